@@ -1,0 +1,15 @@
+# pellomar_add_test(NAME SOURCES ... LIBS ...)
+# One place that fixes the environment every test runs in: no display, a fixed language and
+# time zone, and a runtime folder Qt does not warn about.
+set(PELLOMAR_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${PELLOMAR_TEST_RUNTIME_DIR}")
+file(CHMOD "${PELLOMAR_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+function(pellomar_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;XDG_RUNTIME_DIR=${PELLOMAR_TEST_RUNTIME_DIR};QT_ASSUME_STDERR_HAS_CONSOLE=1")
+endfunction()

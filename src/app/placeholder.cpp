@@ -1,0 +1,1 @@
+// Replaced as soon as the application frame has sources of its own.
