@@ -38,7 +38,8 @@ std::optional<qint64> parse_whole(QByteArrayView text) {
     for (; p < end; ++p) {
         if (*p < '0' || *p > '9')
             return std::nullopt;
-        if (qMulOverflow(value, qint64(10), &value) || qAddOverflow(value, qint64(*p - '0'), &value))
+        if (qMulOverflow(value, qint64(10), &value) ||
+            qAddOverflow(value, qint64(*p - '0'), &value))
             return std::nullopt;
     }
     return negative ? -value : value;
@@ -86,7 +87,8 @@ std::optional<qint64> parse_truncated_decimal(QByteArrayView text) {
     qint64 whole = 0;
     int digits = 0;
     for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
-        if (qMulOverflow(whole, qint64(10), &whole) || qAddOverflow(whole, qint64(*p - '0'), &whole))
+        if (qMulOverflow(whole, qint64(10), &whole) ||
+            qAddOverflow(whole, qint64(*p - '0'), &whole))
             return std::nullopt;
     }
     if (p < end && *p == '.') {
@@ -227,13 +229,24 @@ void write_total_to_file(const QString& path) {
 }
 
 void append_session_line(const QString& path, const QString& line) {
-    QByteArray old_bytes;
-    if (QFileInfo::exists(path)) {
-        if (is_log_read_only(path))
-            clear_log_read_only(path);
-        old_bytes = read_existing(path);
+    const QFileInfo info(path);
+    // A link is read through but replaced, never written through: its target's bits stay.
+    const bool cleared = info.exists() && !info.isSymLink() && is_log_read_only(path);
+    if (cleared)
+        clear_log_read_only(path);
+    try {
+        const QByteArray old_bytes = info.exists() ? read_existing(path) : QByteArray();
+        save_file_atomically(path, rewritten_content(old_bytes, line.toUtf8()));
+    } catch (const LogStoreError&) {
+        // The old bytes are intact; so is their protection, as far as the disk allows.
+        if (cleared) {
+            try {
+                set_log_read_only(path);
+            } catch (const LogStoreError&) {
+            }
+        }
+        throw;
     }
-    save_file_atomically(path, rewritten_content(old_bytes, line.toUtf8()));
 }
 
 bool log_contains_line(const QString& path, const QString& line) {

@@ -40,7 +40,8 @@ void write_total_to_file(const QString& path);
 
 // The append: clears read-only, then appends the session line and rewrites the total line as
 // one atomic replacement. The file is left writable; the caller sets it read-only when its
-// further updates are done (set_log_read_only). Throws LogStoreError, old bytes intact.
+// further updates are done (set_log_read_only). Throws LogStoreError, old bytes intact and
+// read-only again. A log that is a link is read through and replaced by a regular file.
 void append_session_line(const QString& path, const QString& line);
 
 // True when the file holds this exact line (ignoring surrounding blanks and line ends).

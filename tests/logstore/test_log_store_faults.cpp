@@ -3,13 +3,15 @@
 // be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
 #include "logstore/log_file.h"
 #include "logstore/log_scan.h"
-#include "logstore/statistics.h"
 #include "logstore/log_store_error.h"
+#include "logstore/statistics.h"
 #include "support/log_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <dlfcn.h>
+#include <map>
 
 using namespace pellomar;
 using pellomar::test::read_bytes;
@@ -21,12 +23,32 @@ const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 15:00:00 | TIM
 const QByteArray OLD = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
                        "  kept by hand\n"
                        "TOTAL: 00:30:00\n";
+const QByteArray MISSING = "<missing>";
+const QByteArray STORED = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
+                          "kept by hand\n" +
+                          LINE.toUtf8() + "\nTOTAL: 01:30:00\n";
 
 long fault_hits() {
     using Hits = long (*)();
     const auto hits = reinterpret_cast<Hits>(dlsym(RTLD_DEFAULT, "pellomar_fault_hits"));
     return hits ? hits() : -1;
 }
+
+long fault_calls(const char* call) {
+    using Calls = long (*)(const char*);
+    const auto calls = reinterpret_cast<Calls>(dlsym(RTLD_DEFAULT, "pellomar_fault_calls"));
+    return calls ? calls(call) : -1;
+}
+
+QStringList folder_entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+const char* const MATRIX_CALLS[] = {"open", "write", "fsync", "rename", "chmod", "link"};
+const struct {
+    const char* name;
+    int value;
+} MATRIX_ERRORS[] = {{"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EIO", EIO}};
 
 // Faults apply while this lives, only to calls on paths under the folder.
 struct Faults {
@@ -47,9 +69,105 @@ struct Faults {
 class TestLogStoreFaults : public QObject {
     Q_OBJECT
 
+    // How often the write as STOP makes it (the append, then read-only) calls each function,
+    // for an existing read-only log and for a log written for the first time.
+    std::map<QByteArray, long> calls_of_the_write[2];
+    int refused = 0;
+    int absorbed = 0;
+    int refused_read_only = 0;
+
+    // The log before the write: OLD and read-only, or no file at all.
+    static QByteArray prepare(const QString& path, bool existing) {
+        if (!existing)
+            return MISSING;
+        write_bytes(path, OLD);
+        set_log_read_only(path);
+        return OLD;
+    }
+
   private slots:
     void initTestCase() {
         QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded");
+        for (const bool existing : {true, false}) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("Work.txt");
+            prepare(path, existing);
+            Faults counting(dir.path(), "open:0:EIO");
+            append_session_line(path, LINE);
+            set_log_read_only(path);
+            for (const char* call : MATRIX_CALLS)
+                calls_of_the_write[existing][call] = fault_calls(call);
+            // Every step the matrix is about must be reached, or the matrix proves nothing.
+            for (const char* call : {"open", "write", "fsync", "chmod"})
+                QVERIFY2(calls_of_the_write[existing][call] > 0, call);
+        }
+        QVERIFY(calls_of_the_write[true]["rename"] > 0);
+    }
+
+    void cleanupTestCase() {
+        qInfo("fault matrix: %d refused with the old bytes intact, %d refused at read-only after "
+              "storing, %d absorbed by a later step",
+              refused, refused_read_only, absorbed);
+    }
+
+    void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<int>("error");
+        for (const bool existing : {true, false}) {
+            for (const char* call : MATRIX_CALLS) {
+                for (long nth = 1; nth <= calls_of_the_write[existing][call]; ++nth) {
+                    for (const auto& error : MATRIX_ERRORS) {
+                        const QByteArray rule =
+                            QByteArray(call) + ':' + QByteArray::number(nth) + ':' + error.name;
+                        QTest::addRow("%s log, %s", existing ? "old" : "new", rule.constData())
+                            << existing << rule << error.value;
+                    }
+                }
+            }
+        }
+    }
+    void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones() {
+        QFETCH(bool, existing);
+        QFETCH(QByteArray, rule);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        const QByteArray before = prepare(path, existing);
+        const QByteArray after = existing ? STORED : LINE.toUtf8() + "\nTOTAL: 01:00:00\n";
+        bool appended = false;
+        QString reason;
+        {
+            Faults faults(dir.path(), rule);
+            try {
+                append_session_line(path, LINE);
+                appended = true;
+                set_log_read_only(path);
+            } catch (const LogStoreError& e) {
+                reason = e.reason();
+            }
+            QCOMPARE(fault_hits(), 1L);
+        }
+        if (!appended) {
+            ++refused;
+            QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
+            QCOMPARE(QFile::exists(path) ? read_bytes(path) : MISSING, before);
+            QCOMPARE(is_log_read_only(path), existing);
+        } else {
+            reason.isEmpty() ? ++absorbed : ++refused_read_only;
+            if (!reason.isEmpty())
+                QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
+            QCOMPARE(read_bytes(path), after);
+        }
+        QCOMPARE(folder_entries(dir.path()),
+                 appended || existing ? QStringList{"Work.txt"} : QStringList{});
+
+        // The caller's next attempt: the append again only if it was refused.
+        if (!appended)
+            append_session_line(path, LINE);
+        set_log_read_only(path);
+        QCOMPARE(read_bytes(path), after);
+        QVERIFY(is_log_read_only(path));
     }
 
     void a_failure_anywhere_leaves_the_old_bytes_data() {

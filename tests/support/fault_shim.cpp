@@ -15,7 +15,9 @@
 //   chmod   chmod, fchmod, fchmodat
 //   link    link, linkat
 // The variables are read on every call; changing either starts the counts afresh.
-// pellomar_fault_hits() tells a test how many calls were made to fail since then.
+// pellomar_fault_hits() tells a test how many calls were made to fail since then, and
+// pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
+// that never fires, "open:0:EIO", counts the calls of a clean run).
 
 #include <cerrno>
 #include <climits>
@@ -64,9 +66,9 @@ int error_number(const std::string& name) {
     static const struct {
         const char* name;
         int value;
-    } known[] = {{"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EIO", EIO},       {"EROFS", EROFS},
-                 {"EPERM", EPERM},   {"EDQUOT", EDQUOT}, {"EBUSY", EBUSY},   {"ENOENT", ENOENT},
-                 {"EEXIST", EEXIST}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR},   {"EXDEV", EXDEV},
+    } known[] = {{"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EIO", EIO},        {"EROFS", EROFS},
+                 {"EPERM", EPERM},   {"EDQUOT", EDQUOT}, {"EBUSY", EBUSY},    {"ENOENT", ENOENT},
+                 {"EEXIST", EEXIST}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR},    {"EXDEV", EXDEV},
                  {"EFBIG", EFBIG},   {"EMFILE", EMFILE}, {"ETXTBSY", ETXTBSY}};
     for (const auto& k : known) {
         if (name == k.name)
@@ -189,8 +191,7 @@ bool wants_mode(int flags) {
 
 } // namespace
 
-#define PELLOMAR_REAL(name, type)                                                                  \
-    static const auto real_##name = real<type>(#name)
+#define PELLOMAR_REAL(name, type) static const auto real_##name = real<type>(#name)
 
 extern "C" {
 
@@ -199,6 +200,17 @@ __attribute__((visibility("default"))) long pellomar_fault_hits() {
     std::lock_guard<std::mutex> lock(s.mutex);
     refresh(s);
     return s.hits;
+}
+
+__attribute__((visibility("default"))) long pellomar_fault_calls(const char* call) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    refresh(s);
+    for (int c = 0; c < CALL_COUNT; ++c) {
+        if (std::strcmp(call, CALL_NAMES[c]) == 0)
+            return s.counts[c];
+    }
+    return -1;
 }
 
 int __open_2(const char*, int);
@@ -266,19 +278,19 @@ int creat64(const char* path, mode_t mode) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-    PELLOMAR_REAL(write, ssize_t (*)(int, const void*, size_t));
+    PELLOMAR_REAL(write, ssize_t(*)(int, const void*, size_t));
     return fail_fd(WRITE, fd) ? -1 : real_write(fd, data, size);
 }
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-    PELLOMAR_REAL(pwrite, ssize_t (*)(int, const void*, size_t, off_t));
+    PELLOMAR_REAL(pwrite, ssize_t(*)(int, const void*, size_t, off_t));
     return fail_fd(WRITE, fd) ? -1 : real_pwrite(fd, data, size, offset);
 }
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
-    PELLOMAR_REAL(pwrite64, ssize_t (*)(int, const void*, size_t, off64_t));
+    PELLOMAR_REAL(pwrite64, ssize_t(*)(int, const void*, size_t, off64_t));
     return fail_fd(WRITE, fd) ? -1 : real_pwrite64(fd, data, size, offset);
 }
 ssize_t writev(int fd, const struct iovec* iov, int count) {
-    PELLOMAR_REAL(writev, ssize_t (*)(int, const struct iovec*, int));
+    PELLOMAR_REAL(writev, ssize_t(*)(int, const struct iovec*, int));
     return fail_fd(WRITE, fd) ? -1 : real_writev(fd, iov, count);
 }
 
