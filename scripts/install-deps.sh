@@ -11,6 +11,8 @@ PACKAGES=(
     qt6-base-dev
     libgl-dev
     libbenchmark-dev
+    clang
+    libclang-rt-14-dev
     fonts-crosextra-carlito
     fonts-noto-color-emoji
     xvfb
