@@ -46,8 +46,18 @@ struct SaveOutcome {
 };
 
 // Qt 6.4 can commit after a short write or a flush-time error: check each step first.
+// A write cut short by a filling disk reports no error of its own; the rest is written again
+// so that the next call names the reason ("No space left on device").
 bool write_and_sync(QFileDevice& file, QByteArrayView content, QString& reason) {
-    if (file.write(content.data(), content.size()) != content.size() || !file.flush()) {
+    for (qsizetype done = 0; done < content.size();) {
+        const qint64 written = file.write(content.data() + done, content.size() - done);
+        if (written <= 0) {
+            reason = file.errorString();
+            return false;
+        }
+        done += written;
+    }
+    if (!file.flush()) {
         reason = file.errorString();
         return false;
     }
