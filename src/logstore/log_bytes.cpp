@@ -1,0 +1,67 @@
+#include "logstore/log_bytes.h"
+
+#include "logstore/log_store_error.h"
+
+#include "logstore/log_file.h"
+
+#include <QFile>
+#include <QtNumeric>
+#include <limits>
+
+namespace pellomar::log_bytes {
+
+void read_file_bytes(const QString& path, QByteArray& buffer) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw LogStoreError(file.errorString());
+    // One read of the size the file has now; a file that grows meanwhile is read on to its end.
+    qsizetype filled = 0;
+    buffer.resize(qMax<qint64>(file.size(), 0) + 1);
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0)
+            throw LogStoreError(file.errorString());
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    buffer.resize(filled);
+}
+
+qint64 add_clamped(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (!qAddOverflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    qint64 total = 0;
+    while (const char* hit = find_marker(p, end, marker)) {
+        const char* const field = hit + marker.size();
+        const char* cut = field;
+        while (cut < end && *cut != '|' && !is_line_end(*cut))
+            ++cut;
+        if (const auto seconds = parse_time_to_seconds(QByteArrayView(field, cut - field)))
+            total = add_clamped(total, *seconds);
+        p = line_end(cut, end);
+    }
+    return total;
+}
+
+qint64 count_session_lines(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    qint64 count = 0;
+    while (const char* hit = find_marker(p, end, "TIME:")) {
+        ++count;
+        p = line_end(hit + 5, end);
+    }
+    return count;
+}
+
+} // namespace pellomar::log_bytes

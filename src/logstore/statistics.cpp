@@ -1,0 +1,60 @@
+#include "logstore/statistics.h"
+
+#include "logstore/log_bytes.h"
+#include "logstore/log_store_error.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace pellomar {
+
+QStringList list_log_files(const QString& log_folder) {
+    const QDir dir(log_folder);
+    if (!dir.exists())
+        throw LogStoreError(QStringLiteral("No such file or directory"));
+    if (!dir.isReadable())
+        throw LogStoreError(QStringLiteral("Permission denied"));
+    // QDir::Files keeps regular files and links to them; folders, broken links, pipes and
+    // devices stay out. QSaveFile's leftovers ("name.txt.XXXXXX") fail the ending.
+    QStringList paths;
+    QDirIterator it(log_folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().endsWith(QLatin1String(".txt"), Qt::CaseSensitive))
+            paths.append(it.filePath());
+    }
+    return paths;
+}
+
+qint64 calculate_total_all_logs(const QString& log_folder) {
+    QByteArray buffer;
+    qint64 total = 0;
+    for (const QString& path : list_log_files(log_folder)) {
+        try {
+            log_bytes::read_file_bytes(path, buffer);
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        total = log_bytes::add_clamped(total, log_bytes::sum_durations(buffer, "TIME:"));
+    }
+    return total;
+}
+
+LogCounts count_logs_and_sessions(const QString& log_folder) {
+    const QStringList paths = list_log_files(log_folder);
+    LogCounts counts;
+    counts.total_logs = paths.size();
+    QByteArray buffer;
+    for (const QString& path : paths) {
+        try {
+            log_bytes::read_file_bytes(path, buffer);
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        counts.total_sessions += log_bytes::count_session_lines(buffer);
+    }
+    return counts;
+}
+
+} // namespace pellomar
