@@ -83,9 +83,8 @@ QLayout* build_top_band(App& app, QWidget* parent) {
 
     left->addWidget(
         make_label(parent, {}, QStringLiteral("Enter Log name to search logs"), calibri(9)));
-    app.total_label =
-        make_label(parent, QStringLiteral("total_label"), QStringLiteral("TOTAL: 00:00:00"),
-                   calibri(12));
+    app.total_label = make_label(parent, QStringLiteral("total_label"),
+                                 QStringLiteral("TOTAL: 00:00:00"), calibri(12));
     app.total_label->setContentsMargins(1, 0, 1, 0);
     left->addWidget(app.total_label);
     left->addStretch(1);
@@ -112,15 +111,14 @@ QLayout* build_button_row(App& app, QWidget* parent) {
     row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(30);
     row->addStretch(1);
-    app.start_button = make_button(parent, QStringLiteral("start_button"),
-                                   QStringLiteral("▶ START"), calibri(12, true), 15, 5,
-                                   QStringLiteral("#40DC35"));
-    app.stop_button =
-        make_button(parent, QStringLiteral("stop_button"), QStringLiteral("⏹ STOP"),
-                    calibri(12, true), 15, 5, QStringLiteral("#C6C6C6"));
-    app.log_button = make_button(parent, QStringLiteral("log_button"),
-                                 QStringLiteral("📄 VIEW LOG FILE"), calibri(9, true), 16, 5,
-                                 QStringLiteral("#B1CDDC"));
+    app.start_button =
+        make_button(parent, QStringLiteral("start_button"), QStringLiteral("▶ START"),
+                    calibri(12, true), 15, 5, QStringLiteral("#40DC35"));
+    app.stop_button = make_button(parent, QStringLiteral("stop_button"), QStringLiteral("⏹ STOP"),
+                                  calibri(12, true), 15, 5, QStringLiteral("#C6C6C6"));
+    app.log_button =
+        make_button(parent, QStringLiteral("log_button"), QStringLiteral("📄 VIEW LOG FILE"),
+                    calibri(9, true), 16, 5, QStringLiteral("#B1CDDC"));
     app.folder_button =
         make_button(parent, QStringLiteral("folder_button"), QStringLiteral("📂 OPEN LOGS"),
                     calibri(9, true), 16, 5, QStringLiteral("#6AB9D9"));
@@ -168,9 +166,9 @@ void build_controls(App& app, QWidget* central) {
     app.timer_label->setContentsMargins(0, 3, 0, 3);
     column->addWidget(app.timer_label);
 
-    app.status_label = make_label(central, QStringLiteral("status_label"),
-                                  QStringLiteral("Enter Log name and press START to begin"),
-                                  calibri(12, true));
+    app.status_label =
+        make_label(central, QStringLiteral("status_label"),
+                   QStringLiteral("Enter Log name and press START to begin"), calibri(12, true));
     app.status_label->setAlignment(Qt::AlignCenter);
     app.status_label->setContentsMargins(0, 5, 0, 5);
     set_text_color(app.status_label, QStringLiteral("black"));

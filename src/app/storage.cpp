@@ -12,7 +12,7 @@ std::optional<StorageLocations> storage_locations(const QString& home, const QSt
             return std::nullopt;
         // The XDG rules ignore a relative XDG_CONFIG_HOME.
         appdata_root = QDir::isAbsolutePath(xdg_config_home) ? xdg_config_home
-                                                              : QDir(home).filePath(".config");
+                                                             : QDir(home).filePath(".config");
     }
     StorageLocations locations;
     locations.BASE_FOLDER = QDir::cleanPath(QDir(home).filePath("Documents/Pellomar"));

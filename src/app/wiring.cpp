@@ -15,8 +15,7 @@ namespace pellomar {
 void connect_handlers(App& app) {
     QObject::connect(app.start_button, &QPushButton::clicked, app.window,
                      guarded(app, start_timer));
-    QObject::connect(app.stop_button, &QPushButton::clicked, app.window,
-                     guarded(app, stop_timer));
+    QObject::connect(app.stop_button, &QPushButton::clicked, app.window, guarded(app, stop_timer));
 
     static_cast<MainWindow*>(app.window.data())->close_requested = [&app] {
         bool may_close = false;

@@ -69,8 +69,7 @@ QTreeWidget* build_session_table(QWidget* parent) {
         rows_width += width;
     const int frame = 2 * tree->frameWidth();
     tree->setFixedSize(rows_width + tree->verticalScrollBar()->sizeHint().width() + frame,
-                       header->sizeHint().height() + TABLE_VISIBLE_ROWS * TABLE_ROW_HEIGHT +
-                           frame);
+                       header->sizeHint().height() + TABLE_VISIBLE_ROWS * TABLE_ROW_HEIGHT + frame);
     return tree;
 }
 

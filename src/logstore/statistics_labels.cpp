@@ -9,8 +9,7 @@
 namespace pellomar {
 
 void show_total(App& app, qint64 seconds) {
-    app.total_label->setText(QStringLiteral("TOTAL: ") +
-                             format_time(static_cast<double>(seconds)));
+    app.total_label->setText(QStringLiteral("TOTAL: ") + format_time(static_cast<double>(seconds)));
 }
 
 void update_statistics(App& app) {

@@ -33,8 +33,7 @@ QString elapsed_text(const App& app) {
 void remove_autosave_file(const App& app) {
     QFile autosave(app.AUTOSAVE_FILE);
     if (autosave.exists() && !autosave.remove())
-        throw LogStoreError(QStringLiteral("Autosave file not removed: ") +
-                            autosave.errorString());
+        throw LogStoreError(QStringLiteral("Autosave file not removed: ") + autosave.errorString());
 }
 
 void show_timer_text(App& app, const QString& text) {
@@ -128,8 +127,9 @@ void stop_timer(App& app) {
     if (failure.isEmpty())
         show_temporary_status(app, saved, QStringLiteral("#1E7912"), READY_TEXT);
     else
-        show_temporary_status(app, QStringLiteral("⚠️ ") + saved + QStringLiteral(" (") +
-                                       failure + QStringLiteral(")"),
+        show_temporary_status(app,
+                              QStringLiteral("⚠️ ") + saved + QStringLiteral(" (") + failure +
+                                  QStringLiteral(")"),
                               QStringLiteral("#091580"), READY_TEXT);
 }
 
