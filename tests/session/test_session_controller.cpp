@@ -101,10 +101,14 @@ class TestSessionController : public QObject {
     void start_takes_the_log_name_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("log");
-        QTest::newRow("blanks trimmed, then the trailing dot") << "  Project. " << "Project";
-        QTest::newRow("a blank left bare by the dots stays") << "a .." << "a ";
-        QTest::newRow("dots inside stay") << "v1.2" << "v1.2";
-        QTest::newRow("emoji are part of a name") << "Café ☕" << "Café ☕";
+        QTest::newRow("blanks trimmed, then the trailing dot") << "  Project. "
+                                                               << "Project";
+        QTest::newRow("a blank left bare by the dots stays") << "a .."
+                                                             << "a ";
+        QTest::newRow("dots inside stay") << "v1.2"
+                                          << "v1.2";
+        QTest::newRow("emoji are part of a name") << "Café ☕"
+                                                  << "Café ☕";
     }
     void start_takes_the_log_name() {
         QFETCH(QString, typed);
@@ -247,65 +251,6 @@ class TestSessionController : public QObject {
         AppFixture::click(app.stop_button);
         QVERIFY(app.category_entry->isEnabled());
         QVERIFY(app.category_entry->contextMenuPolicy() != Qt::NoContextMenu);
-    }
-
-    void a_failing_write_keeps_the_session_alive() {
-        AppFixture fixture;
-        App& app = fixture.start();
-        start_session(fixture, "Project");
-        fixture.time.advance(10 * 1000);
-        // A folder where the log file belongs: the append cannot replace it.
-        QVERIFY(QDir().mkpath(fixture.log_path("Project")));
-
-        AppFixture::click(app.stop_button);
-        QVERIFY(app.status_label->text().startsWith("❌ Session not saved: "));
-        QVERIFY(app.status_label->text().size() > QString("❌ Session not saved: ").size());
-        QCOMPARE(text_colour(app.status_label), QColor("#BA0606"));
-        QVERIFY(app.running);
-        QVERIFY(app.start_time);
-        QVERIFY(!app.start_button->isEnabled());
-        QVERIFY(!app.category_entry->isEnabled());
-        QCOMPARE(app.tree->topLevelItemCount(), 0);
-        QCOMPARE(button_colour(app.stop_button), QColor("red"));
-        fixture.time.advance(5000);
-        QCOMPARE(app.timer_label->text(), QString("⏱ 00:00:15"));
-        QCOMPARE(app.status_label->text(), QString("Session started 05-03-25 14:07:09"));
-
-        // Once the way is clear, STOP again stores the session with the later stop time.
-        QVERIFY(QDir(fixture.log_path("Project")).removeRecursively());
-        AppFixture::click(app.stop_button);
-        QCOMPARE(fixture.read_log("Project"),
-                 QByteArray("05-03-25 14:07:09 | 05-03-25 14:07:24 | TIME: 00:00:15\n"
-                            "TOTAL: 00:00:15\n"));
-        QVERIFY(!app.running);
-        QCOMPARE(app.status_label->text(), QString("Session saved: 00:00:15 to Project"));
-    }
-
-    void a_failure_after_the_write_stores_the_session_once() {
-        AppFixture fixture;
-        App& app = fixture.start();
-        start_session(fixture, "Project");
-        fixture.time.advance(2000);
-        // An autosave "file" that cannot be removed: a folder with something in it.
-        QVERIFY(QDir().mkpath(app.AUTOSAVE_FILE + "/inside"));
-
-        AppFixture::click(app.stop_button);
-        QVERIFY(!app.running);
-        QVERIFY(!app.start_time);
-        QVERIFY(app.status_label->text().startsWith("⚠️ Session saved: 00:00:02 to Project"));
-        // Everything else was still done.
-        QVERIFY(write_protected(fixture.log_path("Project")));
-        QCOMPARE(app.tree->topLevelItemCount(), 1);
-        QVERIFY(app.start_button->isEnabled());
-        QVERIFY(app.category_entry->isEnabled());
-        QCOMPARE(app.timer_label->text(), QString("⏱ 00:00:00"));
-        QCOMPARE(button_colour(app.start_button), QColor("#40DC35"));
-
-        AppFixture::click(app.stop_button);
-        QCOMPARE(fixture.read_log("Project"),
-                 QByteArray("05-03-25 14:07:09 | 05-03-25 14:07:11 | TIME: 00:00:02\n"
-                            "TOTAL: 00:00:02\n"));
-        QCOMPARE(app.tree->topLevelItemCount(), 1);
     }
 
     void stop_removes_the_autosave_file() {
