@@ -45,9 +45,7 @@ class TestAppendFaults : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded");
-    }
+    void initTestCase() { QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded"); }
 
     void a_failure_anywhere_leaves_the_old_bytes_data() {
         QTest::addColumn<QByteArray>("rules");
