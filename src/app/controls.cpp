@@ -70,13 +70,8 @@ QLayout* build_top_band(App& app, QWidget* parent) {
         make_button(parent, QStringLiteral("search_button"), QStringLiteral("🔍 SEARCH"),
                     calibri(9, true), 12, 0, QStringLiteral("#30B0FF"));
     app.search_button->setFixedHeight(app.category_entry->sizeHint().height());
-    // Dark while held down, as the button's pressed look.
-    QObject::connect(app.search_button, &QPushButton::pressed, app.search_button, [&app] {
-        set_colors(app.search_button, QStringLiteral("#27293F"), QStringLiteral("white"));
-    });
-    QObject::connect(app.search_button, &QPushButton::released, app.search_button, [&app] {
-        set_colors(app.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"));
-    });
+    set_colors(app.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"),
+               QStringLiteral("#27293F"), QStringLiteral("white"));
     entry_row->addWidget(app.search_button);
     entry_row->addStretch(1);
     left->addLayout(entry_row);
