@@ -165,6 +165,9 @@ void build_controls(App& app, QWidget* central) {
         make_label(central, QStringLiteral("status_label"),
                    QStringLiteral("Enter Log name and press START to begin"), calibri(12, true));
     app.status_label->setAlignment(Qt::AlignCenter);
+    // A message about a 75-character log name is wider than the window: it is cut at both
+    // ends rather than pushing the fixed layout apart.
+    app.status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     app.status_label->setContentsMargins(0, 5, 0, 5);
     set_text_color(app.status_label, QStringLiteral("black"));
     column->addWidget(app.status_label);
