@@ -1,0 +1,27 @@
+// Small helpers for tests that build log folders from string literals.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+namespace pellomar::test {
+
+inline void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+inline QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable: ") + file.errorString().toUtf8() + ">";
+    return file.readAll();
+}
+
+inline QString in(const QDir& dir, const QString& name) { return dir.filePath(name); }
+
+} // namespace pellomar::test
