@@ -1,6 +1,9 @@
-#include <cstdio>
+#include "app/app.h"
 
-int main() {
-    std::puts("Pellomar is built; its main window is not built yet.");
-    return 0;
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pellomar"));
+    return pellomar::run(pellomar::production_seams());
 }

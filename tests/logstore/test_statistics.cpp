@@ -1,5 +1,6 @@
-// Totals and counts over a whole log folder, and what in it is a log.
+// Totals and counts over a whole log folder, what in it is a log, and reading large logs.
 #include "logstore/log_file.h"
+#include "logstore/log_scan.h"
 #include "logstore/log_store_error.h"
 #include "logstore/statistics.h"
 #include "support/log_fixture.h"
@@ -69,6 +70,22 @@ class TestStatistics : public QObject {
         const LogCounts counts = count_logs_and_sessions(empty.path());
         QCOMPARE(counts.total_logs, qint64(0));
         QCOMPARE(counts.total_sessions, qint64(0));
+    }
+
+    void large_logs_are_read_whole_across_lines_of_any_length() {
+        // Lines straddle every read boundary, one line is longer than any buffer, line ends mix.
+        QTemporaryDir big;
+        QByteArray bytes = QByteArray(300000, 'y') + " | b | TIME: 00:00:02\n";
+        for (int i = 0; i < 20000; ++i)
+            bytes += QByteArray(i % 7, ' ') + "a | b | TIME: 00:00:01" + (i % 2 ? "\r\n" : "\r");
+        write_bytes(big.filePath("big.txt"), bytes);
+        QCOMPARE(calculate_total(big.filePath("big.txt")), qint64(20002));
+        QCOMPARE(calculate_total_all_logs(big.path()), qint64(20002));
+        QCOMPARE(count_logs_and_sessions(big.path()).total_sessions, qint64(20001));
+        const std::vector<TableEntry> entries = read_log_entries(big.filePath("big.txt"), "big");
+        QCOMPARE(entries.size(), std::size_t(20001));
+        QCOMPARE(entries.front().start, QString(300000, 'y'));
+        QCOMPARE(entries.back(), (TableEntry{"big", "a", "b", "00:00:01"}));
     }
 
     void a_missing_folder_is_an_error() {

@@ -1,0 +1,94 @@
+// The one application state: the session, the status line's pending restore, the compact
+// view, the main window's widgets by their names, the storage locations and the seams.
+// Handlers are free functions over it; a test may build as many as it likes.
+#pragma once
+
+#include "app/seams.h"
+#include "app/storage.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace pellomar {
+
+struct App {
+    explicit App(Seams seams_in) : seams(std::move(seams_in)) {}
+    // The main window owns every widget below; deleting it here ends them all.
+    ~App() { delete window; }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The session.
+    bool running = false;
+    std::optional<double> start_time; // epoch seconds; absent when idle
+    QDateTime start_label_time;       // whole seconds, local
+    QString current_category;
+
+    // The status line's pending restore.
+    std::optional<TimerHandle> status_after_id;
+
+    // The compact view.
+    bool compact_mode = false;
+    QPointer<QWidget> compact_window;
+    QPointer<QLabel> compact_timer_label;
+    QPointer<QLabel> compact_total_label;
+    QPointer<QMenu> compact_menu;
+    std::optional<QPoint> compact_position;
+    int drag_x = 0;
+    int drag_y = 0;
+
+    // The main window; null once it has been destroyed (the program is ending).
+    QPointer<QMainWindow> window;
+    QMenuBar* menu_bar = nullptr;
+    QMenu* view_menu = nullptr;
+    QMenu* help_menu = nullptr;
+    QAction* refresh_table_action = nullptr;
+    QAction* compact_view_action = nullptr;
+    QAction* quick_start_action = nullptr;
+    QAction* view_readme_action = nullptr;
+    QAction* report_issue_action = nullptr;
+    QLineEdit* category_entry = nullptr;
+    QPushButton* search_button = nullptr;
+    QLabel* total_label = nullptr;
+    QLabel* logo_label = nullptr;
+    QLabel* version_label = nullptr;
+    QLabel* timer_label = nullptr;
+    QLabel* status_label = nullptr;
+    QPushButton* start_button = nullptr;
+    QPushButton* stop_button = nullptr;
+    QPushButton* log_button = nullptr;
+    QPushButton* folder_button = nullptr;
+    QTreeWidget* tree = nullptr;
+    QLabel* total_logs_label = nullptr;
+    QLabel* total_sessions_label = nullptr;
+    QLabel* bottom_datetime_label = nullptr;
+    QPixmap logo_photo; // logo.png at 95 × 95
+
+    // Storage locations.
+    QString BASE_FOLDER;
+    QString LOG_FOLDER;
+    QString APPDATA_FOLDER;
+    QString AUTOSAVE_FILE;
+    QString CONFIG_FILE;
+
+    Seams seams;
+    Clock& clock = seams.clock;
+    Scheduler& scheduler = seams.scheduler;
+    Desktop& desktop = seams.desktop;
+};
+
+} // namespace pellomar

@@ -1,0 +1,125 @@
+#include "app/main_window.h"
+
+#include "app/app_state.h"
+#include "app/controls.h"
+#include "app/guard.h"
+#include "app/look.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+
+// Outside any namespace, as Q_INIT_RESOURCE requires. The images live in the static ui
+// library, whose resource initialiser the linker would otherwise drop.
+static void init_resources() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Q_INIT_RESOURCE(pellomar);
+}
+
+namespace pellomar {
+
+namespace {
+
+// Half of n rounded down, also for a screen smaller than the window.
+int floor_half(int n) {
+    return n >= 0 ? n / 2 : (n - 1) / 2;
+}
+
+QAction* add_action(QMenu* menu, const QString& object_name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(object_name);
+    action->setFont(calibri(12));
+    return action;
+}
+
+QMenu* add_menu(QMenuBar* menu_bar, const QString& object_name, const QString& title) {
+    QMenu* menu = menu_bar->addMenu(title);
+    menu->setObjectName(object_name);
+    menu->setFont(calibri(12));
+    menu->setTearOffEnabled(false);
+    QPalette palette = menu->palette();
+    palette.setColor(QPalette::Window, QColor(QStringLiteral("white")));
+    palette.setColor(QPalette::Base, QColor(QStringLiteral("white")));
+    palette.setColor(QPalette::WindowText, QColor(QStringLiteral("black")));
+    palette.setColor(QPalette::Text, QColor(QStringLiteral("black")));
+    palette.setColor(QPalette::ButtonText, QColor(QStringLiteral("black")));
+    menu->setPalette(palette);
+    return menu;
+}
+
+void build_menu_bar(App& app) {
+    app.menu_bar = app.window->menuBar();
+    app.menu_bar->setObjectName(QStringLiteral("menu_bar"));
+    app.menu_bar->setFont(calibri(12));
+    app.menu_bar->setNativeMenuBar(false);
+
+    app.view_menu = add_menu(app.menu_bar, QStringLiteral("view_menu"), QStringLiteral("View"));
+    app.refresh_table_action = add_action(app.view_menu, QStringLiteral("refresh_table_action"),
+                                          QStringLiteral("Refresh Table 🔄"));
+    app.view_menu->addSeparator();
+    app.compact_view_action = add_action(app.view_menu, QStringLiteral("compact_view_action"),
+                                         QStringLiteral("Compact View ↓"));
+
+    app.help_menu = add_menu(app.menu_bar, QStringLiteral("help_menu"), QStringLiteral("Help"));
+    app.quick_start_action = add_action(app.help_menu, QStringLiteral("quick_start_action"),
+                                        QStringLiteral("Quick Start 🚀"));
+    app.view_readme_action = add_action(app.help_menu, QStringLiteral("view_readme_action"),
+                                        QStringLiteral("View Readme 📄"));
+    app.help_menu->addSeparator();
+    app.report_issue_action = add_action(app.help_menu, QStringLiteral("report_issue_action"),
+                                         QStringLiteral("Report an issue ⚠️"));
+}
+
+} // namespace
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (close_requested && !close_requested())
+        event->ignore();
+    else
+        event->accept();
+}
+
+QString resource_path(const QString& name) {
+    return QStringLiteral(":/") + name;
+}
+
+void build_main_window(App& app) {
+    init_resources();
+    app.logo_photo = QPixmap(resource_path(QStringLiteral("logo.png")))
+                         .scaled(95, 95, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    auto* window = new MainWindow;
+    app.window = window;
+    window->setObjectName(QStringLiteral("window"));
+    window->setWindowTitle(QStringLiteral("Pellomar"));
+    window->setWindowIcon(QIcon(resource_path(QStringLiteral("icon.ico"))));
+
+    build_menu_bar(app);
+    auto* central = new QWidget(window);
+    central->setObjectName(QStringLiteral("central"));
+    fill_background(central);
+    window->setCentralWidget(central);
+    build_controls(app, central);
+
+    window->setFixedSize(MAIN_WIDTH, MAIN_HEIGHT);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    window->move(screen.x() + floor_half(screen.width() - MAIN_WIDTH),
+                 screen.y() + floor_half(screen.height() - MAIN_HEIGHT));
+}
+
+void update_clock(App& app) {
+    run_tick(app, CLOCK_TICK_MS, update_clock, [&app] {
+        app.bottom_datetime_label->setText(
+            app.clock.local_now().toString(QStringLiteral("dd-MM-yyyy  |  HH:mm:ss")));
+    });
+}
+
+} // namespace pellomar

@@ -1,1 +1,0 @@
-// Replaced as soon as the application frame has sources of its own.

@@ -1,0 +1,75 @@
+#include "app/seams.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QTimer>
+#include <memory>
+#include <unordered_map>
+
+namespace pellomar {
+
+namespace {
+
+QDateTime whole_seconds(QDateTime local) {
+    const QTime time = local.time();
+    local.setTime(QTime(time.hour(), time.minute(), time.second()));
+    return local;
+}
+
+// Timers are kept by handle so that cancel() can find them; a fired or cancelled timer
+// deletes itself.
+struct TimerTable {
+    TimerHandle next = 1;
+    std::unordered_map<TimerHandle, QTimer*> pending;
+    // Calls still pending when the application state goes are dropped with it.
+    ~TimerTable() {
+        for (const auto& [handle, timer] : pending)
+            delete timer;
+    }
+};
+
+} // namespace
+
+Seams production_seams() {
+    Seams seams;
+    seams.clock.now_seconds = [] {
+        return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    };
+    seams.clock.local_now = [] { return whole_seconds(QDateTime::currentDateTime()); };
+
+    auto table = std::make_shared<TimerTable>();
+    seams.scheduler.after = [table](int ms, std::function<void()> callback) {
+        const TimerHandle handle = table->next++;
+        auto* timer = new QTimer;
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [table, handle, timer, callback = std::move(callback)] {
+                             table->pending.erase(handle);
+                             timer->deleteLater();
+                             callback();
+                         });
+        table->pending.emplace(handle, timer);
+        timer->start(ms);
+        return handle;
+    };
+    seams.scheduler.cancel = [table](TimerHandle handle) {
+        const auto found = table->pending.find(handle);
+        if (found == table->pending.end())
+            return;
+        found->second->stop();
+        found->second->deleteLater();
+        table->pending.erase(found);
+    };
+
+    seams.desktop.open_path = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    seams.desktop.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    seams.desktop.show_error = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::critical(parent, title, text);
+    };
+    return seams;
+}
+
+} // namespace pellomar

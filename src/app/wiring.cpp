@@ -1,0 +1,27 @@
+#include "app/wiring.h"
+
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/guard.h"
+#include "app/main_window.h"
+#include "session/session_controller.h"
+
+#include <QPushButton>
+
+namespace pellomar {
+
+// Every handler runs through the guard. The menu entries, SEARCH, Return, VIEW LOG FILE,
+// OPEN LOGS and the table's bindings are connected here as their handlers arrive.
+void connect_handlers(App& app) {
+    QObject::connect(app.start_button, &QPushButton::clicked, app.window,
+                     guarded(app, start_timer));
+    QObject::connect(app.stop_button, &QPushButton::clicked, app.window, guarded(app, stop_timer));
+
+    static_cast<MainWindow*>(app.window.data())->close_requested = [&app] {
+        bool may_close = false;
+        run_guarded(app, [&] { may_close = on_close_request(app); });
+        return may_close;
+    };
+}
+
+} // namespace pellomar

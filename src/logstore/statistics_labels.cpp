@@ -1,0 +1,22 @@
+#include "logstore/statistics_labels.h"
+
+#include "app/app_state.h"
+#include "logstore/log_file.h"
+#include "logstore/statistics.h"
+
+#include <QLabel>
+
+namespace pellomar {
+
+void show_total(App& app, qint64 seconds) {
+    app.total_label->setText(QStringLiteral("TOTAL: ") + format_time(static_cast<double>(seconds)));
+}
+
+void update_statistics(App& app) {
+    const LogCounts counts = count_logs_and_sessions(app.LOG_FOLDER);
+    app.total_logs_label->setText(QStringLiteral("TOTAL LOGS: %1").arg(counts.total_logs));
+    app.total_sessions_label->setText(
+        QStringLiteral("TOTAL SESSIONS: %1").arg(counts.total_sessions));
+}
+
+} // namespace pellomar

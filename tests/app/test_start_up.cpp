@@ -1,0 +1,153 @@
+// Start-up and the main window as the user first sees them.
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "support/app_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace pellomar;
+using pellomar::test::AppFixture;
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void first_start_on_an_empty_home() {
+        AppFixture fixture;
+        App& app = fixture.start();
+
+        QVERIFY(QFileInfo(fixture.log_folder()).isDir());
+        QVERIFY(QFileInfo(QDir(fixture.appdata()).filePath("Pellomar")).isDir());
+        QCOMPARE(app.tree->topLevelItemCount(), 0);
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 00:00:00"));
+        QCOMPARE(app.total_logs_label->text(), QString("TOTAL LOGS: 0"));
+        QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
+        QCOMPARE(app.timer_label->text(), QString("⏱ 00:00:00"));
+        QCOMPARE(app.status_label->text(), QString("Enter Log name and press START to begin"));
+        QCOMPARE(app.category_entry->text(), QString());
+        QVERIFY(!app.running);
+        QVERIFY(!app.start_time);
+        QVERIFY(app.window->isVisible());
+    }
+
+    void window_is_fixed_centred_and_named() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QMainWindow* window = app.window;
+
+        QCOMPARE(window->size(), QSize(MAIN_WIDTH, MAIN_HEIGHT));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(window->windowTitle(), QString("Pellomar"));
+        // The icon decodes at the sizes it carries, small and large.
+        QVERIFY(!window->windowIcon().isNull());
+        QCOMPARE(window->windowIcon().pixmap(16).size(), QSize(16, 16));
+        QCOMPARE(window->windowIcon().availableSizes().size(), 7);
+        QVERIFY(!app.logo_photo.isNull());
+        QCOMPARE(app.logo_photo.size(), QSize(95, 95));
+        // The offscreen screen is 800 × 800.
+        const QRect screen = window->screen()->geometry();
+        QCOMPARE(window->pos(),
+                 QPoint((screen.width() - MAIN_WIDTH) / 2, (screen.height() - MAIN_HEIGHT) / 2));
+        for (const char* name :
+             {"category_entry", "search_button", "total_label", "logo_label", "version_label",
+              "timer_label", "status_label", "start_button", "stop_button", "log_button",
+              "folder_button", "tree", "total_logs_label", "total_sessions_label",
+              "bottom_datetime_label", "menu_bar", "view_menu", "help_menu"})
+            QVERIFY2(window->findChild<QWidget*>(name), name);
+    }
+
+    void menu_bar_holds_its_entries_in_order() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        const auto texts = [](QMenu* menu) {
+            QStringList list;
+            for (QAction* action : menu->actions())
+                list << (action->isSeparator() ? QString("---") : action->text());
+            return list;
+        };
+        QCOMPARE(app.view_menu->title(), QString("View"));
+        QCOMPARE(texts(app.view_menu), QStringList({"Refresh Table 🔄", "---", "Compact View ↓"}));
+        QCOMPARE(app.help_menu->title(), QString("Help"));
+        QCOMPARE(texts(app.help_menu),
+                 QStringList({"Quick Start 🚀", "View Readme 📄", "---", "Report an issue ⚠️"}));
+        QVERIFY(!app.view_menu->isTearOffEnabled());
+        QVERIFY(!app.help_menu->isTearOffEnabled());
+    }
+
+    void controls_carry_their_texts() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QCOMPARE(app.search_button->text(), QString("🔍 SEARCH"));
+        QCOMPARE(app.start_button->text(), QString("▶ START"));
+        QCOMPARE(app.stop_button->text(), QString("⏹ STOP"));
+        QCOMPARE(app.log_button->text(), QString("📄 VIEW LOG FILE"));
+        QCOMPARE(app.folder_button->text(), QString("📂 OPEN LOGS"));
+        QCOMPARE(app.version_label->text(), QString("Pellomar"));
+        QCOMPARE(app.stop_button->palette().color(QPalette::Button), QColor("#C6C6C6"));
+        QCOMPARE(app.start_button->palette().color(QPalette::Button), QColor("#40DC35"));
+        // No text is cut: each button is wide enough for its label.
+        for (QPushButton* button : {app.search_button, app.start_button, app.stop_button,
+                                    app.log_button, app.folder_button})
+            QVERIFY2(button->sizeHint().width() <= button->width(),
+                     qPrintable(button->objectName()));
+    }
+
+    void clock_shows_local_time_and_ticks_every_second() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
+        fixture.time.advance(1000);
+        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:10"));
+        fixture.time.advance(60 * 1000);
+        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:08:10"));
+    }
+
+    void unreadable_log_folder_still_starts() {
+        AppFixture fixture;
+        // A file where the log folder belongs: it can be neither made nor listed.
+        QDir().mkpath(QFileInfo(fixture.log_folder()).path());
+        QFile blocker(fixture.log_folder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        App& app = fixture.start();
+        QVERIFY(app.window->isVisible());
+        QCOMPARE(app.tree->topLevelItemCount(), 0);
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 00:00:00"));
+        QCOMPARE(app.total_logs_label->text(), QString("TOTAL LOGS: 0"));
+        QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
+        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
+    }
+
+    void existing_logs_fill_table_totals_and_counts() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", "05-03-25 09:00:00 | 05-03-25 09:05:00 | TIME: 00:05:00\n"
+                                      "TOTAL: 00:05:00\n");
+        fixture.write_log("Home.txt", "04-03-25 20:00:00 | 04-03-25 21:00:00 | TIME: 01:00:00\n"
+                                      "04-03-25 22:00:00 | 04-03-25 22:00:30 | TIME: 30s\n"
+                                      "TOTAL: 01:00:00\n");
+        fixture.write_log("notes.md", "TIME: 10:00:00 | x\n");
+        App& app = fixture.start();
+
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 01:05:00"));
+        QCOMPARE(app.total_logs_label->text(), QString("TOTAL LOGS: 2"));
+        QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 3"));
+        QCOMPARE(app.tree->topLevelItemCount(), 3);
+        QCOMPARE(app.tree->topLevelItem(0)->text(0), QString("Work"));
+        QCOMPARE(app.tree->topLevelItem(1)->text(3), QString("00:00:30"));
+        QVERIFY(!app.tree->currentIndex().isValid());
+    }
+};
+
+QTEST_MAIN(TestStartUp)
+#include "test_start_up.moc"
