@@ -24,6 +24,20 @@ bool is_windows_device_name(const QString& name) {
     return false;
 }
 
+// Where a file name is bytes (at most 255 of them), the log file and the temporary file its
+// save makes ("{name}.txt.XXXXXX") must both fit: 61 four-byte emoji do, 75 do not. Windows
+// counts UTF-16 units, which 75 characters never exceed.
+bool fits_a_file_name(const QString& name) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(name);
+    return true;
+#else
+    constexpr qsizetype MAX_FILE_NAME_BYTES = 255;
+    constexpr qsizetype SAVE_SUFFIX_BYTES = 11; // ".txt.XXXXXX"
+    return name.toUtf8().size() + SAVE_SUFFIX_BYTES <= MAX_FILE_NAME_BYTES;
+#endif
+}
+
 } // namespace
 
 QString typed_log_name(const QString& entry_text) {
@@ -45,7 +59,7 @@ bool validate_log_name(const QString& name) {
         if (c.unicode() < 0x20 || refused.contains(c))
             return false;
     }
-    return !is_windows_device_name(name);
+    return !is_windows_device_name(name) && fits_a_file_name(name);
 }
 
 qsizetype code_point_count(const QString& text) {

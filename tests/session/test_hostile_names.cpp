@@ -1,0 +1,165 @@
+// Names that try to leave the log folder, name a device, hide, reorder or split, through START
+// and STOP: either refused with the message for it, or stored in exactly one file directly in
+// the log folder, with nothing created or changed anywhere else and nothing handed to the
+// desktop. Decoys wait where a path-like name would lead.
+#include "app/app_state.h"
+#include "logstore/log_scan.h"
+#include "support/app_fixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pellomar;
+using pellomar::test::AppFixture;
+
+namespace {
+
+const QString REQUIRED = QStringLiteral("❌ Log name is required to start!");
+const QString INVALID = QStringLiteral("❌ Invalid characters in log name!");
+const QByteArray DECOY = "01-01-25 10:00:00 | 01-01-25 10:00:07 | TIME: 00:00:07\n";
+
+// Every file under the two temporary folders with a hash of its bytes.
+QMap<QString, QByteArray> snapshot(const AppFixture& fixture) {
+    QMap<QString, QByteArray> files;
+    for (const QString& root : {fixture.home(), fixture.appdata()}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            QFile file(it.filePath());
+            file.open(QIODevice::ReadOnly);
+            files[it.filePath()] =
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5);
+        }
+    }
+    return files;
+}
+
+// Files where "../x", "a/b", "a\b" and a drive or share name would lead if they were taken as
+// paths; none of them is a log.
+void plant_decoys(const AppFixture& fixture) {
+    const QDir logs(fixture.log_folder());
+    QDir().mkpath(logs.filePath("a"));
+    for (const QString& decoy :
+         {logs.filePath("../x.txt"), logs.filePath("a/b.txt"), logs.filePath("a\\b.txt"),
+          logs.filePath("../../server/share.txt")}) {
+        QDir().mkpath(QFileInfo(decoy).absolutePath());
+        QFile file(decoy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(DECOY);
+    }
+}
+
+QString emoji(int count) {
+    return QStringLiteral("🚀").repeated(count);
+}
+
+} // namespace
+
+class TestHostileNames : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void a_hostile_name_is_refused_or_stored_inside_the_log_folder_data() {
+        QTest::addColumn<QString>("typed");
+        // The file name stored, or empty when START refuses with `refusal`.
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("..") << ".." << QString() << REQUIRED;
+        QTest::newRow("../x") << "../x" << QString() << INVALID;
+        QTest::newRow("a/b") << "a/b" << QString() << INVALID;
+        QTest::newRow("a\\b") << "a\\b" << QString() << INVALID;
+        QTest::newRow("C:x") << "C:x" << QString() << INVALID;
+        QTest::newRow("\\\\server\\share") << "\\\\server\\share" << QString() << INVALID;
+        QTest::newRow("CON") << "CON" << QString() << INVALID;
+        QTest::newRow("nul.txt") << "nul.txt" << QString() << INVALID;
+        QTest::newRow("COM1.log") << "COM1.log" << QString() << INVALID;
+        QTest::newRow("a NUL") << QStringLiteral("a") + QChar(0) + "b" << QString() << INVALID;
+        QTest::newRow("a tab") << "a\tb" << QString() << INVALID;
+#ifdef Q_OS_WIN
+        QTest::newRow("75 emoji") << emoji(75) << emoji(75) << QString();
+#else
+        // 300 bytes: no file system here takes a file name that long.
+        QTest::newRow("75 emoji") << emoji(75) << QString() << INVALID;
+        QTest::newRow("61 emoji") << emoji(61) << emoji(61) << QString();
+#endif
+        QTest::newRow("a right-to-left override")
+            << QStringLiteral("\u202Eexe.txt\u202C") << QStringLiteral("\u202Eexe.txt\u202C")
+            << QString();
+        QTest::newRow("combining marks") << QStringLiteral("Cafe\u0301 a\u0308\u0323")
+                                         << QStringLiteral("Cafe\u0301 a\u0308\u0323") << QString();
+        QTest::newRow("a leading dot") << ".hidden"
+                                       << ".hidden" << QString();
+        QTest::newRow("trailing dots and blanks") << "  Work. . ..  "
+                                                  << "Work. . " << QString();
+    }
+    void a_hostile_name_is_refused_or_stored_inside_the_log_folder() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        AppFixture fixture;
+        App& app = fixture.start();
+        plant_decoys(fixture);
+        const auto before = snapshot(fixture);
+
+        app.category_entry->setText(typed);
+        AppFixture::click(app.start_button);
+        if (stored.isEmpty()) {
+            QCOMPARE(app.status_label->text(), refusal);
+            QVERIFY(!app.running);
+            QCOMPARE(snapshot(fixture), before);
+        } else {
+            QVERIFY(app.running);
+            fixture.time.advance(5000);
+            AppFixture::click(app.stop_button);
+            QVERIFY2(!app.running, qPrintable(app.status_label->text()));
+            auto after = snapshot(fixture);
+            const QString log = fixture.log_path(stored);
+            QVERIFY2(after.remove(log) == 1, qPrintable(log));
+            after.remove(QDir(fixture.appdata()).filePath("Pellomar/config.txt"));
+            QCOMPARE(after, before);
+            QCOMPARE(fixture.read_log(stored),
+                     "05-03-25 14:07:09 | 05-03-25 14:07:14 | TIME: 00:00:05\nTOTAL: 00:00:05\n");
+        }
+        // The search's rows for the typed name: none of the decoys, ever.
+        for (const TableEntry& entry : load_table_entries(fixture.log_folder(), typed))
+            QVERIFY(entry.log_name == stored.trimmed() || entry.log_name == typed.trimmed());
+        QCOMPARE(fixture.desktop.opened_paths, QList<QString>{});
+    }
+
+    void a_76th_character_is_not_typed() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        AppFixture::type(app.category_entry, QStringLiteral("€").repeated(76));
+        QCOMPARE(app.category_entry->text(), QStringLiteral("€").repeated(75));
+        AppFixture::click(app.start_button);
+        fixture.time.advance(1000);
+        AppFixture::click(app.stop_button);
+        QVERIFY2(!app.running, qPrintable(app.status_label->text()));
+        QCOMPARE(QDir(fixture.log_folder()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("€").repeated(75) + ".txt"});
+    }
+
+    void names_that_differ_only_in_letter_case_are_separate_logs_here() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        for (const QString& name : {QStringLiteral("Work"), QStringLiteral("work")}) {
+            app.category_entry->setText(name);
+            AppFixture::click(app.start_button);
+            fixture.time.advance(name == "Work" ? 2000 : 3000);
+            AppFixture::click(app.stop_button);
+        }
+        QCOMPARE(fixture.read_log("Work"),
+                 "05-03-25 14:07:09 | 05-03-25 14:07:11 | TIME: 00:00:02\nTOTAL: 00:00:02\n");
+        QCOMPARE(fixture.read_log("work"),
+                 "05-03-25 14:07:11 | 05-03-25 14:07:14 | TIME: 00:00:03\nTOTAL: 00:00:03\n");
+        QCOMPARE(load_table_entries(fixture.log_folder(), "work").size(), std::size_t(1));
+    }
+};
+
+QTEST_MAIN(TestHostileNames)
+#include "test_hostile_names.moc"
