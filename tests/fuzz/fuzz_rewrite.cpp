@@ -1,21 +1,46 @@
 // The rewrite of a log file on any bytes. Its invariant is the oracle: every non-blank line that
 // does not begin with "TOTAL:" survives, trimmed, in order, byte for byte, and exactly one total
-// line follows, holding the total of the file as it stood.
+// line follows, holding the total of the file as it stood, summed here once more by the rule.
 #include "fuzz_support.h"
+#include "logstore/log_bytes.h"
 #include "logstore/log_file.h"
 
 #include <cstdint>
 
 using namespace pellomar;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = fuzz::scratch_folder() + QStringLiteral("/Work.txt");
-    fuzz::write_scratch(path, reinterpret_cast<const char*>(data), size);
-    const qint64 total = calculate_total(path);
+namespace {
 
+// Each line holding "TIME: ": the text after it, cut at the next "|", read strictly.
+qint64 expected_total(const std::vector<QByteArray>& lines) {
+    qint64 total = 0;
+    for (const QByteArray& line : lines) {
+        const qsizetype marker = line.indexOf("TIME: ");
+        if (marker < 0)
+            continue;
+        QByteArray field = line.mid(marker + 6);
+        if (const qsizetype bar = field.indexOf('|'); bar >= 0)
+            field.truncate(bar);
+        if (const auto seconds = parse_time_to_seconds(fuzz::trim(field)))
+            total = fuzz::add_held(total, *seconds);
+    }
+    return total;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray log = fuzz::compose_log(reinterpret_cast<const char*>(data), size,
+                                             log_bytes::LineBlockReader::BLOCK_SIZE);
+    const QString path = fuzz::scratch_folder() + QStringLiteral("/Work.txt");
+    fuzz::write_scratch(path, log.constData(), size_t(log.size()));
+
+    const std::vector<QByteArray> lines = fuzz::split_lines(log);
+    const qint64 total = expected_total(lines);
+    if (calculate_total(path) != total)
+        fuzz::fail("the total of the log differs from the rule");
     std::vector<QByteArray> expected;
-    for (const QByteArray& line :
-         fuzz::split_lines({reinterpret_cast<const char*>(data), qsizetype(size)})) {
+    for (const QByteArray& line : lines) {
         const QByteArray kept = fuzz::trim(line);
         if (!kept.isEmpty() && !kept.startsWith("TOTAL:"))
             expected.push_back(kept);
@@ -36,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QByteArray& line : expected)
         wanted += line + line_end;
     if (after != wanted)
-        fuzz::fail("the rewrite broke its invariant", after);
+        fuzz::fail("the rewrite broke its invariant", after.right(400));
     return 0;
 }

@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtNumeric>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace pellomar::fuzz {
@@ -50,21 +54,47 @@ inline std::vector<QByteArray> split_lines(QByteArrayView bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     std::vector<QByteArray> lines;
-    QByteArray line;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            line.append(c);
-        }
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    // memchr keeps the padding line out of the fuzzer's comparison tracing.
+    const auto next = [end](const char* from, char c) {
+        const void* hit = std::memchr(from, c, size_t(end - from));
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    while (p < end) {
+        const char* const stop = std::min(next(p, '\n'), next(p, '\r'));
+        lines.emplace_back(p, stop - p);
+        p = stop;
+        if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        if (p < end)
+            ++p;
     }
-    if (!line.isEmpty())
-        lines.push_back(line);
     return lines;
+}
+
+// The input as a log file. When its first byte is odd, a padding line puts the rest of the
+// input across the first boundary of the block reader, up to 127 bytes before it, so the
+// fuzzer's short inputs reach the carry of lines from one block to the next.
+inline QByteArray compose_log(const char* data, size_t size, qsizetype block_size) {
+    if (size == 0)
+        return {};
+    const unsigned char mode = static_cast<unsigned char>(data[0]);
+    QByteArray log;
+    if (mode & 1) {
+        log = QByteArray(block_size - (mode >> 1) - 1, 'p');
+        log.append('\n');
+    }
+    log.append(data + 1, qsizetype(size - 1));
+    return log;
+}
+
+// Sum held at the ends of the range, as the totals are.
+inline qint64 add_held(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (!qAddOverflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 [[noreturn]] inline void fail(const char* what, QByteArrayView detail = {}) {

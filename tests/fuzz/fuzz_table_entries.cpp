@@ -1,7 +1,9 @@
-// The table entry reader on any log file: no crash, no undefined behaviour; every entry comes
-// from a line holding "TIME:" and "|", shows a normalised duration and trimmed stamps, and a
-// load of the log is ordered and cut.
+// The table entry reader on any log file, against the reading rules written out once more here:
+// a line counts if it holds "TIME:" and "|"; start and stop are its first two pieces, trimmed;
+// the duration follows the third piece's first "TIME:", up to a second one, read leniently and
+// shown normalised. A load of the log is the same entries, ordered and cut.
 #include "fuzz_support.h"
+#include "logstore/log_bytes.h"
 #include "logstore/log_file.h"
 #include "logstore/log_scan.h"
 
@@ -9,29 +11,49 @@
 
 using namespace pellomar;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = fuzz::scratch_folder() + QStringLiteral("/Work.txt");
-    fuzz::write_scratch(path, reinterpret_cast<const char*>(data), size);
+namespace {
 
-    std::size_t candidates = 0;
-    for (const QByteArray& line :
-         fuzz::split_lines({reinterpret_cast<const char*>(data), qsizetype(size)}))
-        candidates += line.contains("TIME:") && line.contains('|');
+std::vector<TableEntry> expected_entries(const QByteArray& log) {
+    std::vector<TableEntry> entries;
+    for (const QByteArray& line : fuzz::split_lines(log)) {
+        if (!line.contains("TIME:") || !line.contains('|'))
+            continue;
+        const QList<QByteArray> pieces = line.split('|');
+        if (pieces.size() < 3)
+            continue;
+        const QByteArray& third = pieces[2];
+        const qsizetype marker = third.indexOf("TIME:");
+        if (marker < 0)
+            continue;
+        QByteArray field = third.mid(marker + 5);
+        if (const qsizetype again = field.indexOf("TIME:"); again >= 0)
+            field.truncate(again);
+        const auto seconds = parse_time(fuzz::trim(field));
+        if (!seconds)
+            continue;
+        entries.push_back({QStringLiteral("Work"), QString::fromUtf8(fuzz::trim(pieces[0])),
+                           QString::fromUtf8(fuzz::trim(pieces[1])),
+                           format_time(double(*seconds))});
+    }
+    return entries;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray log = fuzz::compose_log(reinterpret_cast<const char*>(data), size,
+                                             log_bytes::LineBlockReader::BLOCK_SIZE);
+    const QString path = fuzz::scratch_folder() + QStringLiteral("/Work.txt");
+    fuzz::write_scratch(path, log.constData(), size_t(log.size()));
+
+    const std::vector<TableEntry> expected = expected_entries(log);
     const std::vector<TableEntry> entries = read_log_entries(path, QStringLiteral("Work"));
-    if (entries.size() > candidates)
-        fuzz::fail("more entries than session lines");
+    if (entries != expected)
+        fuzz::fail("the entries differ from the reading rules");
     for (const TableEntry& e : entries) {
         const auto seconds = parse_time_to_seconds(e.duration.toLatin1());
         if (!seconds || format_time(double(*seconds)) != e.duration)
             fuzz::fail("a duration is not normalised", e.duration.toUtf8());
-        for (const QString& stamp : {e.start, e.stop}) {
-            const QByteArray bytes = stamp.toUtf8();
-            // The end only: decoding drops a byte-order mark at the start of a stamp.
-            if (!bytes.isEmpty() && fuzz::blank(bytes.back()))
-                fuzz::fail("a stamp is not trimmed", bytes);
-            if (bytes.contains('\n') || bytes.contains('\r') || bytes.contains('|'))
-                fuzz::fail("a stamp holds a line end or a bar", bytes);
-        }
     }
 
     const std::vector<TableEntry> loaded = load_table_entries(fuzz::scratch_folder(), "Work");
@@ -40,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Ties are broken on the file's bytes; only valid UTF-8 shows those bytes as they are.
     std::vector<TableEntry> reordered = loaded;
     order_entries(reordered);
-    if (QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)).isValidUtf8() &&
-        reordered != loaded)
+    if (QByteArrayView(log).isValidUtf8() && reordered != loaded)
         fuzz::fail("the load is not in table order");
     return 0;
 }
