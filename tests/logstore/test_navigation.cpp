@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,6 +306,230 @@ class TestNavigation : public QObject {
         QCOMPARE(app.status_label->text(), restored.isEmpty() ? status : restored);
         if (!restored.isEmpty())
             QCOMPARE(status_colour(app), QColor("black"));
+    }
+
+    void search_trims_the_blanks_around_the_name() {
+        AppFixture fixture;
+        App& app = start_with_logs(fixture);
+        set_entry(app, "  Work  ");
+        AppFixture::click(app.search_button);
+        const std::vector<TableEntry> expected = {
+            {"Work", "02-03-25 09:00:00", "02-03-25 09:30:00", "00:30:00"},
+            {"Work", "01-03-25 09:00:00", "01-03-25 10:00:00", "01:00:00"}};
+        QCOMPARE(table_entries(app.tree), expected);
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 01:30:00"));
+        QCOMPARE(app.status_label->text(), READY);
+    }
+
+    void names_that_could_leave_the_log_folder_touch_no_path_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash up out of the folder") << "../Secret";
+        QTest::newRow("slash into a subfolder") << "sub/Secret";
+        QTest::newRow("backslash") << "..\\Secret";
+        QTest::newRow("colon of a drive") << "C:Secret";
+        QTest::newRow("device name") << "CON";
+    }
+    void names_that_could_leave_the_log_folder_touch_no_path() {
+        QFETCH(QString, name);
+        AppFixture fixture;
+        App& app = start_with_logs(fixture);
+        set_entry(app, "Work");
+        AppFixture::click(app.search_button);
+        // Where the name would lead if it were made into a path: a log with 05:00:00.
+        const QString reached = QDir(fixture.log_folder()).filePath(name + ".txt");
+        QVERIFY(QDir().mkpath(QFileInfo(reached).path()));
+        test::write_bytes(reached, "01-03-25 09:00:00 | 01-03-25 14:00:00 | TIME: 05:00:00\n"
+                                   "TOTAL: 05:00:00\n");
+        const QStringList files = files_under(fixture.home()) + files_under(fixture.appdata());
+        const std::vector<TableEntry> table = table_entries(app.tree);
+
+        set_entry(app, name);
+        AppFixture::click(app.search_button);
+        QCOMPARE(app.status_label->text(), NOT_FOUND);
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 01:30:00"));
+        QCOMPARE(table_entries(app.tree), table);
+
+        AppFixture::click(app.log_button);
+        QCOMPARE(app.status_label->text(), NOT_FOUND);
+
+        // A recovered session carries its name from a file, and is checked all the same.
+        put_entry_at_top(app, {name, "01-03-25 09:00:00", "01-03-25 14:00:00", "05:00:00"});
+        set_entry(app, "");
+        click_row(app, 0);
+        QCOMPARE(app.category_entry->text(), name);
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 00:00:00"));
+        QCOMPARE(app.status_label->text(), READY);
+        right_click(app, app.tree->viewport(), row_centre(app, 0));
+        QCOMPARE(open_menu(), app.table_menu);
+        choose(app.table_menu, "📄 VIEW LOG FILE");
+
+        QCOMPARE(fixture.desktop.opened_paths, QStringList{});
+        QCOMPARE(files_under(fixture.home()) + files_under(fixture.appdata()), files);
+    }
+
+    void not_found_gives_way_when_an_earlier_message_restores() {
+        AppFixture fixture;
+        App& app = start_with_logs(fixture);
+        set_entry(app, "Work");
+        AppFixture::click(app.start_button);
+        fixture.time.advance(60 * 1000);
+        AppFixture::click(app.stop_button);
+        QCOMPARE(app.status_label->text(), QString("Session saved: 00:01:00 to Work"));
+        fixture.time.advance(1000);
+
+        set_entry(app, "Nope");
+        AppFixture::click(app.search_button);
+        QCOMPARE(app.status_label->text(), NOT_FOUND);
+        fixture.time.advance(1499);
+        QCOMPARE(app.status_label->text(), NOT_FOUND);
+        fixture.time.advance(1);
+        QCOMPARE(app.status_label->text(), READY);
+        QCOMPARE(status_colour(app), QColor("black"));
+    }
+
+    void right_click_selects_the_row_while_a_session_runs() {
+        AppFixture fixture;
+        App& app = start_with_logs(fixture);
+        set_entry(app, "Fresh");
+        AppFixture::click(app.start_button);
+        click_row(app, 0);
+
+        const QPoint at = row_centre(app, 2);
+        right_click(app, app.tree->viewport(), at);
+        QTreeWidgetItem* work = app.tree->topLevelItem(2);
+        QCOMPARE(app.tree->selectedItems(), QList<QTreeWidgetItem*>{work});
+        QCOMPARE(app.tree->currentItem(), work);
+        QCOMPARE(app.category_entry->text(), QString("Fresh"));
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 00:00:00"));
+        QCOMPARE(app.status_label->text(), RUNNING);
+        QMenu* menu = open_menu();
+        QCOMPARE(menu, app.table_menu);
+        QCOMPARE(menu_texts(menu), QStringList{"📄 VIEW LOG FILE"});
+        QCOMPARE(menu->pos(), app.tree->viewport()->mapToGlobal(at));
+        choose(menu, "📄 VIEW LOG FILE");
+        QCOMPARE(fixture.desktop.opened_paths, QStringList{fixture.log_path("Work")});
+        QCOMPARE(app.status_label->text(), RUNNING);
+
+        // The same menu, built once, for the next row.
+        right_click(app, app.tree->viewport(), row_centre(app, 1));
+        QCOMPARE(open_menu(), menu);
+        QCOMPARE(app.tree->selectedItems(), QList<QTreeWidgetItem*>{app.tree->topLevelItem(1)});
+    }
+
+    void right_click_off_the_rows_changes_nothing_data() {
+        QTest::addColumn<bool>("on_heading");
+        QTest::newRow("on the headings") << true;
+        QTest::newRow("below the last row") << false;
+    }
+    void right_click_off_the_rows_changes_nothing() {
+        QFETCH(bool, on_heading);
+        AppFixture fixture;
+        App& app = start_with_logs(fixture);
+        click_row(app, 1);
+        set_entry(app, "Typed");
+        QTreeWidgetItem* work = app.tree->topLevelItem(1);
+
+        if (on_heading)
+            right_click(app, app.tree->header(), QPoint(90, app.tree->header()->height() / 2));
+        else
+            right_click(app, app.tree->viewport(), row_centre(app, 2) + QPoint(0, 40));
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(app.tree->selectedItems(), QList<QTreeWidgetItem*>{work});
+        QCOMPARE(app.tree->currentItem(), work);
+        QCOMPARE(app.category_entry->text(), QString("Typed"));
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 01:30:00"));
+    }
+
+    void no_focus_row_after_a_load_until_the_user_touches_one() {
+        AppFixture fixture;
+        App& app = start_with_logs(fixture);
+        app.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        click_row(app, 1);
+        QVERIFY(app.tree->hasFocus());
+        set_entry(app, "Typed");
+        app.refresh_table_action->trigger();
+        QVERIFY(!app.tree->currentItem());
+        QVERIFY(app.tree->selectedItems().isEmpty());
+        QCOMPARE(app.category_entry->text(), QString("Typed"));
+
+        // Focus coming back by keyboard makes no row current.
+        app.category_entry->setFocus(Qt::TabFocusReason);
+        app.tree->setFocus(Qt::TabFocusReason);
+        QVERIFY(app.tree->hasFocus());
+        QVERIFY(!app.tree->currentItem());
+
+        // The first key press touches the first row.
+        QTest::keyClick(app.tree, Qt::Key_Down);
+        QCOMPARE(app.tree->currentItem(), app.tree->topLevelItem(0));
+        QCOMPARE(app.category_entry->text(), QString("Late"));
+        QCOMPARE(app.total_label->text(), QString("TOTAL: 00:05:00"));
+    }
+
+    void entry_menu_acts_as_the_shortcuts_do() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QLineEdit* entry = app.category_entry;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        right_click(app, entry, QPoint(10, 10));
+        QMenu* menu = open_menu();
+        QVERIFY(menu);
+        QCOMPARE(menu_texts(menu), (QStringList{"Copy", "Paste", "Cut", "---", "Select All"}));
+        // Nothing to copy, cut, paste or select yet.
+        for (const QAction* action : menu->actions())
+            QVERIFY(action->isSeparator() || !action->isEnabled());
+        menu->close();
+
+        set_entry(app, "Work log");
+        entry->setSelection(0, 4);
+        right_click(app, entry, QPoint(10, 10));
+        choose(open_menu(), "Copy");
+        QCOMPARE(clipboard->text(), QString("Work"));
+        entry->setSelection(4, 4);
+        right_click(app, entry, QPoint(10, 10));
+        choose(open_menu(), "Cut");
+        QCOMPARE(entry->text(), QString("Work"));
+        QCOMPARE(clipboard->text(), QString(" log"));
+        entry->setCursorPosition(0);
+        right_click(app, entry, QPoint(10, 10));
+        choose(open_menu(), "Paste");
+        QCOMPARE(entry->text(), QString(" logWork"));
+        right_click(app, entry, QPoint(10, 10));
+        choose(open_menu(), "Select All");
+        QCOMPARE(entry->selectedText(), QString(" logWork"));
+    }
+
+    void entry_menu_paste_obeys_the_length_limit() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QLineEdit* entry = app.category_entry;
+        // 70 code points, 71 UTF-16 units.
+        const QString seventy = "😀" + QString(69, 'a');
+        set_entry(app, seventy);
+        QCOMPARE(entry->text(), seventy);
+
+        QGuiApplication::clipboard()->setText("123456");
+        right_click(app, entry, QPoint(10, 10));
+        choose(open_menu(), "Paste");
+        QCOMPARE(entry->text(), seventy);
+
+        QGuiApplication::clipboard()->setText("12345");
+        right_click(app, entry, QPoint(10, 10));
+        choose(open_menu(), "Paste");
+        QCOMPARE(entry->text(), seventy + "12345");
+    }
+
+    void entry_menu_is_unbound_while_a_session_runs() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        set_entry(app, "Work");
+        AppFixture::click(app.start_button);
+        right_click(app, app.category_entry, QPoint(10, 10));
+        QVERIFY(!QApplication::activePopupWidget());
+        AppFixture::click(app.stop_button);
+        right_click(app, app.category_entry, QPoint(10, 10));
+        QVERIFY(open_menu());
     }
 };
 
