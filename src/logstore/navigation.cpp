@@ -62,9 +62,12 @@ void set_menu_look(QMenu* menu) {
     QPalette palette = menu->palette();
     palette.setColor(QPalette::Window, QColor(QStringLiteral("white")));
     palette.setColor(QPalette::Base, QColor(QStringLiteral("white")));
-    palette.setColor(QPalette::WindowText, QColor(QStringLiteral("black")));
-    palette.setColor(QPalette::Text, QColor(QStringLiteral("black")));
-    palette.setColor(QPalette::ButtonText, QColor(QStringLiteral("black")));
+    // Black text for the entries that can be chosen; a disabled one keeps the style's grey.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, QColor(QStringLiteral("black")));
+        palette.setColor(group, QPalette::Text, QColor(QStringLiteral("black")));
+        palette.setColor(group, QPalette::ButtonText, QColor(QStringLiteral("black")));
+    }
     menu->setPalette(palette);
 }
 
