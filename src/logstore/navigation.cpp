@@ -76,22 +76,22 @@ void set_menu_look(QMenu* menu) {
 // The right click belongs to show_table_menu alone.
 class TableBindings : public QObject {
   public:
-    TableBindings(App& app, QObject* parent) : QObject(parent), app_(app) {}
+    TableBindings(App& app, QObject* parent)
+        : QObject(parent), app_(app), viewport_(app.tree->viewport()) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        QWidget* viewport = app_.tree->viewport();
         switch (event->type()) {
         case QEvent::FocusIn:
             return watched == app_.tree && focus_in_without_focus_row(event);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-            return watched == viewport &&
+            return watched == viewport_ &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
         case QEvent::ContextMenu: {
             const auto* request = static_cast<QContextMenuEvent*>(event);
-            if (watched != viewport || request->reason() != QContextMenuEvent::Mouse)
+            if (watched != viewport_ || request->reason() != QContextMenuEvent::Mouse)
                 return false;
             run_guarded(app_, [&] { show_table_menu(app_, request->pos()); });
             return true;
@@ -113,6 +113,9 @@ class TableBindings : public QObject {
     }
 
     App& app_;
+    // Held from the start: the viewport still gets events while the table is being destroyed,
+    // when the table can no longer be asked for it.
+    const QObject* viewport_;
 };
 
 } // namespace
