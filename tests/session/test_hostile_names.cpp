@@ -4,6 +4,7 @@
 // desktop. Decoys wait where a path-like name would lead.
 #include "app/app_state.h"
 #include "logstore/log_scan.h"
+#include "logstore/session_table.h"
 #include "support/app_fixture.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,8 @@ namespace {
 
 const QString REQUIRED = QStringLiteral("❌ Log name is required to start!");
 const QString INVALID = QStringLiteral("❌ Invalid characters in log name!");
+const QString NOT_FOUND =
+    QStringLiteral("❌ Log file not found! Check the name or press START to create a new log");
 const QByteArray DECOY = "01-01-25 10:00:00 | 01-01-25 10:00:07 | TIME: 00:00:07\n";
 
 // Every file under the two temporary folders with a hash of its bytes.
@@ -125,10 +128,26 @@ class TestHostileNames : public QObject {
             QCOMPARE(fixture.read_log(stored),
                      "05-03-25 14:07:09 | 05-03-25 14:07:14 | TIME: 00:00:05\nTOTAL: 00:00:05\n");
         }
-        // The search's rows for the typed name: none of the decoys, ever.
-        for (const TableEntry& entry : load_table_entries(fixture.log_folder(), typed))
-            QVERIFY(entry.log_name == stored.trimmed() || entry.log_name == typed.trimmed());
-        QCOMPARE(fixture.desktop.opened_paths, QList<QString>{});
+        // The search and VIEW LOG FILE with the name as typed: the stored log or nothing,
+        // never a decoy.
+        const bool found = !stored.isEmpty() && typed.trimmed() == stored;
+        const auto files = snapshot(fixture);
+        app.category_entry->setText(typed);
+        AppFixture::click(app.search_button);
+        if (found) {
+            QCOMPARE(table_entries(app.tree).size(), std::size_t(1));
+            QCOMPARE(app.total_label->text(), QString("TOTAL: 00:00:05"));
+        } else {
+            QCOMPARE(app.status_label->text(), NOT_FOUND);
+        }
+        for (const TableEntry& entry : table_entries(app.tree))
+            QCOMPARE(entry.duration, QString("00:00:05"));
+        AppFixture::click(app.log_button);
+        QCOMPARE(fixture.desktop.opened_paths,
+                 found ? QStringList{fixture.log_path(stored)} : QStringList{});
+        if (!found)
+            QCOMPARE(app.status_label->text(), NOT_FOUND);
+        QCOMPARE(snapshot(fixture), files);
     }
 
     void a_76th_character_is_not_typed() {
