@@ -5,6 +5,7 @@
 #include "logstore/log_scan.h"
 #include "logstore/log_store_error.h"
 #include "logstore/statistics.h"
+#include "support/fault_matrix.h"
 #include "support/log_fixture.h"
 
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <map>
 
 using namespace pellomar;
+using namespace pellomar::test;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -28,41 +30,9 @@ const QByteArray STORED = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:0
                           "kept by hand\n" +
                           LINE.toUtf8() + "\nTOTAL: 01:30:00\n";
 
-long fault_hits() {
-    using Hits = long (*)();
-    const auto hits = reinterpret_cast<Hits>(dlsym(RTLD_DEFAULT, "pellomar_fault_hits"));
-    return hits ? hits() : -1;
-}
-
-long fault_calls(const char* call) {
-    using Calls = long (*)(const char*);
-    const auto calls = reinterpret_cast<Calls>(dlsym(RTLD_DEFAULT, "pellomar_fault_calls"));
-    return calls ? calls(call) : -1;
-}
-
 QStringList folder_entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
-
-const char* const MATRIX_CALLS[] = {"open", "write", "fsync", "rename", "chmod", "link"};
-const struct {
-    const char* name;
-    int value;
-} MATRIX_ERRORS[] = {{"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EIO", EIO}};
-
-// Faults apply while this lives, only to calls on paths under the folder.
-struct Faults {
-    Faults(const QString& folder, const QByteArray& rules) {
-        qputenv("PELLOMAR_FAULT_DIR", folder.toUtf8());
-        qputenv("PELLOMAR_FAULTS", rules);
-    }
-    ~Faults() {
-        qunsetenv("PELLOMAR_FAULTS");
-        qunsetenv("PELLOMAR_FAULT_DIR");
-    }
-    Faults(const Faults&) = delete;
-    Faults& operator=(const Faults&) = delete;
-};
 
 } // namespace
 
@@ -71,7 +41,7 @@ class TestLogStoreFaults : public QObject {
 
     // How often the write as STOP makes it (the append, then read-only) calls each function,
     // for an existing read-only log and for a log written for the first time.
-    std::map<QByteArray, long> calls_of_the_write[2];
+    CallCounts calls_of_the_write[2];
     int refused = 0;
     int absorbed = 0;
     int refused_read_only = 0;
@@ -92,11 +62,10 @@ class TestLogStoreFaults : public QObject {
             QTemporaryDir dir;
             const QString path = dir.filePath("Work.txt");
             prepare(path, existing);
-            Faults counting(dir.path(), "open:0:EIO");
-            append_session_line(path, LINE);
-            set_log_read_only(path);
-            for (const char* call : MATRIX_CALLS)
-                calls_of_the_write[existing][call] = fault_calls(call);
+            calls_of_the_write[existing] = count_calls(dir.path(), [&] {
+                append_session_line(path, LINE);
+                set_log_read_only(path);
+            });
             // Every step the matrix is about must be reached, or the matrix proves nothing.
             for (const char* call : {"open", "write", "fsync", "chmod"})
                 QVERIFY2(calls_of_the_write[existing][call] > 0, call);
@@ -111,26 +80,18 @@ class TestLogStoreFaults : public QObject {
     }
 
     void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones_data() {
-        QTest::addColumn<bool>("existing");
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("existing");
         for (const bool existing : {true, false}) {
-            for (const char* call : MATRIX_CALLS) {
-                for (long nth = 1; nth <= calls_of_the_write[existing][call]; ++nth) {
-                    for (const auto& error : MATRIX_ERRORS) {
-                        const QByteArray rule =
-                            QByteArray(call) + ':' + QByteArray::number(nth) + ':' + error.name;
-                        QTest::addRow("%s log, %s", existing ? "old" : "new", rule.constData())
-                            << existing << rule << error.value;
-                    }
-                }
-            }
+            add_matrix_rows(calls_of_the_write[existing], existing ? "old log, " : "new log, ",
+                            [existing](QTestData& row) { row << existing; });
         }
     }
     void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones() {
-        QFETCH(bool, existing);
         QFETCH(QByteArray, rule);
         QFETCH(int, error);
+        QFETCH(bool, existing);
         QTemporaryDir dir;
         const QString path = dir.filePath("Work.txt");
         const QByteArray before = prepare(path, existing);
@@ -150,13 +111,13 @@ class TestLogStoreFaults : public QObject {
         }
         if (!appended) {
             ++refused;
-            QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
+            QCOMPARE(reason, reason_of(error));
             QCOMPARE(QFile::exists(path) ? read_bytes(path) : MISSING, before);
             QCOMPARE(is_log_read_only(path), existing);
         } else {
             reason.isEmpty() ? ++absorbed : ++refused_read_only;
             if (!reason.isEmpty())
-                QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
+                QCOMPARE(reason, reason_of(error));
             QCOMPARE(read_bytes(path), after);
         }
         QCOMPARE(folder_entries(dir.path()),
