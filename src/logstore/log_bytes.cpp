@@ -1,16 +1,29 @@
 #include "logstore/log_bytes.h"
 
+#include "logstore/log_file.h"
 #include "logstore/log_store_error.h"
 
-#include "logstore/log_file.h"
-
 #include <QFile>
+#include <QFileInfo>
 #include <QtNumeric>
 #include <limits>
 
 namespace pellomar::log_bytes {
 
+namespace {
+
+// A pipe named like a log would block the program on open, a device would never end: only
+// regular files (or links to them) are read. A missing file is left to the open's own reason.
+void refuse_special_file(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        throw LogStoreError(QStringLiteral("Not a regular file"));
+}
+
+} // namespace
+
 void read_file_bytes(const QString& path, QByteArray& buffer) {
+    refuse_special_file(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw LogStoreError(file.errorString());
@@ -36,6 +49,7 @@ LineBlockReader::LineBlockReader(QByteArray& buffer) : buffer_(buffer) {
 }
 
 void LineBlockReader::open(const QString& path) {
+    refuse_special_file(path);
     file_.close();
     file_.setFileName(path);
     if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))

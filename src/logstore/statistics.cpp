@@ -21,7 +21,9 @@ QStringList list_log_files(const QString& log_folder) {
     QDirIterator it(log_folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
-        if (it.fileName().endsWith(QLatin1String(".txt"), Qt::CaseSensitive))
+        // A link to a device passes QDir::Files; a device is never a log.
+        if (it.fileName().endsWith(QLatin1String(".txt"), Qt::CaseSensitive) &&
+            it.fileInfo().isFile())
             paths.append(it.filePath());
     }
     return paths;
@@ -38,7 +40,8 @@ qint64 calculate_total_all_logs(const QString& log_folder) {
             reader.open(path);
             QByteArrayView block;
             while (reader.next(block))
-                log_total = log_bytes::add_clamped(log_total, log_bytes::sum_durations(block, "TIME:"));
+                log_total =
+                    log_bytes::add_clamped(log_total, log_bytes::sum_durations(block, "TIME:"));
         } catch (const LogStoreError&) {
             continue;
         }

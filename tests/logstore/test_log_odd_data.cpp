@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace pellomar;
 using pellomar::test::read_bytes;
@@ -121,6 +122,23 @@ class TestLogOddData : public QObject {
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(read_bytes(path + "/inside.txt"), SESSION);
         QCOMPARE(folder_entries(dir.path()), QStringList{"Work.txt"});
+    }
+
+    void a_log_that_is_a_pipe_or_a_device_is_refused_never_waited_on() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("Pipe.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        const QString device = dir.filePath("Zero.txt");
+        QVERIFY(QFile::link("/dev/zero", device));
+        QCOMPARE(list_log_files(dir.path()), QStringList{});
+        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(0));
+        for (const QString& path : {pipe, device}) {
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(path));
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, read_log_entries(path, "x"));
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, append_session_line(path, LINE));
+        }
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/zero"));
     }
 
     void a_log_that_is_a_link_is_read_through_and_replaced_never_written_through() {

@@ -1,4 +1,5 @@
-// The folders deleted while a session runs: STOP makes them again and stores the session.
+// Odd log folders at the session's level: the folders deleted while a session runs (STOP makes
+// them again and stores the session), a log that is a pipe (refused, never waited on).
 #include "app/app_state.h"
 #include "support/app_fixture.h"
 
@@ -7,9 +8,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace pellomar;
 using pellomar::test::AppFixture;
+
+namespace {
+const QString NOT_FOUND =
+    QStringLiteral("❌ Log file not found! Check the name or press START to create a new log");
+} // namespace
 
 class TestSessionFolders : public QObject {
     Q_OBJECT
@@ -38,6 +45,22 @@ class TestSessionFolders : public QObject {
         fixture.time.advance(2000);
         AppFixture::click(app.stop_button);
         QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 2"));
+    }
+
+    void a_log_that_is_a_pipe_is_refused_at_start_and_never_waited_on() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QVERIFY(QDir().mkpath(fixture.log_folder()));
+        QCOMPARE(::mkfifo(QFile::encodeName(fixture.log_path("Pipe")).constData(), 0644), 0);
+        AppFixture::type(app.category_entry, "Pipe");
+        AppFixture::click(app.start_button);
+        QVERIFY(!app.running);
+        QCOMPARE(app.status_label->text(), QString("❌ Not a regular file"));
+        AppFixture::click(app.search_button);
+        QCOMPARE(app.status_label->text(), NOT_FOUND);
+        AppFixture::click(app.log_button);
+        QCOMPARE(app.status_label->text(), NOT_FOUND);
+        QCOMPARE(fixture.desktop.opened_paths, QStringList{});
     }
 };
 
