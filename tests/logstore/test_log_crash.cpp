@@ -118,11 +118,20 @@ class TestLogCrash : public QObject {
         int interrupted = 0;
         int leftovers_seen = 0;
         QStringList leftovers;
+        // Kills spread over a life's first two appends or so: how long one takes here (the
+        // flush to disk dominates) sets the range, and a life's start-up comes on top.
+        QTemporaryDir scratch;
+        append_session_line(scratch.filePath("Scratch.txt"), LINE);
+        QElapsedTimer one_append;
+        one_append.start();
+        append_session_line(scratch.filePath("Scratch.txt"), LINE);
+        const int range_us =
+            int(qBound(qint64(1000), 2 * one_append.nsecsElapsed() / 1000, qint64(100000)));
         QElapsedTimer budget;
         budget.start();
         while (kills < MAX_KILLS && budget.elapsed() < TIME_BUDGET_MS) {
-            // Mostly inside the first appends of a life, where the window is widest.
-            const Life life = run_and_kill(path, std::chrono::microseconds(random->bounded(3000)));
+            const Life life =
+                run_and_kill(path, std::chrono::microseconds(random->bounded(range_us)));
             QVERIFY2(life.killed, "the child ended by itself: the append failed");
             ++kills;
             QVERIFY(life.started - life.done <= 1);
@@ -157,8 +166,8 @@ class TestLogCrash : public QObject {
             if (stored > 0)
                 QCOMPARE(list_log_files(dir.path()), QStringList{path});
         }
-        qInfo("%d kills, %d inside an append, %d sessions stored, %d leftovers seen", kills,
-              interrupted, stored, leftovers_seen);
+        qInfo("%d kills over 0-%d us, %d inside an append, %d sessions stored, %d leftovers seen",
+              kills, range_us, interrupted, stored, leftovers_seen);
         QVERIFY(kills > 0);
         QVERIFY(interrupted > 0);
 
