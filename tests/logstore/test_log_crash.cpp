@@ -6,74 +6,24 @@
 #include "logstore/log_file.h"
 #include "logstore/log_store_error.h"
 #include "logstore/statistics.h"
+#include "support/crash_child.h"
 #include "support/log_fixture.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace pellomar;
-using pellomar::test::read_bytes;
+using namespace pellomar::test;
 
 namespace {
 
 const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 14:00:01 | TIME: 00:00:01");
 constexpr int MAX_KILLS = 1000;
 constexpr qint64 TIME_BUDGET_MS = 20000;
-
-// Runs in the child: 's' before each append, 'd' once it is stored and read-only again.
-[[noreturn]] void append_forever(const QString& path, int report) {
-    for (;;) {
-        if (::write(report, "s", 1) != 1)
-            ::_exit(2);
-        try {
-            append_session_line(path, LINE);
-            set_log_read_only(path);
-        } catch (const LogStoreError&) {
-            ::_exit(3);
-        }
-        if (::write(report, "d", 1) != 1)
-            ::_exit(2);
-    }
-}
-
-struct Life {
-    int started = 0;
-    int done = 0;
-    bool killed = false;
-};
-
-// One child, killed after a random moment; what it reported before it died.
-Life run_and_kill(const QString& path, std::chrono::microseconds delay) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        append_forever(path, fds[1]);
-    }
-    ::close(fds[1]);
-    std::this_thread::sleep_for(delay);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Life life;
-    life.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        for (ssize_t i = 0; i < n; ++i)
-            (buffer[i] == 's' ? life.started : life.done)++;
-    }
-    ::close(fds[0]);
-    return life;
-}
 
 // Number of sessions in a whole log, or -1 with the fault in why.
 int sessions_in_whole_log(const QByteArray& bytes, QByteArray& why) {
@@ -116,22 +66,20 @@ class TestLogCrash : public QObject {
         int stored = 0;
         int kills = 0;
         int interrupted = 0;
-        int leftovers_seen = 0;
+        QSet<QString> leftovers_seen;
         QStringList leftovers;
-        // Kills spread over a life's first two appends or so: how long one takes here (the
-        // flush to disk dominates) sets the range, and a life's start-up comes on top.
         QTemporaryDir scratch;
-        append_session_line(scratch.filePath("Scratch.txt"), LINE);
-        QElapsedTimer one_append;
-        one_append.start();
-        append_session_line(scratch.filePath("Scratch.txt"), LINE);
-        const int range_us =
-            int(qBound(qint64(1000), 2 * one_append.nsecsElapsed() / 1000, qint64(100000)));
+        const auto range =
+            kill_range([&] { append_session_line(scratch.filePath("S.txt"), LINE); });
+        const auto append = [&path](int) {
+            append_session_line(path, LINE);
+            set_log_read_only(path);
+        };
         QElapsedTimer budget;
         budget.start();
         while (kills < MAX_KILLS && budget.elapsed() < TIME_BUDGET_MS) {
-            const Life life =
-                run_and_kill(path, std::chrono::microseconds(random->bounded(range_us)));
+            const Life life = run_and_kill(
+                append, 0, std::chrono::microseconds(random->bounded(int(range.count()))));
             QVERIFY2(life.killed, "the child ended by itself: the append failed");
             ++kills;
             QVERIFY(life.started - life.done <= 1);
@@ -162,12 +110,13 @@ class TestLogCrash : public QObject {
                 QVERIFY2(
                     QRegularExpression("^Work\\.txt\\.[A-Za-z]{6}$").match(leftover).hasMatch(),
                     qPrintable(leftover));
-            leftovers_seen += int(leftovers.size());
+            for (const QString& leftover : leftovers)
+                leftovers_seen.insert(leftover);
             if (stored > 0)
                 QCOMPARE(list_log_files(dir.path()), QStringList{path});
         }
         qInfo("%d kills over 0-%d us, %d inside an append, %d sessions stored, %d leftovers seen",
-              kills, range_us, interrupted, stored, leftovers_seen);
+              kills, int(range.count()), interrupted, stored, int(leftovers_seen.size()));
         QVERIFY(kills > 0);
         QVERIFY(interrupted > 0);
 
