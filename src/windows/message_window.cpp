@@ -102,6 +102,9 @@ void add_centered(MessageWindow* window, QWidget* element, int space_above, int 
     column(window)->addSpacing(space_above);
     column(window)->addWidget(element, 0, Qt::AlignHCenter);
     column(window)->addSpacing(space_below);
+    // The window is already shown: a child added now would only show at the next pass of the
+    // event loop, and be left out of the layout until then.
+    element->show();
 }
 
 QHBoxLayout* add_button_row(MessageWindow* window, int space_above, int space_below) {
@@ -118,6 +121,7 @@ void add_to_row(QHBoxLayout* row, QPushButton* button, int side_space) {
     row->addSpacing(side_space);
     row->addWidget(button);
     row->addSpacing(side_space);
+    button->show();
 }
 
 void on_click(App& app, QPushButton* button, const std::function<void()>& action) {
@@ -128,6 +132,8 @@ void on_click(App& app, QPushButton* button, const std::function<void()>& action
 
 void finish_message_window(MessageWindow* window) {
     column(window)->addStretch(1);
+    // The content came after show(): lay it out now, not at the next pass of the event loop.
+    column(window)->activate();
 }
 
 } // namespace pellomar
