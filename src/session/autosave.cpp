@@ -31,11 +31,6 @@ void report_not_recovered(App& app, const QString& reason) {
                           QStringLiteral("#BA0606"), idle_text(app));
 }
 
-bool same_entry(const TableEntry& a, const TableEntry& b) {
-    return a.log_name == b.log_name && a.start == b.start && a.stop == b.stop &&
-           a.duration == b.duration;
-}
-
 // Steps 1 to 13 in their order. Throws at the failing step; the steps before it stay done.
 void recover(App& app, MessageWindow* window, bool open_log) {
     // 1. The autosave file, its first line checked before it names a file.
@@ -53,7 +48,7 @@ void recover(App& app, MessageWindow* window, bool open_log) {
     // 8. The entry on top of the table, once also when a save is pressed again.
     const TableEntry entry{record.log_name, record.start, record.stop, record.duration};
     const std::vector<TableEntry> shown = table_entries(app.tree);
-    if (shown.empty() || !same_entry(shown.front(), entry))
+    if (shown.empty() || shown.front() != entry)
         put_entry_at_top(app, entry);
     // 9. The counts.
     update_statistics(app);
