@@ -52,7 +52,9 @@ class TestCrashRecovery : public QObject {
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         driver.start(CRASH_DRIVER, {"Project"});
         QVERIFY(driver.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(autosave_lines(autosave).size() == 4, real_time() ? 75000 : 20000);
+        // A plain int: the macro takes its timeout unparenthesised.
+        const int first_write_ms = real_time() ? 75000 : 20000;
+        QTRY_VERIFY_WITH_TIMEOUT(autosave_lines(autosave).size() == 4, first_write_ms);
         QCOMPARE(driver.state(), QProcess::Running);
 
         // A second Pellomar on the same folders asks the running one to come forward and ends,
