@@ -66,8 +66,8 @@ MessageWindow* prepare_message_window(App& app, int width, int height) {
     window->setWindowModality(Qt::ApplicationModal);
     // The window itself holds the focus, not a button that Space or Return would press.
     window->setFocusPolicy(Qt::StrongFocus);
+    // Shown afresh, it is already on top; it takes the keyboard focus from other programs too.
     center_window_on_main(app, window, width, height);
-    window->raise();
     window->activateWindow();
     window->setFocus(Qt::ActiveWindowFocusReason);
     return window;
