@@ -131,9 +131,11 @@ class TestMessageWindow : public QObject {
         App& app = fixture.app();
 
         QVERIFY(!window->close());
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTest::keyClick(window, Qt::Key_Return);
-        QTest::keyClick(window, Qt::Key_Space);
+        // The keys go where the focus is: the window itself, never a button.
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::focusWidget(), window);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+            QTest::keyClick(QApplication::focusWidget(), key);
         flush_deletes();
         QVERIFY(app.window);
         QCOMPARE(message_window(app, qPrintable(name)), window);
