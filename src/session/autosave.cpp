@@ -54,16 +54,15 @@ void recover(App& app, MessageWindow* window, bool open_log) {
     update_statistics(app);
     // 10. The autosave file has served.
     remove_autosave_file(app.AUTOSAVE_FILE);
-    // 11. The log in its application, before it is made read-only. A viewer that does not
-    // open loses nothing: the session is stored, so the save completes.
-    const bool opened = !open_log || app.desktop.open_path(path);
+    // 11. The log in its application, before it is made read-only. An editor that does not
+    // open loses nothing (the session is stored), so the save completes, as VIEW LOG FILE
+    // keeps quiet about it too.
+    if (open_log)
+        app.desktop.open_path(path);
     // 12. Read-only, whatever it was before.
     set_log_read_only(path);
     // 13. Done.
     window->close_window();
-    if (!opened)
-        show_temporary_status(app, QStringLiteral("❌ Log file could not be opened"),
-                              QStringLiteral("#BA0606"), idle_text(app));
 }
 
 } // namespace

@@ -205,7 +205,8 @@ class TestAutosave : public QObject {
         QCOMPARE(fixture.read_log("Project"), RECOVERED_LINE + "TOTAL: 01:05:00\n");
         QVERIFY(is_log_read_only(fixture.log_path("Project")));
         QVERIFY(!message_window(app, "recovery_window"));
-        QCOMPARE(app.status_label->text(), QString("❌ Log file could not be opened"));
+        QCOMPARE(fixture.desktop.opened_paths, QStringList{fixture.log_path("Project")});
+        QCOMPARE(app.status_label->text(), QString("Enter Log name and press START to begin"));
     }
 
     void dont_save_drops_the_session() {
