@@ -14,6 +14,7 @@
 #include "windows/exit_confirmation.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace pellomar {
 
@@ -88,11 +89,20 @@ int run(Seams seams) {
     // recovery. It brings the running one to the front instead.
     create_folders(*locations);
     InstanceGuard guard;
-    if (!claim_single_instance(guard, locations->APPDATA_FOLDER)) {
+    switch (claim_single_instance(guard, locations->APPDATA_FOLDER)) {
+    case InstanceClaim::claimed:
+        break;
+    case InstanceClaim::already_running:
         if (!ask_running_instance_to_raise(locations->APPDATA_FOLDER))
             seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
                                      QStringLiteral("Pellomar is already running."));
         return 0;
+    case InstanceClaim::failed:
+        seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
+                                 QStringLiteral("Pellomar cannot start: its folder %1 cannot "
+                                                "be written.")
+                                     .arg(QDir::toNativeSeparators(locations->APPDATA_FOLDER)));
+        return 1;
     }
     const std::unique_ptr<App> app = start_up(std::move(seams), *locations);
     listen_for_raise_requests(guard, locations->APPDATA_FOLDER,
