@@ -1,8 +1,10 @@
-// The append against a real file system that fills up: a small tmpfs mounted in a private
-// mount namespace. Whatever little room is left, the old log stays byte for byte, nothing is
-// left behind, and once room is made the same append completes.
+// The append and the autosave write against a real file system that fills up: a small tmpfs
+// mounted in a private mount namespace. Whatever little room is left, the old log stays byte for
+// byte, the autosave file holds a whole record, nothing is left behind, and once room is made
+// the same append completes.
 #include "logstore/log_file.h"
 #include "logstore/log_store_error.h"
+#include "session/autosave_file.h"
 #include "support/log_fixture.h"
 
 #include <QTemporaryDir>
@@ -130,6 +132,34 @@ class TestLogDiskFull : public QObject {
         append_session_line(log_path(), LINE);
         set_log_read_only(log_path());
         QCOMPARE(read_bytes(log_path()), old.chopped(16) + LINE.toUtf8() + "\nTOTAL: 01:25:00\n");
+    }
+
+    void the_autosave_file_is_the_old_record_or_the_new_one_on_a_full_disk_data() {
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("not a byte left: the old record stays") << qint64(0) << false;
+        QTest::newRow("one page left: the new record fits") << PAGE << true;
+    }
+    void the_autosave_file_is_the_old_record_or_the_new_one_on_a_full_disk() {
+        QFETCH(qint64, room);
+        QFETCH(bool, written);
+        const QString path = mount_point.filePath("autosave.txt");
+        const AutosaveRecord first{"Project", "05-03-25 14:07:09", "05-03-25 14:08:09", "00:01:00"};
+        const AutosaveRecord second{"Project", "05-03-25 14:07:09", "05-03-25 14:09:09",
+                                    "00:02:00"};
+        write_autosave_file(path, first);
+        fill_leaving(mount_point.filePath("filler"), room);
+        try {
+            write_autosave_file(path, second);
+            QVERIFY(written);
+        } catch (const LogStoreError& error) {
+            QVERIFY(!written);
+            QCOMPARE(error.reason(), QStringLiteral("No space left on device"));
+        }
+        QCOMPARE(read_bytes(path), autosave_content(written ? second : first));
+        QCOMPARE(QDir(mount_point.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"autosave.txt", "filler"}));
+        QFile::remove(path);
     }
 };
 

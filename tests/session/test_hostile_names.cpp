@@ -1,11 +1,13 @@
 // Names that try to leave the log folder, name a device, hide, reorder or split, through START
-// and STOP: either refused with the message for it, or stored in exactly one file directly in
-// the log folder, with nothing created or changed anywhere else and nothing handed to the
+// and STOP, the search, VIEW LOG FILE and the first line of a left-over autosave file: either
+// refused with the message for it, or stored in exactly one file directly in the log folder,
+// with nothing created or changed anywhere else and nothing but that file handed to the
 // desktop. Decoys wait where a path-like name would lead.
 #include "app/app_state.h"
 #include "logstore/log_scan.h"
 #include "logstore/session_table.h"
 #include "support/app_fixture.h"
+#include "windows/message_windows.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -15,7 +17,7 @@
 #include <QTest>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -148,6 +150,58 @@ class TestHostileNames : public QObject {
         if (!found)
             QCOMPARE(app.status_label->text(), NOT_FOUND);
         QCOMPARE(snapshot(fixture), files);
+    }
+
+    void a_hostile_first_line_of_the_autosave_file_is_refused_or_stored_inside_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("stored");
+        for (const QString& refused :
+             {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
+              QStringLiteral("C:x"), QStringLiteral("\\\\server\\share"), QStringLiteral("CON"),
+              QStringLiteral("nul.txt"), QStringLiteral("COM1.log"),
+              QStringLiteral("a") + QChar(0) + "b", QStringLiteral("a\tb"), QStringLiteral("   "),
+              emoji(76)})
+            QTest::addRow("%s", qPrintable(refused)) << refused << false;
+#ifndef Q_OS_WIN
+        QTest::newRow("75 emoji") << emoji(75) << false;
+#endif
+        // Never made by START, but harmless: a file of that name inside the log folder.
+        QTest::newRow("..") << ".." << true;
+        QTest::newRow("61 emoji") << emoji(61) << true;
+        QTest::newRow("a right-to-left override") << QStringLiteral("\u202Eexe.txt\u202C") << true;
+        QTest::newRow("combining marks") << QStringLiteral("Cafe\u0301") << true;
+    }
+    void a_hostile_first_line_of_the_autosave_file_is_refused_or_stored_inside() {
+        QFETCH(QString, name);
+        QFETCH(bool, stored);
+        AppFixture fixture;
+        const QString autosave = QDir(fixture.appdata()).filePath("Pellomar/autosave.txt");
+        QVERIFY(QDir().mkpath(QFileInfo(autosave).path()));
+        QFile file(autosave);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8() + "\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n");
+        file.close();
+        App& app = fixture.start();
+        plant_decoys(fixture);
+        auto before = snapshot(fixture);
+        QDialog* window = message_window(app, "recovery_window");
+        QVERIFY(window);
+
+        press(window, "save_view_button");
+        if (!stored) {
+            QCOMPARE(app.status_label->text(),
+                     QString("❌ Session not recovered: Autosave file names no valid log"));
+            QCOMPARE(snapshot(fixture), before);
+            QCOMPARE(fixture.desktop.opened_paths, QStringList{});
+            return;
+        }
+        QVERIFY(!message_window(app, "recovery_window"));
+        auto after = snapshot(fixture);
+        QVERIFY2(after.remove(fixture.log_path(name)) == 1, qPrintable(fixture.log_path(name)));
+        QVERIFY(before.remove(autosave) == 1);
+        QCOMPARE(after, before);
+        QCOMPARE(fixture.desktop.opened_paths, QStringList{fixture.log_path(name)});
+        QCOMPARE(QFileInfo(fixture.log_path(name)).absolutePath(), fixture.log_folder());
     }
 
     void a_76th_character_is_not_typed() {
