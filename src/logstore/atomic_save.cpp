@@ -146,8 +146,9 @@ void save_file_atomically(const QString& path, QByteArrayView content) {
     remove_save_leftovers(path);
     unsigned long delay_ms = FIRST_RETRY_DELAY_MS;
     for (int attempt = 1;; ++attempt) {
-        const SaveOutcome outcome = QFileInfo(path).isSymLink() ? replace_link_once(path, content)
-                                                                : save_once(path, content);
+        const SaveOutcome outcome = QFileInfo(path).isSymbolicLink()
+                                        ? replace_link_once(path, content)
+                                        : save_once(path, content);
         if (outcome.saved)
             return;
         if (!outcome.rename_refused || attempt >= SAVE_ATTEMPTS)

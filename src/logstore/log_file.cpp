@@ -237,7 +237,7 @@ void write_total_to_file(const QString& path) {
 void append_session_line(const QString& path, const QString& line) {
     const QFileInfo info(path);
     // A link is read through but replaced, never written through: its target's bits stay.
-    const bool cleared = info.exists() && !info.isSymLink() && is_log_read_only(path);
+    const bool cleared = info.exists() && !info.isSymbolicLink() && is_log_read_only(path);
     if (cleared)
         clear_log_read_only(path);
     try {
