@@ -228,7 +228,6 @@ void exit_compact_view(App& app) {
     if (app.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         app.window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     app.window->show();
-    app.window->raise();
     app.window->activateWindow();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
