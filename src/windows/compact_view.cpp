@@ -48,7 +48,9 @@ QPoint global_point(const QMouseEvent& event) {
 // Only the timer label carries bindings; presses on the total label or the background pass.
 void bind_timer_label(App& app, QLabel* label) {
     new EventBinding(label, [&app](QEvent& event) {
-        const bool press = event.type() == QEvent::MouseButtonPress;
+        // Qt reports the second press of a quick double press as a double click.
+        const bool press =
+            event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick;
         if (!press && event.type() != QEvent::MouseMove)
             return false;
         const auto& mouse = static_cast<const QMouseEvent&>(event);

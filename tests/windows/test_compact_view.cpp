@@ -319,6 +319,12 @@ class TestCompactView : public QObject {
         release(label, target);
         QCOMPARE(app.compact_position, std::optional<QPoint>(corner));
 
+        // A second press soon after arrives as a double click; it starts a drag all the same.
+        const QPoint regrab = label->mapToGlobal(QPoint(40, 3));
+        send_mouse(label, QEvent::MouseButtonDblClick, regrab, Qt::LeftButton, Qt::LeftButton);
+        drag_to(label, regrab);
+        QCOMPARE(window->pos(), corner);
+
         // The next compact view opens where the drag left it, unchanged and not fitted.
         exit_compact_view(app);
         enter_compact_view(app);
