@@ -90,28 +90,36 @@ class TestCompactView : public QObject {
     void entering_and_leaving_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("total");
-        QTest::addColumn<bool>("can_start");
+        QTest::addColumn<QString>("log"); // the log START takes, empty when it refuses
         QTest::newRow("empty entry: all logs of the folder, nothing below or beside it")
             << ""
-            << "TOTAL: 00:07:00" << false;
+            << "TOTAL: 00:07:00"
+            << "";
         QTest::newRow("a log with its file") << "Work"
-                                             << "TOTAL: 00:01:00" << true;
-        QTest::newRow("trailing dot kept: the file Work..txt") << "Work."
-                                                               << "TOTAL: 00:02:00" << true;
+                                             << "TOTAL: 00:01:00"
+                                             << "Work";
+        QTest::newRow("trailing dot kept: the file Work..txt, while START takes Work")
+            << "Work."
+            << "TOTAL: 00:02:00"
+            << "Work";
         QTest::newRow("blanks around are trimmed") << "  Other  "
-                                                   << "TOTAL: 00:04:00" << true;
+                                                   << "TOTAL: 00:04:00"
+                                                   << "Other";
         QTest::newRow("a log without a file") << "Missing"
-                                              << "TOTAL: 00:00:00" << true;
+                                              << "TOTAL: 00:00:00"
+                                              << "Missing";
         QTest::newRow("a refused name names no file, a/b.txt exists") << "a/b"
-                                                                      << "TOTAL: 00:00:00" << false;
-        QTest::newRow("a refused name never reaches outside the folder")
-            << "../Outside"
-            << "TOTAL: 00:00:00" << false;
+                                                                      << "TOTAL: 00:00:00"
+                                                                      << "";
+        QTest::newRow("a refused name never reaches outside the folder") << "../Outside"
+                                                                         << "TOTAL: 00:00:00"
+                                                                         << "";
     }
     void entering_and_leaving() {
         QFETCH(QString, typed);
         QFETCH(QString, total);
-        QFETCH(bool, can_start);
+        QFETCH(QString, log);
+        const bool can_start = !log.isEmpty();
         AppFixture fixture;
         write_logs(fixture);
         App& app = fixture.start();
@@ -170,6 +178,8 @@ class TestCompactView : public QObject {
         // Second round, with a session of 90 seconds where the name allows one.
         AppFixture::click(app.start_button);
         QCOMPARE(app.running, can_start);
+        if (can_start)
+            QCOMPARE(app.current_category, log);
         fixture.time.advance(90 * 1000);
         enter_compact_view(app);
         QCOMPARE(app.compact_window->pos(), centred_on_screen(app));
