@@ -124,6 +124,8 @@ void open_readme_window(App& app) {
     auto* readme_window = new QWidget(app.window, Qt::Window);
     readme_window->setObjectName(QStringLiteral("readme_window"));
     readme_window->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt makes a child window transient for its parent; the native window is made now so
+    // that this can be undone.
     readme_window->winId();
     readme_window->windowHandle()->setTransientParent(nullptr);
 
