@@ -5,6 +5,7 @@
 #include "app/look.h"
 #include "app/main_window.h"
 #include "windows/event_binding.h"
+#include "windows/message_window.h"
 #include "windows/support_contacts.h"
 
 #include <QApplication>
@@ -55,20 +56,6 @@ const char* const QUICK_START_LINES[] = {
     "For additional information, open: ",
     "Help → View Readme",
 };
-
-int floor_half(int n) {
-    return n >= 0 ? n / 2 : (n - 1) / 2;
-}
-
-// Sized, centred on the main window (halves floored, also when negative) and shown.
-void center_on_main(App& app, QWidget* child, int width, int height) {
-    child->hide();
-    const QPoint main_corner = app.window->pos();
-    child->setFixedSize(width, height);
-    child->move(main_corner.x() + floor_half(app.window->width() - width),
-                main_corner.y() + floor_half(app.window->height() - height));
-    child->show();
-}
 
 QLabel* add_label(QBoxLayout* layout, QWidget* parent, const QString& text, const QFont& font) {
     auto* label = new QLabel(text, parent);
@@ -166,7 +153,8 @@ void open_readme_window(App& app) {
     readme_text->setReadOnly(true);
 
     // 4. Placed once complete, so it shows at its place and size from the first frame.
-    center_on_main(app, readme_window, README_WIDTH, README_HEIGHT);
+    readme_window->setFixedSize(README_WIDTH, README_HEIGHT);
+    center_window_on_main(app, readme_window, README_WIDTH, README_HEIGHT);
 }
 
 void open_full_readme(App& app) {
@@ -225,7 +213,8 @@ void show_report_issue(App& app) {
     // 4. The whole program waits for it; not blocking, so the event loop goes on.
     report_window->setWindowModality(Qt::ApplicationModal);
     // 3.
-    center_on_main(app, report_window, REPORT_WIDTH, REPORT_HEIGHT);
+    report_window->setFixedSize(REPORT_WIDTH, REPORT_HEIGHT);
+    center_window_on_main(app, report_window, REPORT_WIDTH, REPORT_HEIGHT);
     report_window->activateWindow();
     ok_button->setFocus(Qt::ActiveWindowFocusReason);
 }
