@@ -1,12 +1,14 @@
 // Names that try to leave the log folder, name a device, hide, reorder or split, through START
-// and STOP, the search, VIEW LOG FILE and the first line of a left-over autosave file: either
-// refused with the message for it, or stored in exactly one file directly in the log folder,
-// with nothing created or changed anywhere else and nothing but that file handed to the
+// and STOP, the search, VIEW LOG FILE, the compact total and the first line of a left-over autosave
+// file: either refused with the message for it, or stored in exactly one file directly in the log
+// folder, with nothing created or changed anywhere else and nothing but that file handed to the
 // desktop. Decoys wait where a path-like name would lead.
 #include "app/app_state.h"
 #include "logstore/log_scan.h"
 #include "logstore/session_table.h"
+#include "session/session_controller.h"
 #include "support/app_fixture.h"
+#include "windows/compact_view.h"
 #include "windows/message_windows.h"
 
 #include <QCryptographicHash>
@@ -149,6 +151,12 @@ class TestHostileNames : public QObject {
                  found ? QStringList{fixture.log_path(stored)} : QStringList{});
         if (!found)
             QCOMPARE(app.status_label->text(), NOT_FOUND);
+        // The compact total of the name as typed: this log's or nothing, never a decoy's.
+        enter_compact_view(app);
+        fixture.time.advance(TIMER_TICK_MS);
+        QCOMPARE(app.compact_total_label->text(),
+                 QString(found ? "TOTAL: 00:00:05" : "TOTAL: 00:00:00"));
+        exit_compact_view(app);
         QCOMPARE(snapshot(fixture), files);
     }
 
