@@ -59,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<TableEntry> loaded = load_table_entries(fuzz::scratch_folder(), "Work");
     if (loaded.size() != std::min<std::size_t>(entries.size(), MAX_TABLE_ROWS))
         fuzz::fail("the load lost or invented entries");
-    // Ties are broken on the file's bytes; only valid UTF-8 shows those bytes as they are.
+    // Ties are broken on the file's bytes; only valid UTF-8 without a byte-order mark (which
+    // decoding drops at the start of a text) shows those bytes as they are.
     std::vector<TableEntry> reordered = loaded;
     order_entries(reordered);
-    if (QByteArrayView(log).isValidUtf8() && reordered != loaded)
+    if (QByteArrayView(log).isValidUtf8() && !log.contains("\xEF\xBB\xBF") && reordered != loaded)
         fuzz::fail("the load is not in table order");
     return 0;
 }
