@@ -2,6 +2,7 @@
 // them again and stores the session), a log that is a pipe (refused, never waited on).
 #include "app/app_state.h"
 #include "support/app_fixture.h"
+#include "support/log_fixture.h"
 
 #include <QDir>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 using namespace pellomar;
 using pellomar::test::AppFixture;
+using pellomar::test::read_bytes;
 
 namespace {
 const QString NOT_FOUND =
@@ -28,9 +30,14 @@ class TestSessionFolders : public QObject {
         fixture.write_log("Old.txt", "01-01-25 10:00:00 | 01-01-25 10:00:07 | TIME: 00:00:07\n");
         AppFixture::type(app.category_entry, "Work");
         AppFixture::click(app.start_button);
-        fixture.time.advance(61 * 1000);
+        fixture.time.advance(30 * 1000);
         QVERIFY(QDir(QDir(fixture.home()).filePath("Documents")).removeRecursively());
         QVERIFY(QDir(fixture.appdata()).removeRecursively());
+
+        // The autosave tick makes its folder again.
+        const QString autosave = QDir(fixture.appdata()).filePath("Pellomar/autosave.txt");
+        fixture.time.advance(31 * 1000);
+        QCOMPARE(read_bytes(autosave), "Work\n05-03-25 14:07:09\n05-03-25 14:08:09\n00:01:00\n");
 
         AppFixture::click(app.stop_button);
         QVERIFY(!app.running);
@@ -39,6 +46,7 @@ class TestSessionFolders : public QObject {
                  "05-03-25 14:07:09 | 05-03-25 14:08:10 | TIME: 00:01:01\nTOTAL: 00:01:01\n");
         QCOMPARE(app.total_logs_label->text(), QString("TOTAL LOGS: 1"));
         QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 1"));
+        QVERIFY(!QFile::exists(autosave));
 
         // And the next session goes on as usual.
         AppFixture::click(app.start_button);
