@@ -1,0 +1,69 @@
+#include "app/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+namespace pellomar {
+
+namespace {
+constexpr char RAISE_REQUEST[] = "raise\n";
+}
+
+InstanceGuard::InstanceGuard() = default;
+InstanceGuard::~InstanceGuard() = default;
+
+QString instance_server_name(const QString& appdata_folder) {
+    const QByteArray key = QDir::cleanPath(QDir(appdata_folder).absolutePath()).toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24));
+}
+
+bool claim_single_instance(InstanceGuard& guard, const QString& appdata_folder) {
+    guard.lock = std::make_unique<QLockFile>(QDir(appdata_folder).filePath("pellomar.lock"));
+    // Held for the whole run, so it never goes stale by age; a dead owner's lock is detected
+    // through its process id and taken over by tryLock.
+    guard.lock->setStaleLockTime(0);
+    if (guard.lock->tryLock(0))
+        return true;
+    guard.lock.reset();
+    return false;
+}
+
+void listen_for_raise_requests(InstanceGuard& guard, const QString& appdata_folder,
+                               std::function<void()> raise) {
+    const QString name = instance_server_name(appdata_folder);
+    // We hold the lock, so any socket of that name is a dead instance's leftover.
+    QLocalServer::removeServer(name);
+    guard.server = std::make_unique<QLocalServer>();
+    guard.server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!guard.server->listen(name))
+        return; // raising is a convenience; the lock alone keeps a second copy out
+    QLocalServer* server = guard.server.get();
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, raise] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                             &QLocalSocket::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, raise] {
+                if (socket->readAll().startsWith(RAISE_REQUEST))
+                    raise();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+bool ask_running_instance_to_raise(const QString& appdata_folder, int timeout_ms) {
+    QLocalSocket socket;
+    socket.connectToServer(instance_server_name(appdata_folder));
+    if (!socket.waitForConnected(timeout_ms))
+        return false;
+    socket.write(RAISE_REQUEST);
+    const bool sent = socket.waitForBytesWritten(timeout_ms);
+    socket.disconnectFromServer();
+    return sent;
+}
+
+} // namespace pellomar

@@ -1,0 +1,62 @@
+#include "app/single_instance.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pellomar;
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+
+    QProcess* start_holder(const QString& folder) {
+        auto* holder = new QProcess(this);
+        holder->start(QStringLiteral(SINGLE_INSTANCE_DRIVER), {folder});
+        if (!holder->waitForReadyRead(10000) || !holder->readAll().startsWith("claimed"))
+            qFatal("driver did not claim the lock");
+        return holder;
+    }
+
+  private slots:
+    void a_second_claim_is_refused_while_the_first_lives() {
+        QTemporaryDir folder;
+        QProcess* holder = start_holder(folder.path());
+        InstanceGuard guard;
+        QVERIFY(!claim_single_instance(guard, folder.path()));
+        holder->kill();
+        holder->waitForFinished();
+    }
+
+    void a_killed_owner_leaves_a_lock_that_is_taken_over() {
+        QTemporaryDir folder;
+        QProcess* holder = start_holder(folder.path());
+        holder->kill(); // SIGKILL: no destructor releases the lock
+        holder->waitForFinished();
+        QVERIFY(QFile::exists(folder.filePath("pellomar.lock")));
+        InstanceGuard guard;
+        QVERIFY(claim_single_instance(guard, folder.path()));
+    }
+
+    void a_second_start_reaches_the_first_and_raises_it() {
+        QTemporaryDir folder;
+        InstanceGuard guard;
+        QVERIFY(claim_single_instance(guard, folder.path()));
+        int raised = 0;
+        listen_for_raise_requests(guard, folder.path(), [&] { ++raised; });
+        QVERIFY(ask_running_instance_to_raise(folder.path()));
+        QTRY_COMPARE(raised, 1);
+    }
+
+    void nobody_answers_when_no_instance_runs() {
+        QTemporaryDir folder;
+        QVERIFY(!ask_running_instance_to_raise(folder.path(), 200));
+    }
+
+    void different_folders_never_share_a_socket() {
+        QCOMPARE_NE(instance_server_name("/home/a/.config/Pellomar"),
+                    instance_server_name("/home/b/.config/Pellomar"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "single_instance_test.moc"
