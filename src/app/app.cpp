@@ -4,6 +4,7 @@
 #include "app/guard.h"
 #include "app/look.h"
 #include "app/main_window.h"
+#include "app/termination.h"
 #include "app/wiring.h"
 #include "logstore/session_table.h"
 #include "logstore/statistics.h"
@@ -63,6 +64,7 @@ int run(Seams seams) {
         return 1;
     }
     const std::unique_ptr<App> app = start_up(std::move(seams), *locations);
+    end_on_termination_signal(*app);
     // 11. The event loop, until the main window is gone.
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/accessibility.h"
 #include "app/app_state.h"
 #include "app/controls.h"
 #include "app/guard.h"
@@ -104,6 +105,7 @@ void build_main_window(App& app) {
     fill_background(central);
     window->setCentralWidget(central);
     build_controls(app, central);
+    make_main_window_accessible(app);
 
     window->setFixedSize(MAIN_WIDTH, MAIN_HEIGHT);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

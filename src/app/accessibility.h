@@ -1,0 +1,12 @@
+// What screen readers and keyboard users need of the main window beyond the standard widgets:
+// names for the controls that show no text, the Tab order, and Return on a focused button.
+#pragma once
+
+namespace pellomar {
+
+struct App;
+
+// After the controls are built. Labels and buttons keep their texts as their names.
+void make_main_window_accessible(App& app);
+
+} // namespace pellomar
