@@ -23,6 +23,8 @@ if(WIN32)
             COMMAND_ERROR_IS_FATAL ANY)
     ")
 else()
+    # Only system libraries are linked: no run path in the installed executable.
+    set_property(TARGET pellomar PROPERTY INSTALL_RPATH "")
     install(TARGETS pellomar RUNTIME DESTINATION lib/pellomar)
     install(FILES "${PELLOMAR_RESOURCES_DIR}/README.txt" DESTINATION lib/pellomar)
 
