@@ -91,8 +91,12 @@ QString resource_path(const QString& name) {
 
 void build_main_window(App& app) {
     init_resources();
-    app.logo_photo = QPixmap(resource_path(QStringLiteral("logo.png")))
-                         .scaled(95, 95, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // 95 × 95 logical pixels, drawn at the screen's density so that it stays sharp at 200 %.
+    const qreal density = qApp->devicePixelRatio();
+    app.logo_photo =
+        QPixmap(resource_path(QStringLiteral("logo.png")))
+            .scaled(QSize(95, 95) * density, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    app.logo_photo.setDevicePixelRatio(density);
     auto* window = new MainWindow;
     app.window = window;
     window->setObjectName(QStringLiteral("window"));
