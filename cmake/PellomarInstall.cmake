@@ -12,13 +12,12 @@ if(WIN32)
     install(TARGETS pellomar RUNTIME DESTINATION .)
     install(FILES "${PELLOMAR_RESOURCES_DIR}/README.txt" DESTINATION .)
 
-    # windeployqt lies beside qmake in Qt's bin folder.
-    get_target_property(PELLOMAR_QMAKE Qt6::qmake IMPORTED_LOCATION)
-    get_filename_component(PELLOMAR_QT_BIN "${PELLOMAR_QMAKE}" DIRECTORY)
-    find_program(PELLOMAR_WINDEPLOYQT windeployqt HINTS "${PELLOMAR_QT_BIN}" REQUIRED)
+    # windeployqt lies beside qmake in Qt's bin folder; it copies the Qt libraries and plugins
+    # the program needs into the program folder.
     install(CODE "
         execute_process(
-            COMMAND \"${PELLOMAR_WINDEPLOYQT}\" --release --no-translations
+            COMMAND \"$<TARGET_FILE_DIR:Qt6::qmake>/windeployqt.exe\"
+                    $<IF:$<CONFIG:Debug>,--debug,--release> --no-translations
                     \"\${CMAKE_INSTALL_PREFIX}/pellomar.exe\"
             COMMAND_ERROR_IS_FATAL ANY)
     ")
