@@ -1,5 +1,6 @@
 // What screen readers and keyboard users need of the main window beyond the standard widgets:
-// names for the controls that show no text, the Tab order, and Return on a focused button.
+// names for the controls that show no text, the Tab order, Return on a focused button and a
+// key into the menu bar.
 #pragma once
 
 namespace pellomar {

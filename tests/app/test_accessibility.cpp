@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -171,6 +173,24 @@ class TestAccessibility : public QObject {
         QTest::keyClick(app.stop_button, Qt::Key(key));
         QVERIFY(!app.running);
         QVERIFY(fixture.read_log("Work").endsWith("TOTAL: 00:00:05\n"));
+    }
+
+    void the_keyboard_reaches_the_menu_bar_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("F10") << int(Qt::Key_F10);
+        QTest::newRow("Alt pressed and released alone") << int(Qt::Key_Alt);
+    }
+
+    void the_keyboard_reaches_the_menu_bar() {
+        QFETCH(int, key);
+        AppFixture fixture;
+        App& app = fixture.start();
+        make_active(app.window);
+        app.category_entry->setFocus(Qt::TabFocusReason);
+        QVERIFY(!app.menu_bar->activeAction());
+
+        QTest::keyClick(app.category_entry, Qt::Key(key));
+        QCOMPARE(app.menu_bar->activeAction(), app.view_menu->menuAction());
     }
 };
 
