@@ -70,13 +70,8 @@ QLayout* build_top_band(App& app, QWidget* parent) {
         make_button(parent, QStringLiteral("search_button"), QStringLiteral("🔍 SEARCH"),
                     calibri(9, true), 12, 0, QStringLiteral("#30B0FF"));
     app.search_button->setFixedHeight(app.category_entry->sizeHint().height());
-    // Dark while held down, as the button's pressed look.
-    QObject::connect(app.search_button, &QPushButton::pressed, app.search_button, [&app] {
-        set_colors(app.search_button, QStringLiteral("#27293F"), QStringLiteral("white"));
-    });
-    QObject::connect(app.search_button, &QPushButton::released, app.search_button, [&app] {
-        set_colors(app.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"));
-    });
+    set_colors(app.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"),
+               QStringLiteral("#27293F"), QStringLiteral("white"));
     entry_row->addWidget(app.search_button);
     entry_row->addStretch(1);
     left->addLayout(entry_row);
@@ -170,6 +165,9 @@ void build_controls(App& app, QWidget* central) {
         make_label(central, QStringLiteral("status_label"),
                    QStringLiteral("Enter Log name and press START to begin"), calibri(12, true));
     app.status_label->setAlignment(Qt::AlignCenter);
+    // A message about a 75-character log name is wider than the window: it is cut at both
+    // ends rather than pushing the fixed layout apart.
+    app.status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     app.status_label->setContentsMargins(0, 5, 0, 5);
     set_text_color(app.status_label, QStringLiteral("black"));
     column->addWidget(app.status_label);

@@ -12,7 +12,7 @@ namespace pellomar {
 namespace {
 
 void report_failure(App& app, const QString& reason) {
-    if (!app.window || !app.status_label)
+    if (!app.window || !app.status_label || !app.category_entry)
         return;
     const bool named = !app.category_entry->text().trimmed().isEmpty();
     show_temporary_status(app, QStringLiteral("❌ ") + reason, QStringLiteral("#BA0606"),

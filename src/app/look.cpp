@@ -63,14 +63,25 @@ int character_width(const QFont& font, int characters) {
     return characters * QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
 }
 
-void set_colors(QWidget* widget, const QString& background, const QString& text) {
+void set_colors(QWidget* widget, const QString& background, const QString& text,
+                const QString& pressed_background, const QString& pressed_text) {
     QPalette palette = widget->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Button, QColor(background));
-        palette.setColor(group, QPalette::ButtonText, QColor(text));
-    }
-    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(background));
+    palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(text));
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(text));
     widget->setPalette(palette);
+    // Fusion pales and desaturates a button's colour; a style sheet shows it as given.
+    const QColor pressed =
+        pressed_background.isEmpty() ? QColor(background).darker(115) : QColor(pressed_background);
+    widget->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid "
+                       "#6F7F96; border-radius: 3px; }"
+                       "QPushButton:hover { border-color: #27293F; }"
+                       "QPushButton:pressed { background-color: %3; color: %4; }"
+                       "QPushButton:disabled { color: #8C8C8C; }")
+            .arg(QColor(background).name(), QColor(text).name(), pressed.name(),
+                 pressed_text.isEmpty() ? QColor(text).name() : QColor(pressed_text).name()));
 }
 
 void set_text_color(QWidget* widget, const QString& text) {

@@ -25,8 +25,10 @@ QFont calibri(int points, bool bold = false);
 // A width of n characters of the font: n times the advance of "0".
 int character_width(const QFont& font, int characters);
 
-// Background and text colour of a button; disabled, its text is greyed by the style.
-void set_colors(QWidget* widget, const QString& background, const QString& text);
+// Background and text colour of a button, and while it is held down (by default a darker
+// background). Disabled, its text is greyed.
+void set_colors(QWidget* widget, const QString& background, const QString& text,
+                const QString& pressed_background = {}, const QString& pressed_text = {});
 
 // Text colour of a label.
 void set_text_color(QWidget* widget, const QString& text);

@@ -19,6 +19,10 @@
 // Outside any namespace, as Q_INIT_RESOURCE requires. The images live in the static ui
 // library, whose resource initialiser the linker would otherwise drop.
 static void init_resources() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     Q_INIT_RESOURCE(pellomar);
 }
 

@@ -21,6 +21,11 @@ QDateTime whole_seconds(QDateTime local) {
 struct TimerTable {
     TimerHandle next = 1;
     std::unordered_map<TimerHandle, QTimer*> pending;
+    // Calls still pending when the application state goes are dropped with it.
+    ~TimerTable() {
+        for (const auto& [handle, timer] : pending)
+            delete timer;
+    }
 };
 
 } // namespace

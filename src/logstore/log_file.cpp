@@ -216,8 +216,14 @@ QString session_line(const QString& start, const QString& stop, const QString& d
 qint64 calculate_total(const QString& path) {
     if (!QFileInfo::exists(path))
         return 0;
-    const QByteArray bytes = read_existing(path);
-    return log_bytes::sum_durations(log_bytes::without_bom(bytes), "TIME: ");
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    reader.open(path);
+    qint64 total = 0;
+    QByteArrayView block;
+    while (reader.next(block))
+        total = log_bytes::add_clamped(total, log_bytes::sum_durations(block, "TIME: "));
+    return total;
 }
 
 void write_total_to_file(const QString& path) {

@@ -140,17 +140,36 @@ TableEntry to_entry(const Candidate& c) {
 
 // Keeps only the best rows while scanning, so memory stays flat however many sessions the
 // logs hold. A heap with the worst kept row on top: most lines lose to it on the stop alone.
+// A floor (the worst row kept over the logs read before) turns away lines that could never
+// make the cut, while the rows of one log stay apart until its file has been read whole.
 class BestRows {
   public:
-    explicit BestRows(std::size_t limit) : limit_(limit) { heap_.reserve(limit); }
+    explicit BestRows(std::size_t limit, const Candidate* floor = nullptr)
+        : limit_(limit), floor_(floor) {}
 
-    void offer_file(QByteArrayView bytes, const QByteArray& log_name) {
-        bytes = log_bytes::without_bom(bytes);
-        log_bytes::LineCursor cursor(bytes.data(), bytes.data() + bytes.size());
-        QByteArrayView line;
-        while (cursor.next(line))
-            offer_line(line, log_name);
+    // Throws LogStoreError when the file cannot be read.
+    void offer_file(log_bytes::LineBlockReader& reader, const QString& path,
+                    const QByteArray& log_name) {
+        reader.open(path);
+        QByteArrayView block;
+        while (reader.next(block)) {
+            log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
+            QByteArrayView line;
+            while (cursor.next(line))
+                offer_line(line, log_name);
+        }
     }
+
+    void merge(BestRows&& other) {
+        for (Candidate& c : other.heap_) {
+            if (admits(c.key()))
+                insert(std::move(c));
+        }
+        other.heap_.clear();
+    }
+
+    // The worst kept row once the rows are full, else none.
+    const Candidate* worst_if_full() const { return full() ? &heap_.front() : nullptr; }
 
     std::vector<TableEntry> take() {
         std::sort(heap_.begin(), heap_.end(), worse_on_top);
@@ -169,13 +188,35 @@ class BestRows {
 
     bool full() const { return heap_.size() >= limit_; }
 
+    // Cheap test on the stop alone: false when the row surely loses.
+    bool may_admit(qint64 stop_key) const {
+        if (limit_ == 0 || (floor_ && stop_key < floor_->stop_key))
+            return false;
+        return !full() || stop_key >= heap_.front().stop_key;
+    }
+
+    bool admits(const RowKey& key) const {
+        if (limit_ == 0 || (floor_ && !ranks_before(key, floor_->key())))
+            return false;
+        return !full() || ranks_before(key, heap_.front().key());
+    }
+
+    void insert(Candidate&& c) {
+        if (full()) {
+            std::pop_heap(heap_.begin(), heap_.end(), worse_on_top);
+            heap_.pop_back();
+        }
+        heap_.push_back(std::move(c));
+        std::push_heap(heap_.begin(), heap_.end(), worse_on_top);
+    }
+
     void offer_line(QByteArrayView line, const QByteArray& log_name) {
         LinePieces pieces;
         if (!split_pieces(line, pieces))
             return;
         const QByteArrayView stop = trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2));
         const qint64 stop_key = stop_order_key(stop);
-        if (limit_ == 0 || (full() && stop_key < heap_.front().stop_key))
+        if (!may_admit(stop_key))
             return;
         QByteArrayView field;
         if (!duration_field(pieces, field))
@@ -184,48 +225,45 @@ class BestRows {
         if (!seconds)
             return;
         const QByteArrayView start = trimmed(QByteArrayView(line.data(), pieces.bar1));
-        const QByteArray duration = normalised_duration(*seconds);
-        if (full() && !ranks_before({stop_key, log_name, start, duration}, heap_.front().key()))
+        QByteArray duration = normalised_duration(*seconds);
+        if (!admits({stop_key, log_name, start, duration}))
             return;
-        if (full()) {
-            std::pop_heap(heap_.begin(), heap_.end(), worse_on_top);
-            heap_.pop_back();
-        }
-        heap_.push_back({stop_key, log_name, start.toByteArray(), stop.toByteArray(), duration});
-        std::push_heap(heap_.begin(), heap_.end(), worse_on_top);
+        if (heap_.capacity() == 0)
+            heap_.reserve(limit_);
+        insert({stop_key, log_name, start.toByteArray(), stop.toByteArray(), std::move(duration)});
     }
 
     std::size_t limit_;
+    const Candidate* floor_;
     std::vector<Candidate> heap_;
 };
 
-QByteArray read_named_log(const QString& path) {
-    QByteArray bytes;
-    log_bytes::read_file_bytes(path, bytes);
-    return bytes;
+void add_entry(std::vector<TableEntry>& entries, QByteArrayView line, const QString& log_name) {
+    LinePieces pieces;
+    QByteArrayView field;
+    if (!split_pieces(line, pieces) || !duration_field(pieces, field))
+        return;
+    const auto seconds = parse_time(field);
+    if (!seconds)
+        return;
+    entries.push_back({log_name, QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
+                       QString::fromUtf8(trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2))),
+                       format_time(double(*seconds))});
 }
 
 } // namespace
 
 std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name) {
-    const QByteArray bytes = read_named_log(path);
-    const QByteArrayView text = log_bytes::without_bom(bytes);
-    const QString name = log_name;
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    reader.open(path);
     std::vector<TableEntry> entries;
-    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
-    QByteArrayView line;
-    while (cursor.next(line)) {
-        LinePieces pieces;
-        QByteArrayView field;
-        if (!split_pieces(line, pieces) || !duration_field(pieces, field))
-            continue;
-        const auto seconds = parse_time(field);
-        if (!seconds)
-            continue;
-        entries.push_back(
-            {name, QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
-             QString::fromUtf8(trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2))),
-             format_time(double(*seconds))});
+    QByteArrayView block;
+    while (reader.next(block)) {
+        log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
+        QByteArrayView line;
+        while (cursor.next(line))
+            add_entry(entries, line, log_name);
     }
     return entries;
 }
@@ -254,14 +292,16 @@ void order_entries(std::vector<TableEntry>& entries) {
 std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
     for (const QString& path : list_log_files(log_folder)) {
+        const QString name = QFileInfo(path).fileName().chopped(4);
+        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         try {
-            log_bytes::read_file_bytes(path, buffer);
+            of_log.offer_file(reader, path, name.toUtf8());
         } catch (const LogStoreError&) {
             continue;
         }
-        const QString name = QFileInfo(path).fileName().chopped(4);
-        best.offer_file(buffer, name.toUtf8());
+        best.merge(std::move(of_log));
     }
     return best.take();
 }
@@ -276,7 +316,9 @@ std::vector<TableEntry> load_table_entries(const QString& log_folder, const QStr
     if (!QFileInfo(path).isFile())
         return {};
     BestRows best(MAX_TABLE_ROWS);
-    best.offer_file(read_named_log(path), name.toUtf8());
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    best.offer_file(reader, path, name.toUtf8());
     return best.take();
 }
 

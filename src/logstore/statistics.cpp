@@ -29,14 +29,20 @@ QStringList list_log_files(const QString& log_folder) {
 
 qint64 calculate_total_all_logs(const QString& log_folder) {
     QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
     qint64 total = 0;
     for (const QString& path : list_log_files(log_folder)) {
+        // A log that cannot be read is passed over whole, never half counted.
+        qint64 log_total = 0;
         try {
-            log_bytes::read_file_bytes(path, buffer);
+            reader.open(path);
+            QByteArrayView block;
+            while (reader.next(block))
+                log_total = log_bytes::add_clamped(log_total, log_bytes::sum_durations(block, "TIME:"));
         } catch (const LogStoreError&) {
             continue;
         }
-        total = log_bytes::add_clamped(total, log_bytes::sum_durations(buffer, "TIME:"));
+        total = log_bytes::add_clamped(total, log_total);
     }
     return total;
 }
@@ -46,13 +52,18 @@ LogCounts count_logs_and_sessions(const QString& log_folder) {
     LogCounts counts;
     counts.total_logs = paths.size();
     QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
     for (const QString& path : paths) {
+        qint64 sessions = 0;
         try {
-            log_bytes::read_file_bytes(path, buffer);
+            reader.open(path);
+            QByteArrayView block;
+            while (reader.next(block))
+                sessions += log_bytes::count_session_lines(block);
         } catch (const LogStoreError&) {
             continue;
         }
-        counts.total_sessions += log_bytes::count_session_lines(buffer);
+        counts.total_sessions += sessions;
     }
     return counts;
 }

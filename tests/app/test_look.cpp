@@ -93,7 +93,6 @@ class TestLook : public QObject {
         QTest::newRow("total") << "total_label";
         QTest::newRow("log name entry") << "category_entry";
         QTest::newRow("session table") << "tree";
-        QTest::newRow("START") << "start_button";
     }
 
     void labels_entry_and_table_draw_dark_text_on_light_ground() {

@@ -48,7 +48,10 @@ class TestStartUp : public QObject {
         QCOMPARE(window->size(), QSize(MAIN_WIDTH, MAIN_HEIGHT));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->windowTitle(), QString("Pellomar"));
+        // The icon decodes at the sizes it carries, small and large.
         QVERIFY(!window->windowIcon().isNull());
+        QCOMPARE(window->windowIcon().pixmap(16).size(), QSize(16, 16));
+        QCOMPARE(window->windowIcon().availableSizes().size(), 7);
         QVERIFY(!app.logo_photo.isNull());
         QCOMPARE(app.logo_photo.size(), QSize(95, 95));
         // The offscreen screen is 800 × 800.

@@ -59,4 +59,4 @@ class SingleInstanceTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
-#include "single_instance_test.moc"
+#include "test_single_instance.moc"

@@ -1,6 +1,9 @@
-// The append under a failing disk: whatever call fails, the old bytes stay exactly as they were
-// and the failure comes back with the system's reason. Runs under the LD_PRELOAD fault library.
+// The log store under a failing disk: whatever call of the append fails, the old bytes stay
+// exactly as they were and the failure comes back with the system's reason; a log that cannot
+// be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
 #include "logstore/log_file.h"
+#include "logstore/log_scan.h"
+#include "logstore/statistics.h"
 #include "logstore/log_store_error.h"
 #include "support/log_fixture.h"
 
@@ -41,13 +44,11 @@ struct Faults {
 
 } // namespace
 
-class TestAppendFaults : public QObject {
+class TestLogStoreFaults : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded");
-    }
+    void initTestCase() { QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded"); }
 
     void a_failure_anywhere_leaves_the_old_bytes_data() {
         QTest::addColumn<QByteArray>("rules");
@@ -115,6 +116,20 @@ class TestAppendFaults : public QObject {
         QCOMPARE(read_bytes(path), OLD);
     }
 
+    void a_log_that_cannot_be_read_is_passed_over_by_all_logs_but_not_by_its_own_readers() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("good.txt"), "a | 01-01-25 10:00:00 | TIME: 00:00:05\n");
+        const QString bad = dir.filePath("bad.txt");
+        write_bytes(bad, "b | 02-01-25 10:00:00 | TIME: 00:00:07\n");
+        Faults faults(bad, "open:1+:EACCES");
+        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(5));
+        QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, qint64(1));
+        QCOMPARE(load_all_log_entries(dir.path()).size(), std::size_t(1));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(bad));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));
+        QVERIFY(fault_hits() >= 5);
+    }
+
     void faults_outside_the_folder_do_not_apply() {
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
@@ -129,5 +144,5 @@ class TestAppendFaults : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppendFaults)
-#include "test_append_faults.moc"
+QTEST_GUILESS_MAIN(TestLogStoreFaults)
+#include "test_log_store_faults.moc"
