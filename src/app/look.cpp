@@ -78,6 +78,8 @@ void set_colors(QWidget* widget, const QString& background, const QString& text,
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid "
                        "#6F7F96; border-radius: 3px; }"
                        "QPushButton:hover { border-color: #27293F; }"
+                       // The keyboard's place must show, or Tab leads nowhere visible.
+                       "QPushButton:focus { border: 2px solid #000000; }"
                        "QPushButton:pressed { background-color: %3; color: %4; }"
                        "QPushButton:disabled { color: #8C8C8C; }")
             .arg(QColor(background).name(), QColor(text).name(), pressed.name(),

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -173,6 +174,26 @@ class TestAccessibility : public QObject {
         QTest::keyClick(app.stop_button, Qt::Key(key));
         QVERIFY(!app.running);
         QVERIFY(fixture.read_log("Work").endsWith("TOTAL: 00:00:05\n"));
+    }
+
+    void a_focused_button_shows_it_data() {
+        QTest::addColumn<QString>("object");
+        for (const char* name :
+             {"search_button", "start_button", "stop_button", "log_button", "folder_button"})
+            QTest::newRow(name) << QString(name);
+    }
+
+    void a_focused_button_shows_it() {
+        QFETCH(QString, object);
+        AppFixture fixture;
+        App& app = fixture.start();
+        make_active(app.window);
+        auto* button = app.window->findChild<QPushButton*>(object);
+        app.category_entry->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QVERIFY(button->grab().toImage() != unfocused);
     }
 
     void the_keyboard_reaches_the_menu_bar_data() {
