@@ -15,25 +15,22 @@ QByteArray value_or_unset(const char* name) {
     return qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArrayLiteral("(unset)");
 }
 
+// Qt's own fatal text advises reinstalling, which rarely helps: the session is what is missing.
 void on_platform_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtFatalMsg) {
-        if (previous_handler)
-            previous_handler(type, context, text);
-        else
-            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
-        return;
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+                     "Pellomar needs a graphical session and could not reach one "
+                     "(DISPLAY=%s, WAYLAND_DISPLAY=%s, QT_QPA_PLATFORM=%s).\n",
+                     value_or_unset("DISPLAY").constData(),
+                     value_or_unset("WAYLAND_DISPLAY").constData(),
+                     value_or_unset("QT_QPA_PLATFORM").constData());
+        std::fflush(stderr);
+        std::_Exit(1);
     }
-    Q_UNUSED(context);
-    // Qt's own text advises reinstalling, which rarely helps: the session is what is missing.
-    Q_UNUSED(text);
-    std::fprintf(stderr,
-                 "Pellomar needs a graphical session and could not reach one "
-                 "(DISPLAY=%s, WAYLAND_DISPLAY=%s, QT_QPA_PLATFORM=%s).\n",
-                 value_or_unset("DISPLAY").constData(),
-                 value_or_unset("WAYLAND_DISPLAY").constData(),
-                 value_or_unset("QT_QPA_PLATFORM").constData());
-    std::fflush(stderr);
-    std::_Exit(1);
+    if (previous_handler)
+        previous_handler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
 }
 
 } // namespace
