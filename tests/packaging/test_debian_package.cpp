@@ -43,7 +43,9 @@ class TestDebianPackage : public QObject {
         run(CPACK_COMMAND,
             {"--config", BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", work_.filePath("out")});
         const QStringList debs = QDir(work_.filePath("out")).entryList({"*.deb"}, QDir::Files);
-        QCOMPARE(debs, QStringList({QString("pellomar_%1_amd64.deb").arg(PELLOMAR_VERSION)}));
+        const QString architecture = run("dpkg", {"--print-architecture"}).trimmed();
+        QCOMPARE(debs,
+                 QStringList({QString("pellomar_%1_%2.deb").arg(PELLOMAR_VERSION, architecture)}));
         package_ = QDir(work_.filePath("out")).filePath(debs.first());
         root_ = work_.filePath("root");
         run("dpkg-deb", {"-x", package_, root_});
