@@ -73,6 +73,7 @@ struct App {
     QPushButton* log_button = nullptr;
     QPushButton* folder_button = nullptr;
     QTreeWidget* tree = nullptr;
+    QMenu* table_menu = nullptr;
     QLabel* total_logs_label = nullptr;
     QLabel* total_sessions_label = nullptr;
     QLabel* bottom_datetime_label = nullptr;

@@ -10,9 +10,8 @@ namespace pellomar {
 
 struct App;
 
-// The entry's right-button binding while it is unlocked: Qt's own menu until the entry gets
-// its menu of its own, which then switches this to Qt::CustomContextMenu.
-inline constexpr Qt::ContextMenuPolicy ENTRY_MENU_POLICY = Qt::DefaultContextMenu;
+// The entry's right-button binding while it is unlocked: its own menu, show_entry_menu.
+inline constexpr Qt::ContextMenuPolicy ENTRY_MENU_POLICY = Qt::CustomContextMenu;
 
 // Builds every control into the central widget and stores each in the application state.
 void build_controls(App& app, QWidget* central);

@@ -4,8 +4,11 @@
 #include "app/app_state.h"
 #include "app/guard.h"
 #include "app/main_window.h"
+#include "logstore/navigation.h"
 #include "session/session_controller.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace pellomar {
@@ -16,6 +19,20 @@ void connect_handlers(App& app) {
     QObject::connect(app.start_button, &QPushButton::clicked, app.window,
                      guarded(app, start_timer));
     QObject::connect(app.stop_button, &QPushButton::clicked, app.window, guarded(app, stop_timer));
+
+    QObject::connect(app.search_button, &QPushButton::clicked, app.window, guarded(app, on_enter));
+    QObject::connect(app.category_entry, &QLineEdit::returnPressed, app.window,
+                     guarded(app, on_enter));
+    QObject::connect(app.log_button, &QPushButton::clicked, app.window,
+                     guarded(app, view_log_file));
+    QObject::connect(app.folder_button, &QPushButton::clicked, app.window,
+                     guarded(app, open_log_folder));
+    QObject::connect(app.refresh_table_action, &QAction::triggered, app.window,
+                     guarded(app, refresh_table));
+    QObject::connect(
+        app.category_entry, &QLineEdit::customContextMenuRequested, app.window,
+        [&app](const QPoint& pos) { run_guarded(app, [&] { show_entry_menu(app, pos); }); });
+    bind_session_table(app);
 
     static_cast<MainWindow*>(app.window.data())->close_requested = [&app] {
         bool may_close = false;
