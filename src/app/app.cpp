@@ -4,14 +4,18 @@
 #include "app/guard.h"
 #include "app/look.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "app/termination.h"
 #include "app/wiring.h"
 #include "logstore/session_table.h"
 #include "logstore/statistics.h"
 #include "logstore/statistics_labels.h"
+#include "session/autosave.h"
 #include "session/session_controller.h"
+#include "windows/exit_confirmation.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace pellomar {
 
@@ -23,6 +27,23 @@ void use_storage_locations(App& app, const StorageLocations& locations) {
     app.APPDATA_FOLDER = locations.APPDATA_FOLDER;
     app.AUTOSAVE_FILE = locations.AUTOSAVE_FILE;
     app.CONFIG_FILE = locations.CONFIG_FILE;
+}
+
+// The window the user works in: the compact view while it shows, else the main window, and
+// above either an open message window.
+void bring_to_front(App& app) {
+    QWidget* shown = app.compact_mode && app.compact_window ? app.compact_window.data()
+                                                            : static_cast<QWidget*>(app.window);
+    if (!shown)
+        return;
+    if (shown->isMinimized())
+        shown->showNormal();
+    shown->raise();
+    shown->activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 } // namespace
@@ -48,9 +69,11 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     });
     // 8. The timer tick.
     update_timer(*app);
-    // 9. The autosave tick starts here: autosave_session(*app).
+    // 9. The autosave tick.
+    autosave_session(*app);
     app->window->show();
-    // 10. Here check_autosave(*app) opens the recovery window over the main window.
+    // 10. A session cut short last time: the recovery window over the main window.
+    run_guarded(*app, [&] { check_autosave(*app); });
     return app;
 }
 
@@ -63,17 +86,37 @@ int run(Seams seams) {
                                                 "folder for its files."));
         return 1;
     }
+    // One Pellomar per user: a second one would offer the first one's live session for
+    // recovery. It brings the running one to the front instead.
+    create_folders(*locations);
+    InstanceGuard guard;
+    switch (claim_single_instance(guard, locations->APPDATA_FOLDER)) {
+    case InstanceClaim::claimed:
+        break;
+    case InstanceClaim::already_running:
+        if (!ask_running_instance_to_raise(locations->APPDATA_FOLDER))
+            seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
+                                     QStringLiteral("Pellomar is already running."));
+        return 0;
+    case InstanceClaim::failed:
+        seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
+                                 QStringLiteral("Pellomar cannot start: its folder %1 cannot "
+                                                "be written.")
+                                     .arg(QDir::toNativeSeparators(locations->APPDATA_FOLDER)));
+        return 1;
+    }
     const std::unique_ptr<App> app = start_up(std::move(seams), *locations);
+    listen_for_raise_requests(guard, locations->APPDATA_FOLDER,
+                              [&app] { run_guarded(*app, [&] { bring_to_front(*app); }); });
     end_on_termination_signal(*app);
     // 11. The event loop, until the main window is gone.
     return QApplication::exec();
 }
 
 bool on_close_request(App& app) {
-    // The exit confirmation takes this over: it asks first, and only its buttons end the
-    // program. Until then a close request simply closes.
-    Q_UNUSED(app);
-    return true;
+    // The exit confirmation asks first; only its buttons end the program.
+    close_program(app);
+    return false;
 }
 
 } // namespace pellomar

@@ -21,15 +21,16 @@ QString instance_server_name(const QString& appdata_folder) {
     return QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24));
 }
 
-bool claim_single_instance(InstanceGuard& guard, const QString& appdata_folder) {
+InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder) {
     guard.lock = std::make_unique<QLockFile>(QDir(appdata_folder).filePath("pellomar.lock"));
     // Held for the whole run, so it never goes stale by age; a dead owner's lock is detected
     // through its process id and taken over by tryLock.
     guard.lock->setStaleLockTime(0);
     if (guard.lock->tryLock(0))
-        return true;
+        return InstanceClaim::claimed;
+    const bool held = guard.lock->error() == QLockFile::LockFailedError;
     guard.lock.reset();
-    return false;
+    return held ? InstanceClaim::already_running : InstanceClaim::failed;
 }
 
 void listen_for_raise_requests(InstanceGuard& guard, const QString& appdata_folder,

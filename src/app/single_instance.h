@@ -25,9 +25,14 @@ struct InstanceGuard {
 // test homes) never meet.
 QString instance_server_name(const QString& appdata_folder);
 
-// True when this process is now the only Pellomar for the folder. A lock left by a killed
-// process is taken over.
-bool claim_single_instance(InstanceGuard& guard, const QString& appdata_folder);
+enum class InstanceClaim {
+    claimed,         // this process is now the only Pellomar for the folder
+    already_running, // another live process holds the lock
+    failed,          // the lock file cannot be made (an unwritable folder, say)
+};
+
+// A lock left by a killed process is taken over.
+InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder);
 
 // Starts answering a second start's request by calling raise (on the event loop).
 void listen_for_raise_requests(InstanceGuard& guard, const QString& appdata_folder,

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     pellomar::InstanceGuard guard;
-    if (!pellomar::claim_single_instance(guard, QString::fromLocal8Bit(argv[1])))
+    if (pellomar::claim_single_instance(guard, QString::fromLocal8Bit(argv[1])) !=
+        pellomar::InstanceClaim::claimed)
         return 1;
     pellomar::listen_for_raise_requests(guard, QString::fromLocal8Bit(argv[1]), [] {});
     std::puts("claimed");

@@ -22,7 +22,7 @@ class SingleInstanceTest : public QObject {
         QTemporaryDir folder;
         QProcess* holder = start_holder(folder.path());
         InstanceGuard guard;
-        QVERIFY(!claim_single_instance(guard, folder.path()));
+        QCOMPARE(claim_single_instance(guard, folder.path()), InstanceClaim::already_running);
         holder->kill();
         holder->waitForFinished();
     }
@@ -34,17 +34,27 @@ class SingleInstanceTest : public QObject {
         holder->waitForFinished();
         QVERIFY(QFile::exists(folder.filePath("pellomar.lock")));
         InstanceGuard guard;
-        QVERIFY(claim_single_instance(guard, folder.path()));
+        QCOMPARE(claim_single_instance(guard, folder.path()), InstanceClaim::claimed);
     }
 
     void a_second_start_reaches_the_first_and_raises_it() {
         QTemporaryDir folder;
         InstanceGuard guard;
-        QVERIFY(claim_single_instance(guard, folder.path()));
+        QCOMPARE(claim_single_instance(guard, folder.path()), InstanceClaim::claimed);
         int raised = 0;
         listen_for_raise_requests(guard, folder.path(), [&] { ++raised; });
         QVERIFY(ask_running_instance_to_raise(folder.path()));
         QTRY_COMPARE(raised, 1);
+    }
+
+    void a_folder_without_room_for_the_lock_is_a_failure_not_another_instance() {
+        // A lock file cannot be made inside a regular file, whoever runs the test.
+        QTemporaryDir home;
+        QFile blocker(home.filePath("not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        InstanceGuard guard;
+        QCOMPARE(claim_single_instance(guard, blocker.fileName()), InstanceClaim::failed);
     }
 
     void nobody_answers_when_no_instance_runs() {

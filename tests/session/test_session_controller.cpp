@@ -213,7 +213,7 @@ class TestSessionController : public QObject {
         QCOMPARE(button_colour(app.stop_button), QColor("#C6C6C6"));
         QCOMPARE(app.tree->topLevelItemCount(), 0);
         QVERIFY(QDir(fixture.log_folder()).isEmpty());
-        QCOMPARE(fixture.time.pending(), 2); // the clock and the timer tick, no restore
+        QCOMPARE(fixture.time.pending(), 3); // the clock, the timer and autosave ticks, no restore
     }
 
     void two_sessions_in_one_second_are_two_lines() {

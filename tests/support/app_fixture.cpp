@@ -31,6 +31,12 @@ App& AppFixture::start() {
     return *app_;
 }
 
+App& AppFixture::restart() {
+    app_.reset();
+    time.drop_pending();
+    return start();
+}
+
 QString AppFixture::log_folder() const {
     return QDir(home()).filePath(QStringLiteral("Documents/Pellomar/Pellomar_Logs"));
 }

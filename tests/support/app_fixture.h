@@ -26,6 +26,9 @@ class AppFixture {
     // Start-up, steps 1 to 10, with the virtual seams.
     App& start();
     App& app() { return *app_; }
+    // The application ends as a crash would end it (no question asked, nothing saved, its
+    // pending calls dropped) and a fresh one starts on the same folders.
+    App& restart();
 
     QString home() const { return home_.path(); }
     QString appdata() const { return appdata_.path(); }

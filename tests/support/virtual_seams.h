@@ -33,6 +33,7 @@ class VirtualTime {
     double now_seconds() const { return static_cast<double>(wall_ms_) / 1000.0; }
     QDateTime local_now() const; // whole seconds
     int pending() const { return static_cast<int>(calls_.size()); }
+    void drop_pending() { calls_.clear(); }
 
     Clock clock();
     Scheduler scheduler();
