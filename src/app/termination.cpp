@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/guard.h"
+#include "session/autosave.h"
 
 #include <QCoreApplication>
 
@@ -51,10 +52,12 @@ void end_on_termination_signal(App& app) {
         return;
     auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, app.window);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&app] {
-        run_guarded(app, [] {
+        run_guarded(app, [&app] {
             char bytes[16];
             while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
             }
+            // Up to the second, so the next start recovers all of it.
+            write_autosave(app);
         });
         QCoreApplication::exit(0);
     });

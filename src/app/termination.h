@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, Ctrl+C in the terminal) end Pellomar
-// cleanly with exit code 0 instead of killing it mid-write. The signal handler only writes a
-// byte to a pipe; the event loop reads it and ends, so nothing unsafe runs inside the handler.
-// Nothing happens elsewhere than on Unix.
+// cleanly with exit code 0 instead of killing it mid-write; a running session is autosaved
+// first, so the next start offers it for recovery. The signal handler only writes a byte to a
+// pipe; the event loop reads it, so nothing unsafe runs inside the handler. Nothing happens
+// elsewhere than on Unix.
 #pragma once
 
 namespace pellomar {

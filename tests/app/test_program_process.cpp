@@ -55,6 +55,8 @@ class TestProgramProcess : public QObject {
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        // Idle: nothing to recover at the next start.
+        QVERIFY(!QFile::exists(home.filePath("config/Pellomar/autosave.txt")));
     }
 
     void without_a_graphical_session_it_says_so_data() {
