@@ -6,6 +6,8 @@
 #include "app/main_window.h"
 #include "logstore/navigation.h"
 #include "session/session_controller.h"
+#include "windows/compact_view.h"
+#include "windows/help_windows.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -19,6 +21,14 @@ void connect_handlers(App& app) {
     QObject::connect(app.start_button, &QPushButton::clicked, app.window,
                      guarded(app, start_timer));
     QObject::connect(app.stop_button, &QPushButton::clicked, app.window, guarded(app, stop_timer));
+    QObject::connect(app.compact_view_action, &QAction::triggered, app.window,
+                     guarded(app, enter_compact_view));
+    QObject::connect(app.quick_start_action, &QAction::triggered, app.window,
+                     guarded(app, open_readme_window));
+    QObject::connect(app.view_readme_action, &QAction::triggered, app.window,
+                     guarded(app, open_full_readme));
+    QObject::connect(app.report_issue_action, &QAction::triggered, app.window,
+                     guarded(app, show_report_issue));
 
     QObject::connect(app.search_button, &QPushButton::clicked, app.window, guarded(app, on_enter));
     QObject::connect(app.category_entry, &QLineEdit::returnPressed, app.window,

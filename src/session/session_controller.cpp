@@ -10,6 +10,7 @@
 #include "logstore/session_table.h"
 #include "logstore/statistics_labels.h"
 #include "session/log_name.h"
+#include "windows/compact_view.h"
 
 #include <QFile>
 #include <QLabel>
@@ -137,7 +138,7 @@ void update_timer(App& app) {
     run_tick(app, TIMER_TICK_MS, update_timer, [&app] {
         if (app.running && app.start_time)
             show_timer_text(app, elapsed_text(app));
-        // The compact view's own tick steps (its total, read afresh) belong here.
+        update_compact_total(app);
     });
 }
 

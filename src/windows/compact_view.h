@@ -1,0 +1,40 @@
+// The compact view: a small borderless timer, always on top, that stands in for the hidden
+// main window. Entering and leaving it, its share of the timer tick, dragging it by its timer
+// label and its pop-up menu of START, STOP and FULL VIEW.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+namespace pellomar {
+
+struct App;
+
+inline constexpr int COMPACT_WIDTH = 270;
+inline constexpr int COMPACT_HEIGHT = 85;
+
+// Shown while the compact total cannot be read; the next tick tries again.
+inline const QString UNKNOWN_COMPACT_TOTAL = QStringLiteral("TOTAL: --:--:--");
+
+void enter_compact_view(App& app);
+void exit_compact_view(App& app);
+
+// The timer tick's step for the compact view: the compact total read afresh. Never throws, so
+// that a log folder that cannot be read leaves the tick running.
+void update_compact_total(App& app);
+
+// Seconds behind the compact total, from the text of category_entry. Throws LogStoreError when
+// the logs cannot be read.
+qint64 compact_total_seconds(const App& app);
+
+// The bindings of compact_timer_label; the pointer positions are global.
+void compact_start_move(App& app, const QPoint& pointer);
+void compact_move_window(App& app, const QPoint& pointer);
+void show_compact_menu(App& app, const QPoint& pointer);
+
+// Where the first compact view of a run opens: the window centred on the screen, each half
+// cut to its integer part (towards zero).
+QPoint centred_compact_position(const QRect& screen);
+
+} // namespace pellomar
