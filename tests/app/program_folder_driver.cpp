@@ -1,10 +1,13 @@
-// Prints the folder the program takes for its own, the one README.txt is looked up in, for the
-// test that starts it through links and under another argv[0].
+// Prints the folder View Readme looks for README.txt in, for the test that starts this through
+// links and under another argv[0].
+#include "windows/help_windows.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    std::printf("%s\n", qUtf8Printable(QCoreApplication::applicationDirPath()));
+    std::printf("%s\n", qUtf8Printable(QFileInfo(pellomar::readme_path()).path()));
     return 0;
 }

@@ -2,6 +2,8 @@
 // the controls' names and roles, the Tab order, and buttons pressed from the keyboard.
 #include "app/app_state.h"
 #include "support/app_fixture.h"
+#include "windows/compact_view.h"
+#include "windows/help_windows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,6 +39,36 @@ void collect(QAccessibleInterface* iface, std::map<QString, Node>& nodes, int de
             nodes[child->object()->objectName()] = {child->text(QAccessible::Name), child->role()};
         collect(child, nodes, depth + 1);
     }
+}
+
+// The object names of the controls below iface that a screen reader would announce without a
+// name; the texts of the menu entries on the way, if asked for.
+QStringList unnamed_controls(QAccessibleInterface* iface, QStringList* menu_entries = nullptr) {
+    QStringList unnamed;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        switch (child->role()) {
+        case QAccessible::Button:
+        case QAccessible::EditableText:
+        case QAccessible::StaticText:
+        case QAccessible::Graphic:
+        case QAccessible::Tree:
+            if (name.isEmpty())
+                unnamed << child->object()->objectName();
+            break;
+        case QAccessible::MenuItem:
+            if (menu_entries)
+                *menu_entries << name;
+            break;
+        default:
+            break;
+        }
+        unnamed << unnamed_controls(child, menu_entries);
+    }
+    return unnamed;
 }
 
 void press_tab() {
@@ -97,37 +129,40 @@ class TestAccessibility : public QObject {
     void every_control_and_menu_entry_has_a_name() {
         AppFixture fixture;
         App& app = fixture.start();
-        QStringList unnamed;
         QStringList menu_entries;
-        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
-            for (int i = 0; i < iface->childCount(); ++i) {
-                QAccessibleInterface* child = iface->child(i);
-                if (!child)
-                    continue;
-                const QString name = child->text(QAccessible::Name);
-                switch (child->role()) {
-                case QAccessible::Button:
-                case QAccessible::EditableText:
-                case QAccessible::StaticText:
-                case QAccessible::Graphic:
-                case QAccessible::Tree:
-                    if (name.isEmpty())
-                        unnamed << child->object()->objectName();
-                    break;
-                case QAccessible::MenuItem:
-                    menu_entries << name;
-                    break;
-                default:
-                    break;
-                }
-                walk(child);
-            }
-        };
-        walk(QAccessible::queryAccessibleInterface(app.window));
-        QCOMPARE(unnamed, QStringList());
+        QCOMPARE(unnamed_controls(QAccessible::queryAccessibleInterface(app.window), &menu_entries),
+                 QStringList());
         QCOMPARE(menu_entries,
                  QStringList({"View", "Refresh Table 🔄", "Compact View ↓", "Help", "Quick Start 🚀",
                               "View Readme 📄", "Report an issue ⚠️"}));
+    }
+
+    void secondary_windows_name_their_controls_data() {
+        QTest::addColumn<QString>("window_name");
+        QTest::newRow("compact view") << "compact_window";
+        QTest::newRow("Quick Start") << "readme_window";
+        QTest::newRow("support") << "report_window";
+    }
+
+    void secondary_windows_name_their_controls() {
+        QFETCH(QString, window_name);
+        AppFixture fixture;
+        App& app = fixture.start();
+        if (window_name == "compact_window")
+            enter_compact_view(app);
+        else if (window_name == "readme_window")
+            open_readme_window(app);
+        else
+            show_report_issue(app);
+        QWidget* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == window_name && top->isVisible())
+                window = top;
+        QVERIFY(window);
+
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(!iface->text(QAccessible::Name).isEmpty());
+        QCOMPARE(unnamed_controls(iface), QStringList());
     }
 
     void tab_runs_entry_search_start_stop_log_folder_table_and_round() {

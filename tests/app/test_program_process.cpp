@@ -1,5 +1,6 @@
 // The program as a process: it ends cleanly on a termination signal, says plainly when there
-// is no graphical session, and finds its folder through links and under another argv[0].
+// is no graphical session, and looks for README.txt beside its real executable, also through
+// links and under another argv[0].
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +100,7 @@ class TestProgramProcess : public QObject {
         QVERIFY(!QFileInfo::exists(home.filePath("Documents")));
     }
 
-    void the_program_folder_is_where_the_executable_lies_data() {
+    void the_readme_is_looked_for_beside_the_real_executable_data() {
         QTest::addColumn<QString>("command");
         QTest::newRow("started directly") << "exec lib/pellomar/probe";
         QTest::newRow("through the relative link") << "exec bin/probe";
@@ -108,7 +109,7 @@ class TestProgramProcess : public QObject {
         QTest::newRow("found on PATH") << "PATH=$PWD/bin exec probe";
     }
 
-    void the_program_folder_is_where_the_executable_lies() {
+    void the_readme_is_looked_for_beside_the_real_executable() {
         QFETCH(QString, command);
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath("lib/pellomar"));
