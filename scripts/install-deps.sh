@@ -18,6 +18,8 @@ PACKAGES=(
     xvfb
     xauth
     imagemagick
+    dpkg-dev
+    desktop-file-utils
 )
 
 missing=()
