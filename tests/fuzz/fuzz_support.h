@@ -73,16 +73,17 @@ inline std::vector<QByteArray> split_lines(QByteArrayView bytes) {
     return lines;
 }
 
-// The input as a log file. When its first byte is odd, a padding line puts the rest of the
-// input across the first boundary of the block reader, up to 127 bytes before it, so the
+// The input as a log file. When its first byte ends in the bits 01, a padding line puts the rest
+// of the input across the first boundary of the block reader, up to 63 bytes before it, so the
 // fuzzer's short inputs reach the carry of lines from one block to the next.
 inline QByteArray compose_log(const char* data, size_t size, qsizetype block_size) {
     if (size == 0)
         return {};
     const unsigned char mode = static_cast<unsigned char>(data[0]);
     QByteArray log;
-    if (mode & 1) {
-        log = QByteArray(block_size - (mode >> 1) - 1, 'p');
+    // One input in four: the padding makes a run many times slower.
+    if ((mode & 3) == 1) {
+        log = QByteArray(block_size - (mode >> 2) - 1, 'p');
         log.append('\n');
     }
     log.append(data + 1, qsizetype(size - 1));
