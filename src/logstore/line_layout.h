@@ -55,6 +55,15 @@ inline std::uint64_t load8(const char* p) {
     return x;
 }
 
+// "TIME: " as the low six bytes of a little-endian load.
+constexpr std::uint64_t time_blank() {
+    std::uint64_t x = 0;
+    const char text[] = "TIME: ";
+    for (int i = 5; i >= 0; --i)
+        x = (x << 8) | std::uint8_t(text[i]);
+    return x;
+}
+
 // True when the eight bytes are digits where pattern has '0' and equal to pattern elsewhere.
 // Little-endian processors only; elsewhere the fast path is simply never taken.
 inline bool digits_like(std::uint64_t x, std::uint64_t fixed_mask, std::uint64_t fixed) {
@@ -96,6 +105,27 @@ inline const char* plain_clock_line(const char* line, qint64& seconds) {
     if (after == ' ' && line[CLOCK_END + 1] == '|')
         return line + CLOCK_END + 1;
     return nullptr;
+}
+
+// The stop stamp of a line whose bars stand where the layout has them: blanks around it and
+// numbers in range give its order key (year, month, day, hour, minute, second as digits).
+inline bool plain_stop_key(const char* line, qint64& stop_key) {
+    if (line[STOP_AT - 1] != ' ' || line[STOP_AT + STAMP_SIZE] != ' ' || line[STOP_AT + 8] != ' ')
+        return false;
+    const std::uint64_t date = load8(line + STOP_AT);
+    const std::uint64_t clock = load8(line + STOP_AT + 9);
+    if (!digits_like(date, 0x0000FF0000FF0000ULL, 0x00002D00002D0000ULL) ||
+        !digits_like(clock, 0x0000FF0000FF0000ULL, 0x00003A00003A0000ULL))
+        return false;
+    const std::uint64_t d = digit_pairs(date);
+    const std::uint64_t c = digit_pairs(clock);
+    const qint64 day = qint64(d & 0xFF), month = qint64((d >> 24) & 0xFF);
+    const qint64 year = qint64((d >> 48) & 0xFF), hour = qint64(c & 0xFF);
+    const qint64 minute = qint64((c >> 24) & 0xFF), second = qint64((c >> 48) & 0xFF);
+    if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    stop_key = ((((year * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+    return true;
 }
 
 // Bits of the 64 bytes at p equal to a, b or c.

@@ -175,6 +175,9 @@ qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker) {
     qint64 clocks = 0; // a block cannot hold enough clocks to overflow
     qint64 others = 0;
     while (p < end) {
+        p = sum_plain_lines(p, end, clocks);
+        if (p == end)
+            break;
         qint64 seconds = 0;
         const char* after = nullptr;
         if (end - p >= layout::READABLE && (after = layout::plain_clock_line(p, seconds))) {

@@ -139,6 +139,13 @@ class LineBlockReader {
 // add nothing. The marker is "TIME: " for one log's total and "TIME:" for all logs'.
 qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker);
 
+// The vector kernels' passes over lines in the program's own layout (line_layout.h): the first
+// adds the clocks of such lines, the second passes over lines whose stop orders below
+// threshold. Both return the first line that needs the general reading, or where fewer than
+// 64 bytes are left.
+const char* sum_plain_lines(const char* p, const char* end, qint64& clocks);
+const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold);
+
 // The number of lines holding "TIME:", readable or not.
 qint64 count_session_lines(QByteArrayView bytes);
 

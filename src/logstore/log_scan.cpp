@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 namespace pellomar {
 
@@ -153,8 +154,17 @@ class BestRows {
                     const QByteArray& log_name) {
         reader.open(path);
         QByteArrayView block;
-        while (reader.next(block))
-            offer_block(block, log_name);
+        while (reader.next(block)) {
+            // Logs are mostly written in time order, so the newest lines of a block are near its
+            // end: offered first, they raise the bar the rest is passed over against. The order
+            // of offering does not change which rows are kept.
+            const char* const begin = block.data();
+            const char* const end = begin + block.size();
+            const char* split = log_bytes::line_end(end - block.size() / 8, end);
+            split = log_bytes::after_line_end(split, end);
+            offer_block(QByteArrayView(split, end), log_name);
+            offer_block(QByteArrayView(begin, split), log_name);
+        }
     }
 
     void merge(BestRows&& other) {
@@ -186,6 +196,18 @@ class BestRows {
     bool full() const { return heap_.size() >= limit_; }
 
     // Cheap test on the stop alone: false when the row surely loses.
+    // Stops below this can never make the cut.
+    qint64 threshold() const {
+        if (limit_ == 0)
+            return std::numeric_limits<qint64>::max();
+        qint64 lowest = std::numeric_limits<qint64>::min();
+        if (floor_)
+            lowest = floor_->stop_key;
+        if (full())
+            lowest = std::max(lowest, heap_.front().stop_key);
+        return lowest;
+    }
+
     bool may_admit(qint64 stop_key) const {
         if (limit_ == 0 || (floor_ && stop_key < floor_->stop_key))
             return false;
@@ -213,6 +235,9 @@ class BestRows {
         const char* p = block.data();
         const char* const end = p + block.size();
         while (p < end) {
+            p = log_bytes::skip_plain_stops_below(p, end, threshold());
+            if (p == end)
+                break;
             qint64 stop_key = 0;
             const char* after = nullptr;
             if (end - p >= log_bytes::layout::READABLE &&
