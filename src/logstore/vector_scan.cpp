@@ -152,26 +152,28 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
 
 namespace {
 
-struct Kernels {
-    qint64 (*count)(const char*, const char*);
-    const char* (*sum_plain)(const char*, const char*, qint64&);
-    const char* (*skip_plain)(const char*, const char*, qint64);
-};
 
-Kernels best_kernels() {
+std::vector<ScanKernels> supported_kernels() {
+    std::vector<ScanKernels> found;
 #ifdef PELLOMAR_HAVE_WIDE_KERNELS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512bw"))
-        return {avx512::count_lines, avx512::sum_plain_lines, avx512::skip_plain_stops_below};
+        found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
+                         avx512::skip_plain_stops_below});
     if (__builtin_cpu_supports("avx2"))
-        return {avx2::count_lines, avx2::sum_plain_lines, avx2::skip_plain_stops_below};
+        found.push_back(
+            {"avx2", avx2::count_lines, avx2::sum_plain_lines, avx2::skip_plain_stops_below});
 #endif
-    return {portable::count_lines, portable::sum_plain_lines, portable::skip_plain_stops_below};
+    found.push_back({"portable", portable::count_lines, portable::sum_plain_lines,
+                     portable::skip_plain_stops_below});
+    return found;
 }
 
-const Kernels kernels = best_kernels();
+const ScanKernels kernels = supported_kernels().front();
 
 } // namespace
+
+std::vector<ScanKernels> available_scan_kernels() { return supported_kernels(); }
 
 const char* sum_plain_lines(const char* p, const char* end, qint64& clocks) {
     return kernels.sum_plain(p, end, clocks);
