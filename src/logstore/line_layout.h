@@ -36,8 +36,8 @@ inline std::uint64_t mask48(const char* p, char a, char b, char c) {
     std::uint64_t mask = 0;
     for (int i = 0; i < 3; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
-                                          _mm_cmpeq_epi8(v, vc));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
         mask |= std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
     }
     return mask;
@@ -140,7 +140,8 @@ inline std::uint64_t mask64(const char* p, char a, char b, char c) {
 // line's end, or nullptr when the line needs the general reading. Only what decides whether
 // the line can make the cut is looked at: the rest is read generally when it can.
 inline const char* plain_stop_line(const char* line, qint64& stop_key) {
-    constexpr std::uint64_t bars = (std::uint64_t(1) << FIRST_BAR) | (std::uint64_t(1) << SECOND_BAR);
+    constexpr std::uint64_t bars =
+        (std::uint64_t(1) << FIRST_BAR) | (std::uint64_t(1) << SECOND_BAR);
     const std::uint64_t marks = mask64(line, '|', '\n', '\r');
     const std::uint64_t after_bars = marks >> (SECOND_BAR + 1);
     if ((marks & ((std::uint64_t(1) << (SECOND_BAR + 1)) - 1)) != bars || after_bars == 0)

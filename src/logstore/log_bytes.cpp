@@ -1,9 +1,8 @@
 #include "logstore/log_bytes.h"
 
-#include "logstore/log_store_error.h"
-
 #include "logstore/line_layout.h"
 #include "logstore/log_file.h"
+#include "logstore/log_store_error.h"
 
 #include <QFile>
 #include <QtNumeric>

@@ -13,7 +13,6 @@
 #include <limits>
 #include <vector>
 
-
 namespace pellomar::log_bytes {
 
 // The blanks a line is trimmed of: ASCII white space, line ends included.
@@ -21,7 +20,9 @@ inline bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+inline bool is_line_end(char c) {
+    return c == '\n' || c == '\r';
+}
 
 inline QByteArrayView trimmed(QByteArrayView text) {
     const char* begin = text.data();

@@ -287,7 +287,8 @@ void add_entry(std::vector<TableEntry>& entries, QByteArrayView line, const QStr
     const auto seconds = parse_time(field);
     if (!seconds)
         return;
-    entries.push_back({log_name, QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
+    entries.push_back({log_name,
+                       QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
                        QString::fromUtf8(trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2))),
                        format_time(double(*seconds))});
 }
@@ -314,8 +315,8 @@ void order_entries(std::vector<TableEntry>& entries) {
     keyed.reserve(entries.size());
     for (const TableEntry& e : entries) {
         const QByteArray stop = e.stop.toUtf8();
-        keyed.push_back(
-            {stop_order_key(stop), e.log_name.toUtf8(), e.start.toUtf8(), stop, e.duration.toUtf8()});
+        keyed.push_back({stop_order_key(stop), e.log_name.toUtf8(), e.start.toUtf8(), stop,
+                         e.duration.toUtf8()});
     }
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)

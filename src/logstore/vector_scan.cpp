@@ -40,10 +40,11 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(marker[0]));
         for (int k = 1; k < (WithBlank ? 6 : 5); ++k)
-            m = _mm_and_si128(m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)),
-                                                _mm_set1_epi8(marker[k])));
-        const __m128i e =
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+            m = _mm_and_si128(
+                m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)),
+                                  _mm_set1_epi8(marker[k])));
+        const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
         w.markers |= std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * i);
         w.line_ends |= std::uint64_t(unsigned(_mm_movemask_epi8(e))) << (16 * i);
     }
@@ -66,9 +67,9 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     std::uint64_t bits = 0;
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
-                         _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
         bits |= std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
     }
     return bits;
@@ -114,9 +115,9 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     __m256i hits[2];
     for (int h = 0; h < 2; ++h) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
-        hits[h] = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(b))),
-            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
+        hits[h] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)),
+                                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8(b))),
+                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
     }
     return mask_of(hits[0], hits[1]);
 }
@@ -142,7 +143,8 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
 }
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     const __m512i v = _mm512_loadu_si512(p);
-    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(a)) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(b)) |
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(a)) |
+           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(b)) |
            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
 }
 #include "logstore/scan_kernel.inc"
@@ -151,7 +153,6 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
 #endif
 
 namespace {
-
 
 std::vector<ScanKernels> supported_kernels() {
     std::vector<ScanKernels> found;
@@ -173,7 +174,9 @@ const ScanKernels kernels = supported_kernels().front();
 
 } // namespace
 
-std::vector<ScanKernels> available_scan_kernels() { return supported_kernels(); }
+std::vector<ScanKernels> available_scan_kernels() {
+    return supported_kernels();
+}
 
 const char* sum_plain_lines(const char* p, const char* end, qint64& clocks) {
     return kernels.sum_plain(p, end, clocks);

@@ -48,7 +48,8 @@ class TestLogFile : public QObject {
             << QByteArray("a | b | TIME: abc\na | b | TIME: 00:00:09\n") << qint64(9);
         QTest::newRow("TIME: without its blank does not count in its own log")
             << QByteArray("a | b | TIME:00:05:00\n") << qint64(0);
-        QTest::newRow("the total line is never counted") << QByteArray("TOTAL: 05:00:00\n") << qint64(0);
+        QTest::newRow("the total line is never counted")
+            << QByteArray("TOTAL: 05:00:00\n") << qint64(0);
         QTest::newRow("the first TIME: with a blank is the one read")
             << QByteArray("TIME:x | TIME: 00:00:03\n") << qint64(3);
         QTest::newRow("CR, CR LF and a last line without a line end")
@@ -83,7 +84,8 @@ class TestLogFile : public QObject {
             << QByteArray("a | b | TIME: 00:00:02\nTOTAL: 00:00:02")
             << "a | b | TIME: 00:00:02\n" + added + "TOTAL: 01:00:02\n";
         QTest::newRow("CR and CR LF line ends are read as line ends")
-            << QByteArray("one\rtwo\r\nthree\n") << "one\ntwo\nthree\n" + added + "TOTAL: 01:00:00\n";
+            << QByteArray("one\rtwo\r\nthree\n")
+            << "one\ntwo\nthree\n" + added + "TOTAL: 01:00:00\n";
         QTest::newRow("a byte-order mark is not written back")
             << QByteArray("\xEF\xBB\xBFnote\n") << "note\n" + added + "TOTAL: 01:00:00\n";
         QTest::newRow("a line that is not UTF-8 is kept byte for byte")

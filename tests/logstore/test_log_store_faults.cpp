@@ -3,8 +3,8 @@
 // be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
 #include "logstore/log_file.h"
 #include "logstore/log_scan.h"
-#include "logstore/statistics.h"
 #include "logstore/log_store_error.h"
+#include "logstore/statistics.h"
 #include "support/log_fixture.h"
 
 #include <QTemporaryDir>
@@ -48,9 +48,7 @@ class TestLogStoreFaults : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded");
-    }
+    void initTestCase() { QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded"); }
 
     void a_failure_anywhere_leaves_the_old_bytes_data() {
         QTest::addColumn<QByteArray>("rules");

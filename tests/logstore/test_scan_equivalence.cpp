@@ -69,7 +69,8 @@ qint64 reference_stop_key(const QByteArray& line) {
     const int second = m.captured(6).toInt();
     if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
         return -1;
-    return ((((m.captured(3).toLongLong() * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) *
+    return ((((m.captured(3).toLongLong() * 100 + month) * 100 + day) * 100 + hour) * 100 +
+            minute) *
                100 +
            second;
 }
@@ -83,7 +84,8 @@ QByteArray generated_log(std::mt19937& random, int lines) {
         return two(1 + pick(31)) + "-" + two(1 + pick(12)) + "-" + two(24 + pick(2)) + " " +
                two(pick(24)) + ":" + two(pick(60)) + ":" + two(pick(60));
     };
-    static const char* const noise[] = {"|", "T", "\r", "\n", " ", ":", "-", "d", "9", "x", "\t", "TIME:"};
+    static const char* const noise[] = {"|", "T", "\r", "\n", " ",  ":",
+                                        "-", "d", "9",  "x",  "\t", "TIME:"};
     static const char* const ends[] = {"\n", "\r\n", "\r"};
     QByteArray text;
     for (int i = 0; i < lines; ++i) {
@@ -129,18 +131,21 @@ class TestScanEquivalence : public QObject {
                 // Whatever lines a pass takes on its own must add up as the rules read them.
                 qint64 clocks = 0;
                 const char* const stopped = kernels.sum_plain(begin, end, clocks);
-                QVERIFY(stopped == begin || stopped == end || stopped[-1] == '\n' || stopped[-1] == '\r');
+                QVERIFY(stopped == begin || stopped == end || stopped[-1] == '\n' ||
+                        stopped[-1] == '\r');
                 const QByteArray taken = text.left(stopped - begin);
                 QCOMPARE(clocks, reference_sum(taken, "TIME:"));
                 QCOMPARE(clocks, reference_sum(taken, "TIME: "));
 
                 // Lines passed over must all order below the bar.
                 const QList<QByteArray> lines = lines_of(text);
-                const qint64 bar = reference_stop_key(lines[int(random() % unsigned(lines.size()))]);
+                const qint64 bar =
+                    reference_stop_key(lines[int(random() % unsigned(lines.size()))]);
                 const char* const skipped_to = kernels.skip_plain(begin, end, bar);
                 for (const QByteArray& line : lines_of(text.left(skipped_to - begin)))
                     QVERIFY2(bar >= 0 && reference_stop_key(line) < bar,
-                             qPrintable(QString::fromLatin1(kernels.name) + ": " + QString::fromLatin1(line)));
+                             qPrintable(QString::fromLatin1(kernels.name) + ": " +
+                                        QString::fromLatin1(line)));
             }
         }
     }

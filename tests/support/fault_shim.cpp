@@ -64,9 +64,9 @@ int error_number(const std::string& name) {
     static const struct {
         const char* name;
         int value;
-    } known[] = {{"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EIO", EIO},       {"EROFS", EROFS},
-                 {"EPERM", EPERM},   {"EDQUOT", EDQUOT}, {"EBUSY", EBUSY},   {"ENOENT", ENOENT},
-                 {"EEXIST", EEXIST}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR},   {"EXDEV", EXDEV},
+    } known[] = {{"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EIO", EIO},        {"EROFS", EROFS},
+                 {"EPERM", EPERM},   {"EDQUOT", EDQUOT}, {"EBUSY", EBUSY},    {"ENOENT", ENOENT},
+                 {"EEXIST", EEXIST}, {"EAGAIN", EAGAIN}, {"EINTR", EINTR},    {"EXDEV", EXDEV},
                  {"EFBIG", EFBIG},   {"EMFILE", EMFILE}, {"ETXTBSY", ETXTBSY}};
     for (const auto& k : known) {
         if (name == k.name)
@@ -189,8 +189,7 @@ bool wants_mode(int flags) {
 
 } // namespace
 
-#define PELLOMAR_REAL(name, type)                                                                  \
-    static const auto real_##name = real<type>(#name)
+#define PELLOMAR_REAL(name, type) static const auto real_##name = real<type>(#name)
 
 extern "C" {
 
@@ -266,19 +265,19 @@ int creat64(const char* path, mode_t mode) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-    PELLOMAR_REAL(write, ssize_t (*)(int, const void*, size_t));
+    PELLOMAR_REAL(write, ssize_t(*)(int, const void*, size_t));
     return fail_fd(WRITE, fd) ? -1 : real_write(fd, data, size);
 }
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-    PELLOMAR_REAL(pwrite, ssize_t (*)(int, const void*, size_t, off_t));
+    PELLOMAR_REAL(pwrite, ssize_t(*)(int, const void*, size_t, off_t));
     return fail_fd(WRITE, fd) ? -1 : real_pwrite(fd, data, size, offset);
 }
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
-    PELLOMAR_REAL(pwrite64, ssize_t (*)(int, const void*, size_t, off64_t));
+    PELLOMAR_REAL(pwrite64, ssize_t(*)(int, const void*, size_t, off64_t));
     return fail_fd(WRITE, fd) ? -1 : real_pwrite64(fd, data, size, offset);
 }
 ssize_t writev(int fd, const struct iovec* iov, int count) {
-    PELLOMAR_REAL(writev, ssize_t (*)(int, const struct iovec*, int));
+    PELLOMAR_REAL(writev, ssize_t(*)(int, const struct iovec*, int));
     return fail_fd(WRITE, fd) ? -1 : real_writev(fd, iov, count);
 }
 

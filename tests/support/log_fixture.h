@@ -22,6 +22,8 @@ inline QByteArray read_bytes(const QString& path) {
     return file.readAll();
 }
 
-inline QString in(const QDir& dir, const QString& name) { return dir.filePath(name); }
+inline QString in(const QDir& dir, const QString& name) {
+    return dir.filePath(name);
+}
 
 } // namespace pellomar::test
