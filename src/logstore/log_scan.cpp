@@ -1,6 +1,5 @@
 #include "logstore/log_scan.h"
 
-#include "logstore/line_layout.h"
 #include "logstore/log_bytes.h"
 #include "logstore/log_file.h"
 #include "logstore/log_store_error.h"
@@ -238,14 +237,7 @@ class BestRows {
             p = log_bytes::skip_plain_stops_below(p, end, threshold());
             if (p == end)
                 break;
-            qint64 stop_key = 0;
-            const char* after = nullptr;
-            if (end - p >= log_bytes::layout::READABLE &&
-                (after = log_bytes::layout::plain_stop_line(p, stop_key)) && !may_admit(stop_key)) {
-                p = log_bytes::after_line_end(after, end);
-                continue;
-            }
-            const char* const stop = log_bytes::line_end(after ? after : p, end);
+            const char* const stop = log_bytes::line_end(p, end);
             offer_line(QByteArrayView(p, stop), log_name);
             p = log_bytes::after_line_end(stop, end);
         }
