@@ -47,6 +47,9 @@ class TestLogName : public QObject {
         QTest::newRow("the device CON is refused") << "CON" << false;
         QTest::newRow("device names are refused in any letter case") << "nUl" << false;
         QTest::newRow("a device name before a dot is refused") << "aux.backup" << false;
+        QTest::newRow("blanks before the dot do not hide a device") << "con  .log" << false;
+        QTest::newRow("a device left by trimming the dots is refused")
+            << pellomar::start_log_name("NUL .") << false;
         QTest::newRow("COM1 is refused") << "COM1" << false;
         QTest::newRow("LPT9 is refused") << "lpt9" << false;
         QTest::newRow("PRN is refused") << "PRN" << false;
