@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -163,6 +164,10 @@ class TestHelpWindows : public QObject {
         QVERIFY(close->font().bold());
         QCOMPARE(close->font().pointSize(), 12);
         QCOMPARE(close->palette().color(QPalette::Button), QColor("#C7CAD3"));
+        // Room around the text, as on every other button of the program.
+        const QFontMetrics close_metrics(close->font());
+        QVERIFY(close->width() >= close_metrics.horizontalAdvance(close->text()) + 16);
+        QVERIFY(close->height() >= close_metrics.height() + 6);
         QCOMPARE(window->height() - close->geometry().bottom() - 1, 8);
         QCOMPARE(close->geometry().top() - text->geometry().bottom() - 1, 5 + 8);
         AppFixture::click(close);
