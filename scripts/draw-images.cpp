@@ -1,6 +1,8 @@
-// Draws Pellomar's stopwatch: resources/logo.png and the multi-size resources/icon.ico.
+// Draws Pellomar's stopwatch: resources/logo.png, the multi-size resources/icon.ico and the
+// same sizes as resources/icons/pellomar-N.png for the desktop's icon theme.
 // Run once through scripts/draw-images.sh; the images are committed.
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -112,8 +114,12 @@ int main(int argc, char** argv) {
     if (!draw_stopwatch(256).save(folder + QStringLiteral("/logo.png")))
         return 1;
     QList<QImage> sizes;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    QDir(folder).mkpath(QStringLiteral("icons"));
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
         sizes.append(draw_stopwatch(size));
+        if (!sizes.last().save(folder + QStringLiteral("/icons/pellomar-%1.png").arg(size)))
+            return 1;
+    }
     QFile ico(folder + QStringLiteral("/icon.ico"));
     if (!ico.open(QIODevice::WriteOnly) || ico.write(ico_bytes(sizes)) < 0)
         return 1;

@@ -16,6 +16,8 @@ PACKAGES=(
     xvfb
     xauth
     imagemagick
+    dpkg-dev
+    desktop-file-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "app/look.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/termination.h"
 #include "app/wiring.h"
 #include "logstore/session_table.h"
 #include "logstore/statistics.h"
@@ -107,6 +108,7 @@ int run(Seams seams) {
     const std::unique_ptr<App> app = start_up(std::move(seams), *locations);
     listen_for_raise_requests(guard, locations->APPDATA_FOLDER,
                               [&app] { run_guarded(*app, [&] { bring_to_front(*app); }); });
+    end_on_termination_signal(*app);
     // 11. The event loop, until the main window is gone.
     return QApplication::exec();
 }

@@ -11,11 +11,46 @@ namespace pellomar {
 
 void set_application_look() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(light_palette());
     // Carlito is Calibri's metric twin where Calibri is missing. The emoji font must be a
     // substitute of the text font, not a second family: Qt 6.4 ignores the emoji variation
     // selector and would otherwise draw "▶" and "⚠️" as black text glyphs.
     QFont::insertSubstitutions(QStringLiteral("Calibri"),
                                {QStringLiteral("Carlito"), QStringLiteral("Noto Color Emoji")});
+}
+
+QPalette light_palette() {
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    const QColor chrome(0xEF, 0xEF, 0xEF);
+    const QColor grey_text(0x80, 0x80, 0x80);
+    QPalette palette(chrome);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? grey_text : black;
+        palette.setColor(group, QPalette::Window, chrome);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, disabled ? chrome : white);
+        palette.setColor(group, QPalette::AlternateBase, QColor(0xF7, 0xF7, 0xF7));
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::PlaceholderText, grey_text);
+        palette.setColor(group, QPalette::Button, chrome);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::BrightText, white);
+        palette.setColor(group, QPalette::Light, white);
+        palette.setColor(group, QPalette::Midlight, QColor(0xE3, 0xE3, 0xE3));
+        palette.setColor(group, QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
+        palette.setColor(group, QPalette::Dark, QColor(0x80, 0x80, 0x80));
+        palette.setColor(group, QPalette::Shadow, QColor(0x50, 0x50, 0x50));
+        palette.setColor(group, QPalette::Highlight,
+                         disabled ? QColor(0x91, 0x91, 0x91) : QColor(0x30, 0x8C, 0xC6));
+        palette.setColor(group, QPalette::HighlightedText, white);
+        palette.setColor(group, QPalette::Link, QColor(Qt::blue));
+        palette.setColor(group, QPalette::LinkVisited, QColor(Qt::magenta).darker());
+        palette.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+        palette.setColor(group, QPalette::ToolTipText, black);
+    }
+    return palette;
 }
 
 QFont calibri(int points, bool bold) {
@@ -43,6 +78,8 @@ void set_colors(QWidget* widget, const QString& background, const QString& text,
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid "
                        "#6F7F96; border-radius: 3px; }"
                        "QPushButton:hover { border-color: #27293F; }"
+                       // The keyboard's place must show, or Tab leads nowhere visible.
+                       "QPushButton:focus { border: 2px solid #000000; }"
                        "QPushButton:pressed { background-color: %3; color: %4; }"
                        "QPushButton:disabled { color: #8C8C8C; }")
             .arg(QColor(background).name(), QColor(text).name(), pressed.name(),

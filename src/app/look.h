@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -11,8 +12,13 @@ namespace pellomar {
 
 inline const QString BACKGROUND = QStringLiteral("#AABFDE");
 
-// Once per process, before the first widget: the flat Fusion style and the font substitutes.
+// Once per process, before the first widget: the flat Fusion style, its light palette and the
+// font substitutes.
 void set_application_look();
+
+// Black text on white fields and light grey chrome, every role of every colour group set, so
+// a dark desktop theme (now or switched to later) cannot put light text on BACKGROUND.
+QPalette light_palette();
 
 QFont calibri(int points, bool bold = false);
 

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/accessibility.h"
 #include "app/app_state.h"
 #include "app/controls.h"
 #include "app/guard.h"
@@ -94,8 +95,12 @@ QString resource_path(const QString& name) {
 
 void build_main_window(App& app) {
     init_resources();
-    app.logo_photo = QPixmap(resource_path(QStringLiteral("logo.png")))
-                         .scaled(95, 95, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // 95 × 95 logical pixels, drawn at the screen's density so that it stays sharp at 200 %.
+    const qreal density = qApp->devicePixelRatio();
+    app.logo_photo =
+        QPixmap(resource_path(QStringLiteral("logo.png")))
+            .scaled(QSize(95, 95) * density, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    app.logo_photo.setDevicePixelRatio(density);
     auto* window = new MainWindow;
     app.window = window;
     window->setObjectName(QStringLiteral("window"));
@@ -108,6 +113,7 @@ void build_main_window(App& app) {
     fill_background(central);
     window->setCentralWidget(central);
     build_controls(app, central);
+    make_main_window_accessible(app);
 
     window->setFixedSize(MAIN_WIDTH, MAIN_HEIGHT);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

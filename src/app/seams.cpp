@@ -43,12 +43,16 @@ Seams production_seams() {
         auto* timer = new QTimer;
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, timer,
-                         [table, handle, timer, callback = std::move(callback)] {
-                             table->pending.erase(handle);
-                             timer->deleteLater();
-                             callback();
-                         });
+        // Weak: the table owns the timer and the timer its slot, so a strong pointer here
+        // would keep the table, and every pending timer, alive past the application state.
+        QObject::connect(
+            timer, &QTimer::timeout, timer,
+            [weak = std::weak_ptr(table), handle, timer, callback = std::move(callback)] {
+                if (const auto owner = weak.lock())
+                    owner->pending.erase(handle);
+                timer->deleteLater();
+                callback();
+            });
         table->pending.emplace(handle, timer);
         timer->start(ms);
         return handle;

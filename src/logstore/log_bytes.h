@@ -6,7 +6,13 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <QtNumeric>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
+
 
 namespace pellomar::log_bytes {
 
@@ -136,7 +142,15 @@ qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker);
 // The number of lines holding "TIME:", readable or not.
 qint64 count_session_lines(QByteArrayView bytes);
 
+// The duration text of whole seconds (format_time's text), without a QString in between.
+QByteArray format_duration_bytes(qint64 seconds);
+
 // a + b, held at the ends of the range instead of overflowing.
-qint64 add_clamped(qint64 a, qint64 b);
+inline qint64 add_clamped(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (!qAddOverflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
 
 } // namespace pellomar::log_bytes

@@ -118,7 +118,7 @@ QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
         }
     }
     out.append("TOTAL: ");
-    out.append(format_time(double(total)).toLatin1());
+    out.append(log_bytes::format_duration_bytes(total));
     out.append(LINE_END);
     return out;
 }
@@ -144,6 +144,36 @@ QFileDevice::Permissions existing_permissions(const QString& path) {
     return QFile::permissions(path);
 }
 
+// The shape every program-written duration has ("HH:MM:SS", "{days}d HH:MM:SS"), read in one
+// pass; false sends anything else to the full reader, which gives the same result for these.
+bool read_usual_duration(QByteArrayView text, qint64& result) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto digits = [&](qint64& value) {
+        const char* const first = p;
+        value = 0;
+        while (p < end && p - first < 9 && *p >= '0' && *p <= '9')
+            value = value * 10 + (*p++ - '0');
+        return p > first && (p == end || *p < '0' || *p > '9');
+    };
+    qint64 days = 0, hours = 0, minutes = 0, seconds = 0;
+    if (!digits(hours))
+        return false;
+    if (p < end && *p == 'd') {
+        days = hours;
+        ++p;
+        while (p < end && *p == ' ')
+            ++p;
+        if (!digits(hours))
+            return false;
+    }
+    if (p == end || *p++ != ':' || !digits(minutes) || p == end || *p++ != ':' ||
+        !digits(seconds) || p != end)
+        return false;
+    result = days * 86400 + hours * 3600 + minutes * 60 + seconds;
+    return true;
+}
+
 } // namespace
 
 QString format_time(double seconds) {
@@ -151,22 +181,14 @@ QString format_time(double seconds) {
     if (!(seconds > 0))
         return QStringLiteral("00:00:00");
     constexpr double largest = double(std::numeric_limits<qint64>::max() / 2);
-    const qint64 whole = qint64(std::floor(std::min(seconds, largest)));
-    const qint64 days = whole / 86400;
-    const qint64 hours = whole % 86400 / 3600;
-    const qint64 minutes = whole % 3600 / 60;
-    const qint64 secs = whole % 60;
-    const QString clock = QStringLiteral("%1:%2:%3")
-                              .arg(hours, 2, 10, QLatin1Char('0'))
-                              .arg(minutes, 2, 10, QLatin1Char('0'))
-                              .arg(secs, 2, 10, QLatin1Char('0'));
-    if (days > 0)
-        return QString::number(days) + QLatin1String("d ") + clock;
-    return clock;
+    return QString::fromLatin1(
+        log_bytes::format_duration_bytes(qint64(std::floor(std::min(seconds, largest)))));
 }
 
 std::optional<qint64> parse_time_to_seconds(QByteArrayView text) {
     text = trimmed(text);
+    if (qint64 usual = 0; read_usual_duration(text, usual))
+        return usual;
     qint64 fields[4] = {0, 0, 0, 0};
     QByteArrayView clock = text;
     if (const qsizetype d = text.indexOf('d'); d >= 0) {

@@ -1,5 +1,6 @@
 #include "logstore/log_scan.h"
 
+#include "logstore/line_layout.h"
 #include "logstore/log_bytes.h"
 #include "logstore/log_file.h"
 #include "logstore/log_store_error.h"
@@ -120,7 +121,7 @@ bool duration_field(const LinePieces& pieces, QByteArrayView& field) {
 }
 
 QByteArray normalised_duration(qint64 seconds) {
-    return format_time(double(seconds)).toLatin1();
+    return log_bytes::format_duration_bytes(seconds);
 }
 
 struct Candidate {
@@ -152,12 +153,8 @@ class BestRows {
                     const QByteArray& log_name) {
         reader.open(path);
         QByteArrayView block;
-        while (reader.next(block)) {
-            log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
-            QByteArrayView line;
-            while (cursor.next(line))
-                offer_line(line, log_name);
-        }
+        while (reader.next(block))
+            offer_block(block, log_name);
     }
 
     void merge(BestRows&& other) {
@@ -208,6 +205,25 @@ class BestRows {
         }
         heap_.push_back(std::move(c));
         std::push_heap(heap_.begin(), heap_.end(), worse_on_top);
+    }
+
+    // Line by line; a line the program wrote that cannot make the cut is passed over on its
+    // stop alone, read through its known layout.
+    void offer_block(QByteArrayView block, const QByteArray& log_name) {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            qint64 stop_key = 0;
+            const char* after = nullptr;
+            if (end - p >= log_bytes::layout::READABLE &&
+                (after = log_bytes::layout::plain_stop_line(p, stop_key)) && !may_admit(stop_key)) {
+                p = log_bytes::after_line_end(after, end);
+                continue;
+            }
+            const char* const stop = log_bytes::line_end(after ? after : p, end);
+            offer_line(QByteArrayView(p, stop), log_name);
+            p = log_bytes::after_line_end(stop, end);
+        }
     }
 
     void offer_line(QByteArrayView line, const QByteArray& log_name) {

@@ -68,18 +68,20 @@ void recover(App& app, MessageWindow* window, bool open_log) {
 } // namespace
 
 void autosave_session(App& app) {
-    run_tick(app, AUTOSAVE_TICK_MS, autosave_session, [&app] {
-        if (!app.running || !app.start_time)
-            return;
-        const AutosaveRecord record{app.current_category, format_timestamp(app.start_label_time),
-                                    format_timestamp(app.clock.local_now()),
-                                    format_time(app.clock.now_seconds() - *app.start_time)};
-        try {
-            write_autosave_file(app.AUTOSAVE_FILE, record);
-        } catch (const LogStoreError&) {
-            // The previous file stays whole; the next tick tries again.
-        }
-    });
+    run_tick(app, AUTOSAVE_TICK_MS, autosave_session, [&app] { write_autosave(app); });
+}
+
+void write_autosave(App& app) {
+    if (!app.running || !app.start_time)
+        return;
+    const AutosaveRecord record{app.current_category, format_timestamp(app.start_label_time),
+                                format_timestamp(app.clock.local_now()),
+                                format_time(app.clock.now_seconds() - *app.start_time)};
+    try {
+        write_autosave_file(app.AUTOSAVE_FILE, record);
+    } catch (const LogStoreError&) {
+        // The previous file stays whole; the next tick tries again.
+    }
 }
 
 void check_autosave(App& app) {

@@ -15,6 +15,10 @@ inline constexpr int RECOVERY_HEIGHT = 240;
 // left to the next tick; the session runs on.
 void autosave_session(App& app);
 
+// The running session to the autosave file now; nothing when idle. A failed write keeps the
+// previous file.
+void write_autosave(App& app);
+
 // Start-up's last step: the recovery window when an autosave file is left over.
 void check_autosave(App& app);
 

@@ -132,6 +132,7 @@ void open_readme_window(App& app) {
     layout->setSpacing(5 + 8);
     auto* readme_text = new QPlainTextEdit(readme_window);
     readme_text->setObjectName(QStringLiteral("readme_text"));
+    readme_text->setAccessibleName(QStringLiteral("Quick Start Guide"));
     readme_text->setFont(calibri(11));
     readme_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     readme_text->setWordWrapMode(QTextOption::WordWrap);

@@ -1,0 +1,207 @@
+// Measures the log store against raw reading (and, for the append, raw copying) of the same
+// bytes in one run, then prints one verdict line per target.
+#include "alloc_meter.h"
+#include "synthetic_logs.h"
+
+#include "logstore/log_file.h"
+#include "logstore/log_scan.h"
+#include "logstore/statistics.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+using namespace pellomar;
+
+QString big_folder;
+QString small_folder;
+QString append_path;
+QString copy_path;
+
+// The baseline: list the folder and read every byte of every file, one read per file.
+qint64 read_every_file(const QString& folder, QByteArray& buffer) {
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            continue;
+        buffer.resize(file.size());
+        bytes += file.read(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    return bytes;
+}
+
+void baseline_read_all(benchmark::State& state) {
+    QByteArray buffer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_every_file(big_folder, buffer));
+}
+
+void total_all_logs(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calculate_total_all_logs(big_folder));
+}
+
+void counts(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count_logs_and_sessions(big_folder));
+}
+
+void table_load(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load_all_log_entries(big_folder));
+}
+
+// The append's baseline: read the log once and write a copy of it, synced to disk.
+void baseline_copy(benchmark::State& state) {
+    for (auto _ : state) {
+        QFile in(append_path);
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        QFile out(copy_path);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(bytes);
+        out.flush();
+        ::fsync(out.handle());
+    }
+}
+
+// The whole append as STOP does it: clear read-only, append and rewrite, set read-only.
+void append(benchmark::State& state) {
+    const QString line = bench::sample_session_line();
+    for (auto _ : state) {
+        append_session_line(append_path, line);
+        set_log_read_only(append_path);
+    }
+}
+
+// Keeps the fastest repetition of each benchmark: the least disturbed by the rest of the machine.
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            const double per_iteration = run.real_accumulated_time / double(run.iterations);
+            const std::string name = run.run_name.function_name;
+            const auto found = seconds.find(name);
+            if (found == seconds.end() || per_iteration < found->second)
+                seconds[name] = per_iteration;
+        }
+    }
+};
+
+qint64 peak_extra_memory_of_table_load(const QString& folder) {
+    benchmark::DoNotOptimize(load_all_log_entries(folder)); // page cache warm
+    const std::int64_t before = bench::heap_in_use();
+    bench::reset_heap_peak();
+    {
+        const auto rows = load_all_log_entries(folder);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    return bench::heap_peak() - before;
+}
+
+bool verdict(const char* name, double ratio, double limit) {
+    const bool ok = ratio <= limit;
+    std::printf("target %s %.2f <= %g %s\n", name, ratio, limit, ok ? "ok" : "FAIL");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QString here = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
+    QTemporaryDir data(here + QStringLiteral("/bench-data-XXXXXX"));
+    if (!data.isValid()) {
+        std::fprintf(stderr, "cannot make a data folder beside the benchmark\n");
+        return 1;
+    }
+    big_folder = data.filePath("big");
+    small_folder = data.filePath("small");
+    const QString append_folder = data.filePath("append");
+    std::printf("Generating logs...\n");
+    const long long big_sessions = bench::write_synthetic_folder(big_folder, {200, 5000}, 1);
+    const long long small_sessions = bench::write_synthetic_folder(small_folder, {200, 50}, 2);
+    bench::write_synthetic_folder(append_folder, {1, 100000}, 3);
+    append_path = append_folder + QStringLiteral("/Project 000.txt");
+    copy_path = data.filePath("copy.txt");
+    QByteArray warm;
+    const qint64 big_bytes = read_every_file(big_folder, warm);
+    std::printf("%lld sessions in 200 logs, %.1f MB; append log of 100000 sessions, %.1f MB\n",
+                big_sessions, double(big_bytes) / 1e6, double(QFileInfo(append_path).size()) / 1e6);
+
+    // Repetitions interleaved at random and the fastest kept: the machine may be busy with
+    // other work, and a ratio must not depend on which benchmark ran in a quiet moment.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char min_time[] = "--benchmark_min_time=0.2";
+    args.insert(args.begin() + 1, {interleave, min_time});
+    int args_count = int(args.size());
+    benchmark::Initialize(&args_count, args.data());
+    for (const auto& [name, function] :
+         std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+             {"baseline_read_all", baseline_read_all},
+             {"total_all_logs", total_all_logs},
+             {"counts", counts},
+             {"table_load", table_load},
+             {"baseline_copy", baseline_copy},
+             {"append", append}}) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(10);
+    }
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    const auto time_of = [&](const char* name) { return collector.seconds[name]; };
+    const double read = time_of("baseline_read_all");
+    const double copy = time_of("baseline_copy");
+    const double r_total = time_of("total_all_logs") / read;
+    const double r_counts = time_of("counts") / read;
+    const double r_table = time_of("table_load") / read;
+    const double r_append = time_of("append") / copy;
+
+    const qint64 memory_small = peak_extra_memory_of_table_load(small_folder);
+    const qint64 memory_big = peak_extra_memory_of_table_load(big_folder);
+
+    std::printf("\nFastest repetition, and its ratio to the baseline measured in this run:\n");
+    std::printf("  baseline_read_all  %8.2f ms\n", read * 1e3);
+    std::printf("  total_all_logs     %8.2f ms  %.2fx\n", time_of("total_all_logs") * 1e3, r_total);
+    std::printf("  counts             %8.2f ms  %.2fx\n", time_of("counts") * 1e3, r_counts);
+    std::printf("  table_load         %8.2f ms  %.2fx\n", time_of("table_load") * 1e3, r_table);
+    std::printf("  baseline_copy      %8.2f ms\n", copy * 1e3);
+    std::printf("  append             %8.2f ms  %.2fx\n", time_of("append") * 1e3, r_append);
+    bool all_ok = true;
+    if (bench::alloc_meter_available()) {
+        std::printf("  table_load peak extra heap: %lld KB at %lld sessions, %lld KB at %lld\n",
+                    memory_small / 1024, small_sessions, memory_big / 1024, big_sessions);
+    }
+    std::printf("\n");
+    all_ok &= verdict("total_all_logs", r_total, 2.5);
+    all_ok &= verdict("counts", r_counts, 2.0);
+    all_ok &= verdict("table_load", r_table, 4.0);
+    all_ok &= verdict("append", r_append, 3.0);
+    if (bench::alloc_meter_available())
+        all_ok &= verdict("table_memory", double(memory_big) / double(std::max<qint64>(memory_small, 1)), 2.0);
+    else
+        std::printf("target table_memory not measured on this C library\n");
+    return all_ok ? 0 : 1;
+}
