@@ -1,5 +1,7 @@
 // The Help menu: the Quick Start window, the readme beside the program and the support window.
 #include "app/app_state.h"
+#include "app/look.h"
+#include "app/seams.h"
 #include "support/app_fixture.h"
 #include "windows/help_windows.h"
 #include "windows/support_contacts.h"
@@ -12,12 +14,16 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWindow>
 
 using namespace pellomar;
@@ -98,6 +104,17 @@ struct ReadmeBesideProgram {
     static void remove() {
         QFile::remove(readme_path());
         QDir().rmdir(readme_path());
+    }
+};
+
+class ButtonIconStyle : public QProxyStyle {
+  public:
+    ButtonIconStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
     }
 };
 
@@ -231,6 +248,34 @@ class TestHelpWindows : public QObject {
         QCOMPARE(app.window->children().size(), children);
         QVERIFY(app.window->isVisible());
         QVERIFY(fixture.desktop.opened_urls.isEmpty());
+    }
+
+    void the_error_box_has_one_plain_ok_button() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        // As on desktops whose theme puts icons on dialog buttons.
+        QApplication::setStyle(new ButtonIconStyle);
+        QString title, text;
+        bool plain_ok = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            const QList<QAbstractButton*> buttons = box->buttons();
+            plain_ok = buttons.size() == 1 && box->button(QMessageBox::Ok) &&
+                       box->button(QMessageBox::Ok)->icon().isNull();
+            box->accept();
+        });
+        production_seams().desktop.show_error(app.window, "Pellomar_FILE_ERROR",
+                                              "README.txt file was not found.");
+        QCOMPARE(title, QString("Pellomar_FILE_ERROR"));
+        QCOMPARE(text, QString("README.txt file was not found."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        set_application_look();
+        QVERIFY(plain_ok);
     }
 
     void readme_lies_beside_the_built_program() {
