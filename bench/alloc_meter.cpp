@@ -65,7 +65,9 @@ void* memalign(size_t alignment, size_t size) {
     noted(p);
     return p;
 }
-void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+void* aligned_alloc(size_t alignment, size_t size) {
+    return memalign(alignment, size);
+}
 int posix_memalign(void** out, size_t alignment, size_t size) {
     void* p = memalign(alignment, size);
     if (!p)
@@ -77,19 +79,33 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 } // extern "C"
 
 namespace pellomar::bench {
-bool alloc_meter_available() { return true; }
-std::int64_t heap_in_use() { return in_use.load(); }
-void reset_heap_peak() { peak.store(in_use.load()); }
-std::int64_t heap_peak() { return peak.load(); }
+bool alloc_meter_available() {
+    return true;
+}
+std::int64_t heap_in_use() {
+    return in_use.load();
+}
+void reset_heap_peak() {
+    peak.store(in_use.load());
+}
+std::int64_t heap_peak() {
+    return peak.load();
+}
 } // namespace pellomar::bench
 
 #else
 
 namespace pellomar::bench {
-bool alloc_meter_available() { return false; }
-std::int64_t heap_in_use() { return 0; }
+bool alloc_meter_available() {
+    return false;
+}
+std::int64_t heap_in_use() {
+    return 0;
+}
 void reset_heap_peak() {}
-std::int64_t heap_peak() { return 0; }
+std::int64_t heap_peak() {
+    return 0;
+}
 } // namespace pellomar::bench
 
 #endif

@@ -1,11 +1,10 @@
 // Measures the log store against raw reading (and, for the append, raw copying) of the same
 // bytes in one run, then prints one verdict line per target.
 #include "alloc_meter.h"
-#include "synthetic_logs.h"
-
 #include "logstore/log_file.h"
 #include "logstore/log_scan.h"
 #include "logstore/statistics.h"
+#include "synthetic_logs.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -16,8 +15,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -200,7 +199,8 @@ int main(int argc, char** argv) {
     all_ok &= verdict("table_load", r_table, 4.0);
     all_ok &= verdict("append", r_append, 3.0);
     if (bench::alloc_meter_available())
-        all_ok &= verdict("table_memory", double(memory_big) / double(std::max<qint64>(memory_small, 1)), 2.0);
+        all_ok &= verdict("table_memory",
+                          double(memory_big) / double(std::max<qint64>(memory_small, 1)), 2.0);
     else
         std::printf("target table_memory not measured on this C library\n");
     return all_ok ? 0 : 1;

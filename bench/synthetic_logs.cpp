@@ -74,7 +74,8 @@ long long write_synthetic_folder(const QString& folder, FolderShape shape, unsig
                 bytes.append("05-03-25 14:07:09 | broken line without a duration\n");
         }
         bytes.append("TOTAL: ").append(format_time(double(total)).toLatin1()).append('\n');
-        QFile file(QDir(folder).filePath(QStringLiteral("Project %1.txt").arg(log, 3, 10, QLatin1Char('0'))));
+        QFile file(QDir(folder).filePath(
+            QStringLiteral("Project %1.txt").arg(log, 3, 10, QLatin1Char('0'))));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write the benchmark folder: %s", qPrintable(file.errorString()));
     }

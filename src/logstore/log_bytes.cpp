@@ -1,9 +1,7 @@
 #include "logstore/log_bytes.h"
 
-#include "logstore/log_store_error.h"
-
-#include "logstore/line_layout.h"
 #include "logstore/log_file.h"
+#include "logstore/log_store_error.h"
 
 #include <QFile>
 #include <QtNumeric>
@@ -175,16 +173,12 @@ qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker) {
     qint64 clocks = 0; // a block cannot hold enough clocks to overflow
     qint64 others = 0;
     while (p < end) {
-        qint64 seconds = 0;
-        const char* after = nullptr;
-        if (end - p >= layout::READABLE && (after = layout::plain_clock_line(p, seconds))) {
-            clocks += seconds;
-        } else {
-            const char* const stop = line_end(p, end);
-            others = add_clamped(others, line_duration(p, stop, marker));
-            after = stop;
-        }
-        p = after_line_end(line_end(after, end), end);
+        p = sum_plain_lines(p, end, clocks);
+        if (p == end)
+            break;
+        const char* const stop = line_end(p, end);
+        others = add_clamped(others, line_duration(p, stop, marker));
+        p = after_line_end(stop, end);
     }
     return add_clamped(clocks, others);
 }

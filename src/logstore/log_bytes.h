@@ -13,7 +13,6 @@
 #include <limits>
 #include <vector>
 
-
 namespace pellomar::log_bytes {
 
 // The blanks a line is trimmed of: ASCII white space, line ends included.
@@ -21,7 +20,9 @@ inline bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+inline bool is_line_end(char c) {
+    return c == '\n' || c == '\r';
+}
 
 inline QByteArrayView trimmed(QByteArrayView text) {
     const char* begin = text.data();
@@ -138,6 +139,25 @@ class LineBlockReader {
 // in the line, cut at the next "|", trimmed, read strictly. Lines whose duration is refused
 // add nothing. The marker is "TIME: " for one log's total and "TIME:" for all logs'.
 qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker);
+
+// One implementation of the vector kernels below, for one instruction set.
+struct ScanKernels {
+    const char* name;
+    qint64 (*count)(const char* p, const char* end);
+    const char* (*sum_plain)(const char* p, const char* end, qint64& clocks);
+    const char* (*skip_plain)(const char* p, const char* end, qint64 threshold);
+};
+
+// The implementations this processor can run, best first; the scans use the first. Listed so
+// that each can be checked against the general reading.
+std::vector<ScanKernels> available_scan_kernels();
+
+// The vector kernels' passes over lines in the program's own layout (line_layout.h): the first
+// adds the clocks of such lines, the second passes over lines whose stop orders below
+// threshold. Both return the first line that needs the general reading, or where fewer than
+// 64 bytes are left.
+const char* sum_plain_lines(const char* p, const char* end, qint64& clocks);
+const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold);
 
 // The number of lines holding "TIME:", readable or not.
 qint64 count_session_lines(QByteArrayView bytes);

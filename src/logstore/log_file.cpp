@@ -38,7 +38,8 @@ std::optional<qint64> parse_whole(QByteArrayView text) {
     for (; p < end; ++p) {
         if (*p < '0' || *p > '9')
             return std::nullopt;
-        if (qMulOverflow(value, qint64(10), &value) || qAddOverflow(value, qint64(*p - '0'), &value))
+        if (qMulOverflow(value, qint64(10), &value) ||
+            qAddOverflow(value, qint64(*p - '0'), &value))
             return std::nullopt;
     }
     return negative ? -value : value;
@@ -86,7 +87,8 @@ std::optional<qint64> parse_truncated_decimal(QByteArrayView text) {
     qint64 whole = 0;
     int digits = 0;
     for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
-        if (qMulOverflow(whole, qint64(10), &whole) || qAddOverflow(whole, qint64(*p - '0'), &whole))
+        if (qMulOverflow(whole, qint64(10), &whole) ||
+            qAddOverflow(whole, qint64(*p - '0'), &whole))
             return std::nullopt;
     }
     if (p < end && *p == '.') {

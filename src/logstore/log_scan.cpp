@@ -1,6 +1,5 @@
 #include "logstore/log_scan.h"
 
-#include "logstore/line_layout.h"
 #include "logstore/log_bytes.h"
 #include "logstore/log_file.h"
 #include "logstore/log_store_error.h"
@@ -9,6 +8,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 namespace pellomar {
 
@@ -153,8 +153,17 @@ class BestRows {
                     const QByteArray& log_name) {
         reader.open(path);
         QByteArrayView block;
-        while (reader.next(block))
-            offer_block(block, log_name);
+        while (reader.next(block)) {
+            // Logs are mostly written in time order, so the newest lines of a block are near its
+            // end: offered first, they raise the bar the rest is passed over against. The order
+            // of offering does not change which rows are kept.
+            const char* const begin = block.data();
+            const char* const end = begin + block.size();
+            const char* split = log_bytes::line_end(end - block.size() / 8, end);
+            split = log_bytes::after_line_end(split, end);
+            offer_block(QByteArrayView(split, end), log_name);
+            offer_block(QByteArrayView(begin, split), log_name);
+        }
     }
 
     void merge(BestRows&& other) {
@@ -186,6 +195,18 @@ class BestRows {
     bool full() const { return heap_.size() >= limit_; }
 
     // Cheap test on the stop alone: false when the row surely loses.
+    // Stops below this can never make the cut.
+    qint64 threshold() const {
+        if (limit_ == 0)
+            return std::numeric_limits<qint64>::max();
+        qint64 lowest = std::numeric_limits<qint64>::min();
+        if (floor_)
+            lowest = floor_->stop_key;
+        if (full())
+            lowest = std::max(lowest, heap_.front().stop_key);
+        return lowest;
+    }
+
     bool may_admit(qint64 stop_key) const {
         if (limit_ == 0 || (floor_ && stop_key < floor_->stop_key))
             return false;
@@ -213,14 +234,10 @@ class BestRows {
         const char* p = block.data();
         const char* const end = p + block.size();
         while (p < end) {
-            qint64 stop_key = 0;
-            const char* after = nullptr;
-            if (end - p >= log_bytes::layout::READABLE &&
-                (after = log_bytes::layout::plain_stop_line(p, stop_key)) && !may_admit(stop_key)) {
-                p = log_bytes::after_line_end(after, end);
-                continue;
-            }
-            const char* const stop = log_bytes::line_end(after ? after : p, end);
+            p = log_bytes::skip_plain_stops_below(p, end, threshold());
+            if (p == end)
+                break;
+            const char* const stop = log_bytes::line_end(p, end);
             offer_line(QByteArrayView(p, stop), log_name);
             p = log_bytes::after_line_end(stop, end);
         }
@@ -262,7 +279,8 @@ void add_entry(std::vector<TableEntry>& entries, QByteArrayView line, const QStr
     const auto seconds = parse_time(field);
     if (!seconds)
         return;
-    entries.push_back({log_name, QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
+    entries.push_back({log_name,
+                       QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
                        QString::fromUtf8(trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2))),
                        format_time(double(*seconds))});
 }
@@ -289,8 +307,8 @@ void order_entries(std::vector<TableEntry>& entries) {
     keyed.reserve(entries.size());
     for (const TableEntry& e : entries) {
         const QByteArray stop = e.stop.toUtf8();
-        keyed.push_back(
-            {stop_order_key(stop), e.log_name.toUtf8(), e.start.toUtf8(), stop, e.duration.toUtf8()});
+        keyed.push_back({stop_order_key(stop), e.log_name.toUtf8(), e.start.toUtf8(), stop,
+                         e.duration.toUtf8()});
     }
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)

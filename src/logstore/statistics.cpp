@@ -38,7 +38,8 @@ qint64 calculate_total_all_logs(const QString& log_folder) {
             reader.open(path);
             QByteArrayView block;
             while (reader.next(block))
-                log_total = log_bytes::add_clamped(log_total, log_bytes::sum_durations(block, "TIME:"));
+                log_total =
+                    log_bytes::add_clamped(log_total, log_bytes::sum_durations(block, "TIME:"));
         } catch (const LogStoreError&) {
             continue;
         }

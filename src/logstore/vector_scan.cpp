@@ -1,3 +1,4 @@
+#include "logstore/line_layout.h"
 #include "logstore/log_bytes.h"
 
 #include <bit>
@@ -39,10 +40,11 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(marker[0]));
         for (int k = 1; k < (WithBlank ? 6 : 5); ++k)
-            m = _mm_and_si128(m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)),
-                                                _mm_set1_epi8(marker[k])));
-        const __m128i e =
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+            m = _mm_and_si128(
+                m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)),
+                                  _mm_set1_epi8(marker[k])));
+        const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
         w.markers |= std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * i);
         w.line_ends |= std::uint64_t(unsigned(_mm_movemask_epi8(e))) << (16 * i);
     }
@@ -58,6 +60,26 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
             w.line_ends |= std::uint64_t(1) << i;
     }
     return w;
+}
+#endif
+#ifdef PELLOMAR_HAVE_SSE2
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        bits |= std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
+    }
+    return bits;
+}
+#else
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i)
+        bits |= std::uint64_t(p[i] == a || p[i] == b || p[i] == c) << i;
+    return bits;
 }
 #endif
 #include "logstore/scan_kernel.inc"
@@ -89,6 +111,16 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
     }
     return {mask_of(m[0], m[1]), mask_of(e[0], e[1])};
 }
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    __m256i hits[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        hits[h] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)),
+                                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8(b))),
+                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
+    }
+    return mask_of(hits[0], hits[1]);
+}
 #include "logstore/scan_kernel.inc"
 } // namespace avx2
 #pragma GCC pop_options
@@ -109,6 +141,12 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
         m = equal_at(p + 5, ' ', m);
     return {m, equal_at(p, '\n') | equal_at(p, '\r')};
 }
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(a)) |
+           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(b)) |
+           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+}
 #include "logstore/scan_kernel.inc"
 } // namespace avx512
 #pragma GCC pop_options
@@ -116,24 +154,37 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
 
 namespace {
 
-struct Kernels {
-    qint64 (*count)(const char*, const char*);
-};
-
-Kernels best_kernels() {
+std::vector<ScanKernels> supported_kernels() {
+    std::vector<ScanKernels> found;
 #ifdef PELLOMAR_HAVE_WIDE_KERNELS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512bw"))
-        return {avx512::count_lines};
+        found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
+                         avx512::skip_plain_stops_below});
     if (__builtin_cpu_supports("avx2"))
-        return {avx2::count_lines};
+        found.push_back(
+            {"avx2", avx2::count_lines, avx2::sum_plain_lines, avx2::skip_plain_stops_below});
 #endif
-    return {portable::count_lines};
+    found.push_back({"portable", portable::count_lines, portable::sum_plain_lines,
+                     portable::skip_plain_stops_below});
+    return found;
 }
 
-const Kernels kernels = best_kernels();
+const ScanKernels kernels = supported_kernels().front();
 
 } // namespace
+
+std::vector<ScanKernels> available_scan_kernels() {
+    return supported_kernels();
+}
+
+const char* sum_plain_lines(const char* p, const char* end, qint64& clocks) {
+    return kernels.sum_plain(p, end, clocks);
+}
+
+const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold) {
+    return kernels.skip_plain(p, end, threshold);
+}
 
 qint64 count_session_lines(QByteArrayView bytes) {
     return kernels.count(bytes.data(), bytes.data() + bytes.size());

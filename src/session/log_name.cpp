@@ -7,8 +7,12 @@ namespace pellomar {
 namespace {
 
 // A name Windows maps to a device whatever the folder: "NUL.txt" would swallow every write.
+// Windows also ignores blanks before the dot ("NUL .txt"), which START's trimming can leave
+// ("NUL ." is the name "NUL ").
 bool is_windows_device_name(const QString& name) {
-    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
     static const std::array<QLatin1StringView, 4> plain = {
         QLatin1StringView("CON"), QLatin1StringView("PRN"), QLatin1StringView("AUX"),
         QLatin1StringView("NUL")};

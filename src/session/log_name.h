@@ -14,7 +14,7 @@ QString start_log_name(const QString& entry_text);
 QString typed_log_name(const QString& entry_text);
 
 // Refuses \ / : * ? " < > |, characters below U+0020 and the Windows device names
-// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, alone or before a dot).
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, alone or before a dot, blanks before it too).
 bool validate_log_name(const QString& name);
 
 qsizetype code_point_count(const QString& text);

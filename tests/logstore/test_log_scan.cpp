@@ -78,28 +78,40 @@ class TestLogScan : public QObject {
             << Entries{{"a", "s", "31-12-24 23:59:59", "1"}, {"a", "s", "05-01-25 09:00:00", "1"}}
             << Entries{{"a", "s", "05-01-25 09:00:00", "1"}, {"a", "s", "31-12-24 23:59:59", "1"}};
         QTest::newRow("equal stops put lower-case alpha above Beta")
-            << Entries{{"Beta", "s", "05-01-25 09:00:00", "1"}, {"alpha", "s", "05-01-25 09:00:00", "1"}}
-            << Entries{{"alpha", "s", "05-01-25 09:00:00", "1"}, {"Beta", "s", "05-01-25 09:00:00", "1"}};
+            << Entries{{"Beta", "s", "05-01-25 09:00:00", "1"},
+                       {"alpha", "s", "05-01-25 09:00:00", "1"}}
+            << Entries{{"alpha", "s", "05-01-25 09:00:00", "1"},
+                       {"Beta", "s", "05-01-25 09:00:00", "1"}};
         QTest::newRow("then the start descends, then the duration")
-            << Entries{{"a", "1", "05-01-25 09:00:00", "x"}, {"a", "2", "05-01-25 09:00:00", "a"},
+            << Entries{{"a", "1", "05-01-25 09:00:00", "x"},
+                       {"a", "2", "05-01-25 09:00:00", "a"},
                        {"a", "2", "05-01-25 09:00:00", "b"}}
-            << Entries{{"a", "2", "05-01-25 09:00:00", "b"}, {"a", "2", "05-01-25 09:00:00", "a"},
+            << Entries{{"a", "2", "05-01-25 09:00:00", "b"},
+                       {"a", "2", "05-01-25 09:00:00", "a"},
                        {"a", "1", "05-01-25 09:00:00", "x"}};
         QTest::newRow("a text that begins a longer one is the smaller")
-            << Entries{{"ab", "s", "05-01-25 09:00:00", "1"}, {"abc", "s", "05-01-25 09:00:00", "1"}}
-            << Entries{{"abc", "s", "05-01-25 09:00:00", "1"}, {"ab", "s", "05-01-25 09:00:00", "1"}};
+            << Entries{{"ab", "s", "05-01-25 09:00:00", "1"},
+                       {"abc", "s", "05-01-25 09:00:00", "1"}}
+            << Entries{{"abc", "s", "05-01-25 09:00:00", "1"},
+                       {"ab", "s", "05-01-25 09:00:00", "1"}};
         QTest::newRow("names beyond U+FFFF order by code point, not by UTF-16 unit")
-            << Entries{{"\U0001F600", "s", "05-01-25 09:00:00", "1"}, {"\uFF61", "s", "05-01-25 09:00:00", "1"}}
-            << Entries{{"\U0001F600", "s", "05-01-25 09:00:00", "1"}, {"\uFF61", "s", "05-01-25 09:00:00", "1"}};
+            << Entries{{"\U0001F600", "s", "05-01-25 09:00:00", "1"},
+                       {"\uFF61", "s", "05-01-25 09:00:00", "1"}}
+            << Entries{{"\U0001F600", "s", "05-01-25 09:00:00", "1"},
+                       {"\uFF61", "s", "05-01-25 09:00:00", "1"}};
         QTest::newRow("one-digit fields and extra blanks are still readable stops")
             << Entries{{"a", "s", "31-12-24 23:59:59", "1"}, {"a", "s", "5-1-25  9:0:0", "1"}}
             << Entries{{"a", "s", "5-1-25  9:0:0", "1"}, {"a", "s", "31-12-24 23:59:59", "1"}};
         QTest::newRow("unreadable stops come after every readable one, in tie-break order")
-            << Entries{{"a", "s", "abc", "1"}, {"z", "s", "05/01/25 09:00:00", "1"},
-                       {"m", "s", "32-01-25 09:00:00", "1"}, {"b", "s", "01-01-00 00:00:00", "1"},
+            << Entries{{"a", "s", "abc", "1"},
+                       {"z", "s", "05/01/25 09:00:00", "1"},
+                       {"m", "s", "32-01-25 09:00:00", "1"},
+                       {"b", "s", "01-01-00 00:00:00", "1"},
                        {"c", "s", "01-01-2025 00:00:00", "1"}}
-            << Entries{{"b", "s", "01-01-00 00:00:00", "1"}, {"z", "s", "05/01/25 09:00:00", "1"},
-                       {"m", "s", "32-01-25 09:00:00", "1"}, {"c", "s", "01-01-2025 00:00:00", "1"},
+            << Entries{{"b", "s", "01-01-00 00:00:00", "1"},
+                       {"z", "s", "05/01/25 09:00:00", "1"},
+                       {"m", "s", "32-01-25 09:00:00", "1"},
+                       {"c", "s", "01-01-2025 00:00:00", "1"},
                        {"a", "s", "abc", "1"}};
     }
     void order() {
@@ -157,14 +169,14 @@ class TestLogScan : public QObject {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("starts");
         QTest::addColumn<QString>("shown_name");
-        QTest::newRow("the typed name is trimmed") << "  Work \t" << QStringList{"w2", "w1"} << "Work";
+        QTest::newRow("the typed name is trimmed")
+            << "  Work \t" << QStringList{"w2", "w1"} << "Work";
         QTest::newRow("trailing dots stay, so no such log") << "Work." << QStringList{} << "";
         QTest::newRow("a refused name gives nothing") << "Wo/rk" << QStringList{} << "";
         QTest::newRow("a device name gives nothing") << "NUL" << QStringList{} << "";
         QTest::newRow("a missing log gives nothing") << "Other" << QStringList{} << "";
         QTest::newRow("a folder named like a log gives nothing") << "x" << QStringList{} << "";
-        QTest::newRow("an empty entry loads all logs")
-            << "" << QStringList{"w2", "p1", "w1"} << "";
+        QTest::newRow("an empty entry loads all logs") << "" << QStringList{"w2", "p1", "w1"} << "";
     }
     void loading_one_log() {
         QFETCH(QString, typed);

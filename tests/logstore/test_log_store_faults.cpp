@@ -3,8 +3,8 @@
 // be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
 #include "logstore/log_file.h"
 #include "logstore/log_scan.h"
-#include "logstore/statistics.h"
 #include "logstore/log_store_error.h"
+#include "logstore/statistics.h"
 #include "support/log_fixture.h"
 
 #include <QTemporaryDir>

@@ -29,8 +29,10 @@ class TestStatistics : public QObject {
                                             "x | y | TIME: abc\n"
                                             "x | y | TIME:00:05:00");
         write_bytes(d.filePath("empty.txt"), "");
-        write_bytes(d.filePath("latin1.txt"), "\xEF\xBB\xBF" "caf\xE9 | \xFF | TIME: 00:00:04\r\n");
-        write_bytes(d.filePath("cr.txt"), "TOTAL: 1\ra | b | TIME: 00:00:01\ra | b | TIME: 00:00:02\r");
+        write_bytes(d.filePath("latin1.txt"), "\xEF\xBB\xBF"
+                                              "caf\xE9 | \xFF | TIME: 00:00:04\r\n");
+        write_bytes(d.filePath("cr.txt"),
+                    "TOTAL: 1\ra | b | TIME: 00:00:01\ra | b | TIME: 00:00:02\r");
         QVERIFY(QFile::link(d.filePath("alpha.txt"), d.filePath("link.txt")));
         // None of these is a log.
         write_bytes(d.filePath("notes.md"), "a | b | TIME: 05:00:00\n");

@@ -12,12 +12,18 @@ class TestLogName : public QObject {
     void start_log_name_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
-        QTest::newRow("blanks are trimmed, then the trailing dot") << "  Project. " << "Project";
-        QTest::newRow("a name of dots only is empty") << "..." << "";
-        QTest::newRow("dots with blanks around them are empty too") << "  ... " << "";
-        QTest::newRow("a blank left exposed by removing dots stays") << "Project . " << "Project ";
-        QTest::newRow("inner dots stay") << "a.b" << "a.b";
-        QTest::newRow("tabs and line ends are blanks as well") << "\tWork\n" << "Work";
+        QTest::newRow("blanks are trimmed, then the trailing dot") << "  Project. "
+                                                                   << "Project";
+        QTest::newRow("a name of dots only is empty") << "..."
+                                                      << "";
+        QTest::newRow("dots with blanks around them are empty too") << "  ... "
+                                                                    << "";
+        QTest::newRow("a blank left exposed by removing dots stays") << "Project . "
+                                                                     << "Project ";
+        QTest::newRow("inner dots stay") << "a.b"
+                                         << "a.b";
+        QTest::newRow("tabs and line ends are blanks as well") << "\tWork\n"
+                                                               << "Work";
     }
     void start_log_name() {
         QFETCH(QString, typed);
@@ -33,13 +39,17 @@ class TestLogName : public QObject {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("valid");
         for (const char c : QByteArray("\\/:*?\"<>|"))
-            QTest::addRow("'%c' is refused", c) << QStringLiteral("a%1b").arg(QLatin1Char(c)) << false;
+            QTest::addRow("'%c' is refused", c)
+                << QStringLiteral("a%1b").arg(QLatin1Char(c)) << false;
         QTest::newRow("a tab is refused") << "a\tb" << false;
         QTest::newRow("NUL is refused") << QString("a") + QChar(0) + "b" << false;
         QTest::newRow("a line end is refused") << "a\nb" << false;
         QTest::newRow("the device CON is refused") << "CON" << false;
         QTest::newRow("device names are refused in any letter case") << "nUl" << false;
         QTest::newRow("a device name before a dot is refused") << "aux.backup" << false;
+        QTest::newRow("blanks before the dot do not hide a device") << "con  .log" << false;
+        QTest::newRow("a device left by trimming the dots is refused")
+            << pellomar::start_log_name("NUL .") << false;
         QTest::newRow("COM1 is refused") << "COM1" << false;
         QTest::newRow("LPT9 is refused") << "lpt9" << false;
         QTest::newRow("PRN is refused") << "PRN" << false;
