@@ -1,6 +1,7 @@
 #include "app/controls.h"
 
 #include "app/app_state.h"
+#include "app/elided_label.h"
 #include "app/look.h"
 #include "app/main_window.h"
 #include "logstore/session_table.h"
@@ -162,13 +163,14 @@ void build_controls(App& app, QWidget* central) {
     column->addWidget(app.timer_label);
 
     app.status_label =
-        make_label(central, QStringLiteral("status_label"),
-                   QStringLiteral("Enter Log name and press START to begin"), calibri(12, true));
+        new ElidedLabel(QStringLiteral("Enter Log name and press START to begin"), central);
+    app.status_label->setObjectName(QStringLiteral("status_label"));
+    app.status_label->setFont(calibri(12, true));
     app.status_label->setAlignment(Qt::AlignCenter);
-    // A message about a 75-character log name is wider than the window: it is cut at both
-    // ends rather than pushing the fixed layout apart.
+    // A message about a 75-character log name is wider than the window: it is cut short at
+    // its end rather than pushing the fixed layout apart.
     app.status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    app.status_label->setContentsMargins(0, 5, 0, 5);
+    app.status_label->setContentsMargins(10, 5, 10, 5);
     set_text_color(app.status_label, QStringLiteral("black"));
     column->addWidget(app.status_label);
 

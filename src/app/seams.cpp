@@ -1,7 +1,9 @@
 #include "app/seams.h"
 
 #include <QDesktopServices>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <memory>
 #include <unordered_map>
@@ -71,7 +73,10 @@ Seams production_seams() {
     };
     seams.desktop.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     seams.desktop.show_error = [](QWidget* parent, const QString& title, const QString& text) {
-        QMessageBox::critical(parent, title, text);
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+        // Some desktop themes put an icon on dialog buttons; every other button here has none.
+        box.button(QMessageBox::Ok)->setIcon(QIcon());
+        box.exec();
     };
     return seams;
 }

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace pellomar {
@@ -17,12 +18,17 @@ namespace {
 
 constexpr int COLUMN_WIDTHS[] = {180, 165, 165, 110};
 
-QTreeWidgetItem* make_row(const TableEntry& entry) {
+QTreeWidgetItem* make_row(const QTreeWidget* tree, const TableEntry& entry) {
     auto* item = new QTreeWidgetItem({entry.log_name, entry.start, entry.stop, entry.duration});
     for (int column = 0; column < columns.size(); ++column) {
         item->setTextAlignment(column, Qt::AlignCenter);
         item->setSizeHint(column, QSize(COLUMN_WIDTHS[column], TABLE_ROW_HEIGHT));
     }
+    // A long log name is cut short in its cell; two logs that begin alike would look the same.
+    const int room =
+        COLUMN_WIDTHS[0] - 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    if (tree->fontMetrics().horizontalAdvance(entry.log_name) > room)
+        item->setToolTip(0, entry.log_name);
     return item;
 }
 
@@ -78,7 +84,7 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(entries.size()));
     for (const TableEntry& entry : entries)
-        rows.append(make_row(entry));
+        rows.append(make_row(tree, entry));
     tree->addTopLevelItems(rows);
     tree->selectionModel()->clear();
 }
@@ -94,7 +100,7 @@ void load_table(App& app) {
 }
 
 void put_entry_at_top(App& app, const TableEntry& entry) {
-    app.tree->insertTopLevelItem(0, make_row(entry));
+    app.tree->insertTopLevelItem(0, make_row(app.tree, entry));
 }
 
 std::vector<TableEntry> table_entries(const QTreeWidget* tree) {

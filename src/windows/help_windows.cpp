@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
@@ -147,6 +148,10 @@ void open_readme_window(App& app) {
         make_close_button(readme_window, QStringLiteral("close_button"), QStringLiteral("CLOSE"));
     close_button->setFont(calibri(12, true));
     set_colors(close_button, QStringLiteral("#C7CAD3"), QStringLiteral("black"));
+    // The style sheet drops the style's padding; without room the text touches the border.
+    const QFontMetrics close_metrics(close_button->font());
+    close_button->setFixedSize(close_metrics.horizontalAdvance(close_button->text()) + 24,
+                               close_metrics.height() + 8);
     layout->addWidget(close_button, 0, Qt::AlignHCenter);
 
     // 7. Read-only: it scrolls, and its text can be selected and copied, never changed.

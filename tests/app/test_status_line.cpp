@@ -1,9 +1,11 @@
 // The status line: four states, temporary messages with a single pending restore, and the
 // guard that turns a log store failure into a message and keeps ticks alive.
 #include "app/app_state.h"
+#include "app/elided_label.h"
 #include "app/guard.h"
 #include "app/status_line.h"
 #include "logstore/log_store_error.h"
+#include "session/session_controller.h"
 #include "support/app_fixture.h"
 
 #include <QLabel>
@@ -131,6 +133,32 @@ class TestStatusLine : public QObject {
         fixture.time.advance(3 * 700);
         QCOMPARE(tick_runs, 4);
         QCOMPARE(app.status_label->text(), QString("❌ Input/output error"));
+    }
+
+    void an_over_long_message_reads_from_its_first_word() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window));
+        const QString name(75, QChar('W'));
+        AppFixture::type(app.category_entry, name);
+        start_timer(app);
+        fixture.time.advance(2000);
+        stop_timer(app);
+
+        const QString saved = "Session saved: 00:00:02 to " + name;
+        QCOMPARE(app.status_label->text(), saved);
+        auto* label = dynamic_cast<ElidedLabel*>(app.status_label);
+        QVERIFY(label);
+        QVERIFY(label->fontMetrics().horizontalAdvance(saved) > label->width());
+        const QString shown = label->shown_text();
+        QVERIFY(shown.startsWith("Session saved: 00:00:02 to WWW"));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+
+        // A message that fits is drawn whole.
+        fixture.time.advance(TEMPORARY_STATUS_MS);
+        QCOMPARE(label->shown_text(), QString("Press START to begin"));
     }
 };
 

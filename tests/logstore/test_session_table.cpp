@@ -105,6 +105,23 @@ class TestSessionTable : public QObject {
         QCOMPARE(app.tree->visualItemRect(app.tree->topLevelItem(0)).height(), TABLE_ROW_HEIGHT);
     }
 
+    void a_log_name_too_long_for_its_cell_shows_whole_as_a_tooltip() {
+        const QString long_name =
+            "Quarterly report for the regional marketing and communications department";
+        AppFixture fixture;
+        fixture.write_log(long_name + ".txt", sessions(1));
+        fixture.write_log("Work.txt", sessions(1, 1));
+        App& app = fixture.start();
+        QCOMPARE(app.tree->topLevelItem(0)->text(0), QString("Work"));
+        QVERIFY(app.tree->topLevelItem(0)->toolTip(0).isEmpty());
+        QCOMPARE(app.tree->topLevelItem(1)->toolTip(0), long_name);
+
+        put_entry_at_top(app, {long_name, "05-03-25 14:07:09", "05-03-25 14:08:14", "00:01:05"});
+        QCOMPARE(app.tree->topLevelItem(0)->toolTip(0), long_name);
+        // The times always fit.
+        QVERIFY(app.tree->topLevelItem(0)->toolTip(1).isEmpty());
+    }
+
     void loading_one_log_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("names");

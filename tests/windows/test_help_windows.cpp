@@ -1,5 +1,7 @@
 // The Help menu: the Quick Start window, the readme beside the program and the support window.
 #include "app/app_state.h"
+#include "app/look.h"
+#include "app/seams.h"
 #include "support/app_fixture.h"
 #include "windows/help_windows.h"
 #include "windows/support_contacts.h"
@@ -9,14 +11,19 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWindow>
 
 using namespace pellomar;
@@ -100,6 +107,17 @@ struct ReadmeBesideProgram {
     }
 };
 
+class ButtonIconStyle : public QProxyStyle {
+  public:
+    ButtonIconStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
 } // namespace
 
 class TestHelpWindows : public QObject {
@@ -163,6 +181,10 @@ class TestHelpWindows : public QObject {
         QVERIFY(close->font().bold());
         QCOMPARE(close->font().pointSize(), 12);
         QCOMPARE(close->palette().color(QPalette::Button), QColor("#C7CAD3"));
+        // Room around the text, as on every other button of the program.
+        const QFontMetrics close_metrics(close->font());
+        QVERIFY(close->width() >= close_metrics.horizontalAdvance(close->text()) + 16);
+        QVERIFY(close->height() >= close_metrics.height() + 6);
         QCOMPARE(window->height() - close->geometry().bottom() - 1, 8);
         QCOMPARE(close->geometry().top() - text->geometry().bottom() - 1, 5 + 8);
         AppFixture::click(close);
@@ -226,6 +248,34 @@ class TestHelpWindows : public QObject {
         QCOMPARE(app.window->children().size(), children);
         QVERIFY(app.window->isVisible());
         QVERIFY(fixture.desktop.opened_urls.isEmpty());
+    }
+
+    void the_error_box_has_one_plain_ok_button() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        // As on desktops whose theme puts icons on dialog buttons.
+        QApplication::setStyle(new ButtonIconStyle);
+        QString title, text;
+        bool plain_ok = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            const QList<QAbstractButton*> buttons = box->buttons();
+            plain_ok = buttons.size() == 1 && box->button(QMessageBox::Ok) &&
+                       box->button(QMessageBox::Ok)->icon().isNull();
+            box->accept();
+        });
+        production_seams().desktop.show_error(app.window, "Pellomar_FILE_ERROR",
+                                              "README.txt file was not found.");
+        QCOMPARE(title, QString("Pellomar_FILE_ERROR"));
+        QCOMPARE(text, QString("README.txt file was not found."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        set_application_look();
+        QVERIFY(plain_ok);
     }
 
     void readme_lies_beside_the_built_program() {
