@@ -26,13 +26,20 @@ QString idle_text(const App& app) {
                : QStringLiteral("Press START to begin");
 }
 
-void report_not_recovered(App& app, const QString& reason) {
-    show_temporary_status(app, QStringLiteral("❌ Session not recovered: ") + reason,
-                          QStringLiteral("#BA0606"), idle_text(app));
+// A failure after the append must not claim the session is lost: it is in its log.
+void report_failed_save(App& app, const QString& stored_in, const QString& reason) {
+    if (stored_in.isEmpty())
+        show_temporary_status(app, QStringLiteral("❌ Session not recovered: ") + reason,
+                              QStringLiteral("#BA0606"), idle_text(app));
+    else
+        show_temporary_status(
+            app, QStringLiteral("⚠️ Session recovered to %1 (%2)").arg(stored_in, reason),
+            QStringLiteral("#091580"), idle_text(app));
 }
 
 // Steps 1 to 13 in their order. Throws at the failing step; the steps before it stay done.
-void recover(App& app, MessageWindow* window, bool open_log) {
+// stored_in names the log once the session is in it.
+void recover(App& app, MessageWindow* window, bool open_log, QString& stored_in) {
     // 1. The autosave file, its first line checked before it names a file.
     const AutosaveRecord record = read_autosave_file(app.AUTOSAVE_FILE);
     // 2. The log file of that name.
@@ -43,6 +50,7 @@ void recover(App& app, MessageWindow* window, bool open_log) {
     // failed after its append left the line there: it is not appended twice.
     if (!log_contains_line(path, line))
         append_session_line(path, line);
+    stored_in = record.log_name;
     // 7. The log's total.
     show_total(app, calculate_total(path));
     // 8. The entry on top of the table, once also when a save is pressed again.
@@ -122,10 +130,11 @@ void open_recovery_window(App& app) {
 }
 
 void save_recovered_session(App& app, MessageWindow* window, bool open_log) {
+    QString stored_in;
     try {
-        recover(app, window, open_log);
+        recover(app, window, open_log, stored_in);
     } catch (const LogStoreError& error) {
-        report_not_recovered(app, error.reason());
+        report_failed_save(app, stored_in, error.reason());
     }
 }
 

@@ -163,9 +163,12 @@ class TestAutosaveFaultMatrix : public QObject {
         }
         if (message_window(app, "recovery_window")) {
             ++window_stayed;
-            QCOMPARE(app.status_label->text(), "❌ Session not recovered: " + reason_of(error));
             const QByteArray log = fixture.read_log("Project");
             QVERIFY2(log == EARLIER || log == RECOVERED, log.constData());
+            QCOMPARE(app.status_label->text(),
+                     log == EARLIER
+                         ? "❌ Session not recovered: " + reason_of(error)
+                         : "⚠️ Session recovered to Project (" + reason_of(error) + ")");
             if (log == EARLIER)
                 QCOMPARE(read_bytes(autosave_path(fixture)), AUTOSAVED);
             else

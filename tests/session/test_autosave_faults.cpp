@@ -114,7 +114,8 @@ class TestAutosaveFaults : public QObject {
             QVERIFY(fault_hits() > 0);
         }
         QCOMPARE(app.status_label->text(),
-                 QString("❌ Session not recovered: Operation not permitted"));
+                 QString("⚠️ Session recovered to Project (Operation not permitted)"));
+        QCOMPARE(app.status_label->palette().color(QPalette::WindowText), QColor("#091580"));
         QCOMPARE(fixture.read_log("Project"), RECOVERED_LINE + "TOTAL: 01:05:00\n");
         QVERIFY(!QFile::exists(autosave_path(fixture)));
         QCOMPARE(message_window(app, "recovery_window"), window);
