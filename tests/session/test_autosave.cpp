@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "logstore/log_file.h"
 #include "logstore/session_table.h"
+#include "recovery_samples.h"
 #include "session/autosave.h"
 #include "support/app_fixture.h"
 #include "support/log_fixture.h"
@@ -20,16 +21,6 @@ using namespace pellomar;
 using namespace pellomar::test;
 
 namespace {
-
-const QByteArray PROJECT_AUTOSAVE = "Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n";
-const QByteArray EARLIER = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
-                           "TOTAL: 00:30:00\n";
-const QByteArray RECOVERED_LINE =
-    "05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00 | Recovered session\n";
-
-QString autosave_path(const AppFixture& fixture) {
-    return fixture.appdata() + "/Pellomar/autosave.txt";
-}
 
 void leave_autosave_file(const AppFixture& fixture, const QByteArray& bytes) {
     QDir().mkpath(fixture.appdata() + "/Pellomar");

@@ -6,6 +6,7 @@
 // LD_PRELOAD fault library.
 #include "app/app_state.h"
 #include "logstore/log_file.h"
+#include "recovery_samples.h"
 #include "support/app_fixture.h"
 #include "support/fault_matrix.h"
 #include "support/log_fixture.h"
@@ -23,20 +24,11 @@ using namespace pellomar::test;
 
 namespace {
 
-const QByteArray EARLIER = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
-                           "TOTAL: 00:30:00\n";
 const QByteArray AUTOSAVED = "Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n";
 const QByteArray RECOVERED = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
                              "05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00 | "
                              "Recovered session\n"
                              "TOTAL: 01:35:00\n";
-
-QString appdata_folder(const AppFixture& fixture) {
-    return fixture.appdata() + "/Pellomar";
-}
-QString autosave_path(const AppFixture& fixture) {
-    return appdata_folder(fixture) + "/autosave.txt";
-}
 
 QByteArray autosave_at(int minutes) {
     return QStringLiteral("Project\n05-03-25 14:07:09\n05-03-25 14:%1:09\n00:%2:00\n")

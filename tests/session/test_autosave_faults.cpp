@@ -1,6 +1,7 @@
 // Autosave and recovery when the disk fails. Runs under the LD_PRELOAD fault library.
 #include "app/app_state.h"
 #include "logstore/log_file.h"
+#include "recovery_samples.h"
 #include "support/app_fixture.h"
 #include "support/faults.h"
 #include "support/log_fixture.h"
@@ -17,20 +18,6 @@ using namespace pellomar;
 using namespace pellomar::test;
 
 namespace {
-
-const QByteArray PROJECT_AUTOSAVE = "Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n";
-const QByteArray EARLIER = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
-                           "TOTAL: 00:30:00\n";
-const QByteArray RECOVERED_LINE =
-    "05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00 | Recovered session\n";
-
-QString appdata_folder(const AppFixture& fixture) {
-    return fixture.appdata() + "/Pellomar";
-}
-
-QString autosave_path(const AppFixture& fixture) {
-    return appdata_folder(fixture) + "/autosave.txt";
-}
 
 App& start_with_autosave_file(AppFixture& fixture) {
     QDir().mkpath(appdata_folder(fixture));

@@ -2,6 +2,7 @@
 // LD_PRELOAD fault library, which fails chosen calls on paths under one folder.
 #include "app/app_state.h"
 #include "support/app_fixture.h"
+#include "support/faults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,30 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <dlfcn.h>
 
 using namespace pellomar;
 using pellomar::test::AppFixture;
+using pellomar::test::fault_library_loaded;
+using pellomar::test::Faults;
 
 namespace {
-
-bool fault_library_loaded() {
-    return dlsym(RTLD_DEFAULT, "pellomar_fault_hits") != nullptr;
-}
-
-// Faults apply while this lives, only to calls on paths under the folder.
-struct Faults {
-    Faults(const QString& folder, const QByteArray& rules) {
-        qputenv("PELLOMAR_FAULT_DIR", folder.toUtf8());
-        qputenv("PELLOMAR_FAULTS", rules);
-    }
-    ~Faults() {
-        qunsetenv("PELLOMAR_FAULTS");
-        qunsetenv("PELLOMAR_FAULT_DIR");
-    }
-    Faults(const Faults&) = delete;
-    Faults& operator=(const Faults&) = delete;
-};
 
 void start_session(AppFixture& fixture, const QString& name) {
     AppFixture::type(fixture.app().category_entry, name);
