@@ -73,10 +73,13 @@ bool LineBlockReader::next(QByteArrayView& block) {
         if (!at_end_) {
             if (filled == buffer_.size())
                 buffer_.resize(buffer_.size() * 2);
-            const qint64 got = file_.read(buffer_.data() + filled, buffer_.size() - filled);
+            const qint64 wanted = buffer_.size() - filled;
+            const qint64 got = file_.read(buffer_.data() + filled, wanted);
             if (got < 0)
                 throw LogStoreError(file_.errorString());
-            at_end_ = got == 0;
+            // An unbuffered QFile reads on until the request is met or the file ends, so a
+            // short read has already met the end: asking again would only cost a call.
+            at_end_ = got < wanted;
             filled += got;
         }
         const char* const begin = buffer_.constData();
