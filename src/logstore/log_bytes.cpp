@@ -17,7 +17,8 @@ namespace {
 // regular files (or links to them) are read. A missing file is left to the open's own reason.
 void refuse_special_file(const QString& path) {
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile() && !info.isDir())
+    // isFile first: for the usual log one stat answers it, where exists() costs a call more.
+    if (!info.isFile() && !info.isDir() && info.exists())
         throw LogStoreError(QStringLiteral("Not a regular file"));
 }
 
