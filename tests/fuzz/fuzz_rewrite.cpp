@@ -30,10 +30,9 @@ qint64 expected_total(const std::vector<QByteArray>& lines) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray log = fuzz::compose_log(reinterpret_cast<const char*>(data), size,
-                                             log_bytes::LineBlockReader::BLOCK_SIZE);
-    const QString path = fuzz::scratch_folder() + QStringLiteral("/Work.txt");
-    fuzz::write_scratch(path, log.constData(), size_t(log.size()));
+    QString path;
+    const QByteArray log =
+        fuzz::write_scratch_log(data, size, log_bytes::LineBlockReader::BLOCK_SIZE, path);
 
     const std::vector<QByteArray> lines = fuzz::split_lines(log);
     const qint64 total = expected_total(lines);

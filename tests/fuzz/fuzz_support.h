@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtNumeric>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,16 @@ inline qint64 add_held(qint64 a, qint64 b) {
     std::fprintf(stderr, "oracle failed: %s [%.*s]\n", what,
                  int(qMin<qsizetype>(detail.size(), 400)), detail.data());
     std::abort();
+}
+
+// The input made a log (see compose_log) and written to the scratch file "Work.txt"; returns the
+// log's bytes, and its path through path.
+inline QByteArray write_scratch_log(const uint8_t* data, size_t size, qsizetype block_size,
+                                    QString& path) {
+    const QByteArray log = compose_log(reinterpret_cast<const char*>(data), size, block_size);
+    path = scratch_folder() + QStringLiteral("/Work.txt");
+    write_scratch(path, log.constData(), size_t(log.size()));
+    return log;
 }
 
 } // namespace pellomar::fuzz

@@ -41,10 +41,9 @@ std::vector<TableEntry> expected_entries(const QByteArray& log) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray log = fuzz::compose_log(reinterpret_cast<const char*>(data), size,
-                                             log_bytes::LineBlockReader::BLOCK_SIZE);
-    const QString path = fuzz::scratch_folder() + QStringLiteral("/Work.txt");
-    fuzz::write_scratch(path, log.constData(), size_t(log.size()));
+    QString path;
+    const QByteArray log =
+        fuzz::write_scratch_log(data, size, log_bytes::LineBlockReader::BLOCK_SIZE, path);
 
     const std::vector<TableEntry> expected = expected_entries(log);
     const std::vector<TableEntry> entries = read_log_entries(path, QStringLiteral("Work"));

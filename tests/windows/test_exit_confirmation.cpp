@@ -30,6 +30,18 @@ QByteArray autosave_bytes(App& app) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
+// A session of "Project" running past its first autosave, with the running-session warning open.
+App& warned_after_an_autosaved_minute(AppFixture& fixture) {
+    fixture.write_log("Project.txt", EARLIER);
+    App& app = fixture.start();
+    start_session(app, "Project");
+    fixture.time.advance(65 * 1000);
+    if (!QFile::exists(app.AUTOSAVE_FILE))
+        qFatal("the autosave tick wrote no file");
+    request_close(app);
+    return app;
+}
+
 } // namespace
 
 class TestExitConfirmation : public QObject {
@@ -102,12 +114,7 @@ class TestExitConfirmation : public QObject {
 
     void stop_save_and_exit_stores_the_session() {
         AppFixture fixture;
-        fixture.write_log("Project.txt", EARLIER);
-        App& app = fixture.start();
-        start_session(app, "Project");
-        fixture.time.advance(65 * 1000);
-        QVERIFY(QFile::exists(app.AUTOSAVE_FILE));
-        request_close(app);
+        App& app = warned_after_an_autosaved_minute(fixture);
         press(message_window(app, "running_exit_warning"), "save_exit_button");
 
         QVERIFY(!app.window);
@@ -121,12 +128,7 @@ class TestExitConfirmation : public QObject {
 
     void discard_and_exit_writes_nothing_and_offers_no_recovery() {
         AppFixture fixture;
-        fixture.write_log("Project.txt", EARLIER);
-        App& app = fixture.start();
-        start_session(app, "Project");
-        fixture.time.advance(65 * 1000);
-        QVERIFY(QFile::exists(app.AUTOSAVE_FILE));
-        request_close(app);
+        App& app = warned_after_an_autosaved_minute(fixture);
         press(message_window(app, "running_exit_warning"), "discard_exit_button");
 
         QVERIFY(!app.window);
