@@ -14,6 +14,9 @@ function(pellomar_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;XDG_RUNTIME_DIR=${PELLOMAR_TEST_RUNTIME_DIR};QT_ASSUME_STDERR_HAS_CONSOLE=1")
+    if(WIN32)
+        pellomar_run_under_wine(${name})
+    endif()
     if(ARG_FAULT_SHIM)
         add_dependencies(${name} pellomar_fault_shim)
         # ASan wants to be loaded first; the shim only forwards to the next definition.
