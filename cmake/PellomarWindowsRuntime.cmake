@@ -8,12 +8,12 @@
 
 set(PELLOMAR_QT_LIBRARIES Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
 set(PELLOMAR_TEST_QT_LIBRARIES Qt6::Test)
-# folder:target pairs.
+# folder=target pairs.
 set(PELLOMAR_QT_PLUGINS
-    platforms:Qt6::QWindowsIntegrationPlugin
-    styles:Qt6::QWindowsVistaStylePlugin
-    imageformats:Qt6::QICOPlugin)
-set(PELLOMAR_TEST_QT_PLUGINS platforms:Qt6::QOffscreenIntegrationPlugin)
+    platforms=Qt6::QWindowsIntegrationPlugin
+    styles=Qt6::QWindowsVistaStylePlugin
+    imageformats=Qt6::QICOPlugin)
+set(PELLOMAR_TEST_QT_PLUGINS platforms=Qt6::QOffscreenIntegrationPlugin)
 
 set(PELLOMAR_RUNTIME_LIBRARIES)
 if(MINGW)
@@ -29,7 +29,7 @@ if(MINGW)
 endif()
 
 foreach(pair IN LISTS PELLOMAR_QT_PLUGINS PELLOMAR_TEST_QT_PLUGINS)
-    string(REPLACE ":" ";" pair "${pair}")
+    string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 1 target)
     if(NOT TARGET ${target})
         message(FATAL_ERROR "This Qt has no ${target}")
@@ -47,7 +47,7 @@ foreach(path IN LISTS PELLOMAR_RUNTIME_LIBRARIES)
          ${path} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 endforeach()
 foreach(pair IN LISTS PELLOMAR_QT_PLUGINS PELLOMAR_TEST_QT_PLUGINS)
-    string(REPLACE ":" ";" pair "${pair}")
+    string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 folder)
     list(GET pair 1 target)
     list(APPEND copies
@@ -64,7 +64,7 @@ function(pellomar_install_windows_runtime destination)
     endforeach()
     install(FILES ${PELLOMAR_RUNTIME_LIBRARIES} DESTINATION ${destination})
     foreach(pair IN LISTS PELLOMAR_QT_PLUGINS)
-        string(REPLACE ":" ";" pair "${pair}")
+        string(REPLACE "=" ";" pair "${pair}")
         list(GET pair 0 folder)
         list(GET pair 1 target)
         install(FILES $<TARGET_FILE:${target}> DESTINATION ${destination}/${folder})
@@ -81,6 +81,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
     set(PELLOMAR_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
     set(PELLOMAR_WINE_ENVIRONMENT "WINEPREFIX=${PELLOMAR_WINEPREFIX}" "WINEDEBUG=-all"
                                   "WINEDLLOVERRIDES=mscoree,mshtml=")
+    set(PELLOMAR_QTEST_LAUNCHER "${PROJECT_SOURCE_DIR}/scripts/windows/run-qtest.sh")
 endif()
 
 function(pellomar_add_wine_prefix_fixture)

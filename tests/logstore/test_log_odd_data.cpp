@@ -125,6 +125,10 @@ class TestLogOddData : public QObject {
     }
 
     void a_log_that_is_a_pipe_or_a_device_is_refused_never_waited_on() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no named pipes or devices inside a folder; device names are tested "
+              "in test_windows_files");
+#else
         QTemporaryDir dir;
         const QString pipe = dir.filePath("Pipe.txt");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
@@ -139,6 +143,7 @@ class TestLogOddData : public QObject {
         }
         QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
         QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/zero"));
+#endif
     }
 
     void a_log_that_is_a_link_is_read_through_and_replaced_never_written_through() {

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "logstore/log_file.h"
 #include "support/app_fixture.h"
+#include "support/log_fixture.h"
 #include "windows/message_windows.h"
 
 #include <QDir>
@@ -27,7 +28,8 @@ void start_session(App& app, const QString& name) {
 
 QByteArray autosave_bytes(App& app) {
     QFile file(app.AUTOSAVE_FILE);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    return file.open(QIODevice::ReadOnly) ? pellomar::test::as_written_here(file.readAll())
+                                          : QByteArray("<none>");
 }
 
 // A session of "Project" running past its first autosave, with the running-session warning open.
