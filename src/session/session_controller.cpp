@@ -5,18 +5,18 @@
 #include "app/guard.h"
 #include "app/look.h"
 #include "app/status_line.h"
+#include "logstore/atomic_save.h"
 #include "logstore/log_file.h"
 #include "logstore/log_store_error.h"
 #include "logstore/session_table.h"
 #include "logstore/statistics_labels.h"
+#include "session/autosave_file.h"
 #include "session/log_name.h"
 #include "windows/compact_view.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace pellomar {
 
@@ -29,12 +29,6 @@ const QString ZERO_TIMER = QStringLiteral("⏱ 00:00:00");
 
 QString elapsed_text(const App& app) {
     return QStringLiteral("⏱ ") + format_time(app.clock.now_seconds() - *app.start_time);
-}
-
-void remove_autosave_file(const App& app) {
-    QFile autosave(app.AUTOSAVE_FILE);
-    if (autosave.exists() && !autosave.remove())
-        throw LogStoreError(QStringLiteral("Autosave file not removed: ") + autosave.errorString());
 }
 
 void show_timer_text(App& app, const QString& text) {
@@ -86,8 +80,12 @@ void stop_timer(App& app) {
                            format_timestamp(stop_label_time), duration_str};
     const QString path = log_file_path(app.LOG_FOLDER, app.current_category);
 
+    QString failure;
     try {
         append_session_line(path, session_line(entry.start, entry.stop, entry.duration));
+    } catch (const FolderNotSyncedError& error) {
+        // In the log, only not yet sure to outlast a power cut: stored all the same.
+        failure = error.reason();
     } catch (const LogStoreError& error) {
         // Nothing was written: the session runs on and STOP can be pressed again.
         show_temporary_status(app, QStringLiteral("❌ Session not saved: ") + error.reason(),
@@ -99,7 +97,6 @@ void stop_timer(App& app) {
     // below is done even if one before it fails.
     app.start_time.reset();
     app.running = false;
-    QString failure;
     const auto step = [&app, &failure](const std::function<void()>& action) {
         run_guarded(app, [&] {
             try {
@@ -110,11 +107,13 @@ void stop_timer(App& app) {
             }
         });
     };
+    // The autosave file is obsolete now: a crash in the steps after this must not leave it to
+    // offer the session a second time.
+    step([&] { remove_autosave_file(app.AUTOSAVE_FILE); });
     step([&] { put_entry_at_top(app, entry); });
     step([&] { show_total(app, calculate_total(path)); });
     step([&] { update_statistics(app); });
     step([&] { set_log_read_only(path); });
-    step([&] { remove_autosave_file(app); });
     step([&] {
         enable_log_entry(app);
         app.search_button->setEnabled(true);
@@ -165,16 +164,13 @@ void set_idle_colors(App& app) {
 }
 
 bool save_last_category(App& app, const QString& name) {
-    QSaveFile file(app.CONFIG_FILE);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = name.toUtf8();
-    // QSaveFile may commit after a short write: check every step before committing.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
+    try {
+        save_file_atomically(app.CONFIG_FILE, name.toUtf8());
+    } catch (const FolderNotSyncedError&) {
+    } catch (const LogStoreError&) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 } // namespace pellomar

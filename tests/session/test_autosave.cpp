@@ -224,6 +224,10 @@ class TestAutosave : public QObject {
         QTest::newRow("a climb to the home folder") << "../../../x" + tail;
         QTest::newRow("a drive path") << "C:\\x" + tail;
         QTest::newRow("a name of blanks") << "  " + tail;
+        QTest::newRow("a duration of 99:99:99")
+            << QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n99:99:99\n");
+        QTest::newRow("a start that is no time stamp")
+            << QByteArray("Project\n05-03-25 14:07\n05-03-25 15:12:09\n01:05:00\n");
     }
     void an_unusable_autosave_file_writes_nothing() {
         QFETCH(QByteArray, autosave);
@@ -240,9 +244,12 @@ class TestAutosave : public QObject {
             QCOMPARE(message_window(app, "recovery_window"), window);
             QCOMPARE(files_under(fixture.home()), before);
             QCOMPARE(read_bytes(autosave_path(fixture)), autosave);
-            QVERIFY2(app.status_label->text().startsWith("❌ Session not recovered: Autosave file "),
-                     qPrintable(app.status_label->text()));
-            QCOMPARE(app.status_label->palette().color(QPalette::WindowText), QColor("#BA0606"));
+            // Said inside the window, which covers the status line.
+            QVERIFY2(recovery_message(app).startsWith("❌ Session not recovered: Autosave file "),
+                     qPrintable(recovery_message(app)));
+            const QLabel* said = window->findChild<QLabel*>("recovery_failure_label");
+            QCOMPARE(said->palette().color(QPalette::WindowText), QColor("#BA0606"));
+            QCOMPARE(app.status_label->text(), QString("Enter Log name and press START to begin"));
         }
         QVERIFY(fixture.desktop.opened_paths.isEmpty());
         QCOMPARE(app.tree->topLevelItemCount(), 1);
@@ -253,22 +260,61 @@ class TestAutosave : public QObject {
         QCOMPARE(fixture.read_log("Project"), EARLIER);
     }
 
-    void a_session_already_in_its_log_is_not_appended_again() {
+    void a_session_its_log_already_covers_is_not_appended_again_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("covered");
+        const QByteArray earlier = EARLIER.left(EARLIER.indexOf("TOTAL"));
         // As a save that failed after its append leaves it: the line is there, the autosave
         // file too.
+        QTest::newRow("the recovered line itself") << earlier + RECOVERED_LINE + "TOTAL: 01:35:00\n"
+                                                   << true;
+        // As STOP leaves it when it stored the session and could not remove the autosave file:
+        // the same start, a later stop.
+        QTest::newRow("the whole session stored by STOP")
+            << earlier + "05-03-25 14:07:09 | 05-03-25 15:12:40 | TIME: 01:05:31\n"
+                         "TOTAL: 01:35:31\n"
+            << true;
+        QTest::newRow("a stored session that stopped in the same second")
+            << earlier + "05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00\n"
+                         "TOTAL: 01:35:00\n"
+            << true;
+        // Two sessions that began in the same second stay apart unless one covers the other.
+        QTest::newRow("a shorter session of the same start")
+            << earlier + "05-03-25 14:07:09 | 05-03-25 14:07:30 | TIME: 00:00:21\n"
+                         "TOTAL: 00:30:21\n"
+            << false;
+        QTest::newRow("a longer session of another start")
+            << earlier + "05-03-25 14:07:08 | 05-03-25 16:00:00 | TIME: 01:52:52\n"
+                         "TOTAL: 02:22:52\n"
+            << false;
+        QTest::newRow("a stop in a later year, earlier as text")
+            << earlier + "05-03-25 14:07:09 | 01-01-26 00:00:00 | TIME: 01:05:00\n"
+                         "TOTAL: 01:35:00\n"
+            << true;
+    }
+    void a_session_its_log_already_covers_is_not_appended_again() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, covered);
         AppFixture fixture;
-        fixture.write_log("Project.txt", EARLIER.left(EARLIER.indexOf("TOTAL")) + RECOVERED_LINE +
-                                             "TOTAL: 01:35:00\n");
-        const QByteArray stored = fixture.read_log("Project");
+        fixture.write_log("Project.txt", stored);
         leave_autosave_file(fixture, PROJECT_AUTOSAVE);
         App& app = fixture.start();
+        const int rows = app.tree->topLevelItemCount();
         press(message_window(app, "recovery_window"), "save_session_button");
-        QCOMPARE(fixture.read_log("Project"), stored);
-        QVERIFY(is_log_read_only(fixture.log_path("Project")));
-        QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 2"));
-        QCOMPARE(app.tree->topLevelItemCount(), 2);
-        QVERIFY(!QFile::exists(autosave_path(fixture)));
         QVERIFY(!message_window(app, "recovery_window"));
+        QVERIFY(!QFile::exists(autosave_path(fixture)));
+        QVERIFY(is_log_read_only(fixture.log_path("Project")));
+        if (covered) {
+            QCOMPARE(fixture.read_log("Project"), stored);
+            QCOMPARE(app.tree->topLevelItemCount(), rows);
+            QCOMPARE(app.status_label->text(),
+                     QString("⚠️ Session was already in Project: nothing added"));
+            QCOMPARE(app.status_label->palette().color(QPalette::WindowText), QColor("#091580"));
+        } else {
+            QVERIFY(fixture.read_log("Project").contains(RECOVERED_LINE));
+            QCOMPARE(app.tree->topLevelItemCount(), rows + 1);
+            QCOMPARE(app.status_label->text(), QString("Enter Log name and press START to begin"));
+        }
     }
 
     void the_window_left_open_is_offered_again_at_the_next_start() {
