@@ -14,8 +14,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -315,6 +320,70 @@ class TestAutosave : public QObject {
             QCOMPARE(app.tree->topLevelItemCount(), rows + 1);
             QCOMPARE(app.status_label->text(), QString("Enter Log name and press START to begin"));
         }
+    }
+
+    void files_of_the_user_beside_the_saved_ones_stay_byte_for_byte() {
+        AppFixture fixture;
+        QDir().mkpath(fixture.log_folder());
+        QDir().mkpath(appdata_folder(fixture));
+        QMap<QString, QByteArray> theirs;
+        for (const char* name :
+             {"Work.txt.Backup", "Work.txt.OldOne", "Work.txt.abcdef", "Work.txt.bak"})
+            theirs[fixture.log_folder() + "/" + name] = QByteArray("a copy: ") + name;
+        theirs[appdata_folder(fixture) + "/autosave.txt.Backup"] = "a copy of the autosave file";
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+            write_bytes(it.key(), it.value());
+
+        // A recovery, a session through two autosave ticks and STOP.
+        leave_autosave_file(fixture, "Work\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n");
+        App& app = fixture.start();
+        press(message_window(app, "recovery_window"), "save_session_button");
+        start_session(app, "Work");
+        fixture.time.advance(2 * 60 * 1000);
+        QVERIFY(QFile::exists(autosave_path(fixture)));
+        AppFixture::click(app.stop_button);
+
+        QVERIFY(fixture.read_log("Work").contains("TIME: 00:02:00\n"));
+        QMap<QString, QByteArray> now = files_under(fixture.home());
+        now.insert(files_under(fixture.appdata()));
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+            QCOMPARE(now.value(it.key()), it.value());
+    }
+
+    void only_a_regular_file_is_an_autosave_file_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+#ifndef Q_OS_WIN
+        QTest::newRow("a link to a file") << "link";
+        QTest::newRow("a pipe") << "pipe";
+#endif
+    }
+    void only_a_regular_file_is_an_autosave_file() {
+        QFETCH(QString, kind);
+        AppFixture fixture;
+        QDir().mkpath(appdata_folder(fixture));
+        const QString path = autosave_path(fixture);
+        QTemporaryDir outside;
+        const QString target = outside.filePath("record.txt");
+        write_bytes(target, PROJECT_AUTOSAVE);
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path + "/inside"));
+        else if (kind == "link")
+            QVERIFY(QFile::link(target, path));
+#ifndef Q_OS_WIN
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+
+        App& app = fixture.start();
+        QVERIFY(app.window->findChildren<QDialog*>().isEmpty());
+        QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        QCOMPARE(read_bytes(target), PROJECT_AUTOSAVE);
+        QVERIFY(!QFile::exists(fixture.log_path("Project")));
+        if (kind == "folder")
+            QVERIFY(QFileInfo(path + "/inside").isDir());
+        if (kind == "link")
+            QVERIFY(QFileInfo(path).isSymLink());
     }
 
     void the_window_left_open_is_offered_again_at_the_next_start() {
