@@ -1,7 +1,8 @@
 #include "autosave_file.h"
 
 #include "atomic_save.h"
-#include "log_bytes.h"
+#include "block_reader.h"
+#include "byte_text.h"
 #include "log_name.h"
 #include "log_store_error.h"
 

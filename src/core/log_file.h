@@ -1,24 +1,14 @@
-// One log file: its text formats (time stamp, duration text, session and total lines), the
-// readers of durations, the total of one log and the one write, the atomic append.
+// One log file: its text formats (time stamp, session and total lines; the duration text is
+// duration_text.h), the total of one log and the one write, the atomic append.
 #pragma once
 
+#include "duration_text.h"
+
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
-#include <optional>
 
 namespace pellomar {
-
-// Duration text: "HH:MM:SS", with "{days}d " in front once a day is reached. Fractions are
-// cut, never rounded; a negative duration (clock set back) gives "00:00:00".
-QString format_time(double seconds);
-
-// Strict reader used by the totals; nullopt when the text is refused.
-std::optional<qint64> parse_time_to_seconds(QByteArrayView text);
-
-// Lenient reader used by the session table ("90s", "12.7" are accepted).
-std::optional<qint64> parse_time(QByteArrayView text);
 
 // "%d-%m-%y %H:%M:%S" of a local date and time, always 17 characters.
 QString format_timestamp(const QDateTime& local);

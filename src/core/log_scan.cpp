@@ -1,10 +1,13 @@
 #include "log_scan.h"
 
-#include "log_bytes.h"
+#include "block_reader.h"
+#include "byte_text.h"
+#include "duration_text.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
 #include "statistics.h"
+#include "vector_scan.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,7 +1,10 @@
 #include "statistics.h"
 
-#include "log_bytes.h"
+#include "block_reader.h"
+#include "byte_text.h"
+#include "duration_text.h"
 #include "log_store_error.h"
+#include "vector_scan.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,11 +1,11 @@
 // The fast scans against a plain line-by-line reading of the rules, on generated logs full of
 // near misses: every vector kernel this processor runs, and the totals, counts and table built
 // on the chosen one.
-#include "log_bytes.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "vector_scan.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

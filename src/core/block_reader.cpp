@@ -1,13 +1,11 @@
-#include "log_bytes.h"
+#include "block_reader.h"
 
-#include "log_file.h"
+#include "byte_text.h"
 #include "log_store_error.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtNumeric>
-#include <bit>
-#include <limits>
+#include <cstring>
 
 namespace pellomar::log_bytes {
 
@@ -107,99 +105,6 @@ bool LineBlockReader::next(QByteArrayView& block) {
             return true;
         }
     }
-}
-
-namespace {
-
-// The field every program-written line has after its marker: blanks, "HH:MM:SS" or
-// "{days}d HH:MM:SS", blanks, then "|" or the line's end. Read in one pass; false sends the
-// field to the full reader, which gives the same result for these.
-bool read_usual_field(const char* p, const char* const end, qint64& seconds) {
-    const char* q = p;
-    while (q < end && (*q == ' ' || *q == '\t'))
-        ++q;
-    const auto digits = [&](qint64& value) {
-        const char* const first = q;
-        value = 0;
-        while (q < end && q - first < 9 && unsigned(*q - '0') < 10)
-            value = value * 10 + (*q++ - '0');
-        return q > first && (q == end || unsigned(*q - '0') >= 10);
-    };
-    qint64 days = 0, hours, minutes, secs;
-    if (!digits(hours))
-        return false;
-    if (q < end && *q == 'd') {
-        days = hours;
-        ++q;
-        while (q < end && *q == ' ')
-            ++q;
-        if (!digits(hours))
-            return false;
-    }
-    if (q == end || *q++ != ':' || !digits(minutes) || q == end || *q++ != ':' || !digits(secs))
-        return false;
-    while (q < end && (*q == ' ' || *q == '\t'))
-        ++q;
-    if (q < end && *q != '|' && !is_line_end(*q))
-        return false;
-    seconds = days * 86400 + hours * 3600 + minutes * 60 + secs;
-    return true;
-}
-
-// One line by the general rule: the text after the first marker, cut at "|", read strictly.
-qint64 line_duration(const char* line, const char* const end, QByteArrayView marker) {
-    const char* const hit = find_marker(line, end, marker);
-    if (!hit)
-        return 0;
-    const char* const field = hit + marker.size();
-    if (qint64 seconds = 0; read_usual_field(field, end, seconds))
-        return seconds;
-    const char* cut = field;
-    while (cut < end && *cut != '|')
-        ++cut;
-    return parse_time_to_seconds(QByteArrayView(field, cut - field)).value_or(0);
-}
-
-} // namespace
-
-QByteArray format_duration_bytes(qint64 seconds) {
-    if (seconds < 0)
-        seconds = 0;
-    char text[40];
-    char* p = text + sizeof text;
-    const auto two = [&p](qint64 value) {
-        *--p = char('0' + value % 10);
-        *--p = char('0' + value / 10);
-    };
-    two(seconds % 60);
-    *--p = ':';
-    two(seconds % 3600 / 60);
-    *--p = ':';
-    two(seconds % 86400 / 3600);
-    if (qint64 days = seconds / 86400; days > 0) {
-        *--p = ' ';
-        *--p = 'd';
-        for (; days > 0; days /= 10)
-            *--p = char('0' + days % 10);
-    }
-    return QByteArray(p, text + sizeof text - p);
-}
-
-// Line by line; the lines the program wrote take the fast path of their known layout.
-qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker) {
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    qint64 clocks = 0; // a block cannot hold enough clocks to overflow
-    qint64 others = 0;
-    while (p < end) {
-        p = sum_plain_lines(p, end, clocks);
-        if (p == end)
-            break;
-        const char* const stop = line_end(p, end);
-        others = add_clamped(others, line_duration(p, stop, marker));
-        p = after_line_end(stop, end);
-    }
-    return add_clamped(clocks, others);
 }
 
 } // namespace pellomar::log_bytes

@@ -1,17 +1,13 @@
-// Byte-level helpers shared by the log store's readers and writers. Log files are read as
-// bytes: the markers are ASCII, so a line that is not valid UTF-8 is still scanned and kept.
+// Byte-text helpers shared by the log store's readers and writers: blanks, markers, line ends.
+// Log files are read as bytes: the markers are ASCII, so a line that is not valid UTF-8 is
+// still scanned and kept.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
-#include <QString>
 #include <QtNumeric>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace pellomar::log_bytes {
 
@@ -105,65 +101,6 @@ inline QByteArrayView without_bom(QByteArrayView bytes) {
         return bytes.sliced(3);
     return bytes;
 }
-
-// Reads the whole file into buffer (its capacity is reused across calls).
-// Throws LogStoreError with the system's reason when the file cannot be opened or read.
-void read_file_bytes(const QString& path, QByteArray& buffer);
-
-// Reads a file in blocks of whole lines through one buffer of fixed size (grown only for a
-// line longer than it), so scanning any number of sessions takes the same memory. A leading
-// byte-order mark is dropped. Each block is valid until the next call.
-class LineBlockReader {
-  public:
-    static constexpr qsizetype BLOCK_SIZE = 256 * 1024;
-
-    // The buffer is the caller's, so one allocation serves a whole folder.
-    explicit LineBlockReader(QByteArray& buffer);
-
-    // Throws LogStoreError when the file cannot be opened.
-    void open(const QString& path);
-
-    // False at the end of the file. Throws LogStoreError when the file cannot be read.
-    bool next(QByteArrayView& block);
-
-  private:
-    QFile file_;
-    QByteArray& buffer_;
-    qsizetype carry_begin_ = 0;
-    qsizetype carry_end_ = 0;
-    bool at_start_ = true;
-    bool at_end_ = false;
-};
-
-// Sum of the durations of every line holding the marker: the text after its first occurrence
-// in the line, cut at the next "|", trimmed, read strictly. Lines whose duration is refused
-// add nothing. The marker is "TIME: " for one log's total and "TIME:" for all logs'.
-qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker);
-
-// One implementation of the vector kernels below, for one instruction set.
-struct ScanKernels {
-    const char* name;
-    qint64 (*count)(const char* p, const char* end);
-    const char* (*sum_plain)(const char* p, const char* end, qint64& clocks);
-    const char* (*skip_plain)(const char* p, const char* end, qint64 threshold);
-};
-
-// The implementations this processor can run, best first; the scans use the first. Listed so
-// that each can be checked against the general reading.
-std::vector<ScanKernels> available_scan_kernels();
-
-// The vector kernels' passes over lines in the program's own layout (line_layout.h): the first
-// adds the clocks of such lines, the second passes over lines whose stop orders below
-// threshold. Both return the first line that needs the general reading, or where fewer than
-// 64 bytes are left.
-const char* sum_plain_lines(const char* p, const char* end, qint64& clocks);
-const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold);
-
-// The number of lines holding "TIME:", readable or not.
-qint64 count_session_lines(QByteArrayView bytes);
-
-// The duration text of whole seconds (format_time's text), without a QString in between.
-QByteArray format_duration_bytes(qint64 seconds);
 
 // a + b, held at the ends of the range instead of overflowing.
 inline qint64 add_clamped(qint64 a, qint64 b) {
