@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "session_controller.h"
 #include "session_table.h"
+#include "status_line.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -111,7 +112,7 @@ QLayout* build_button_row(App& app, QWidget* parent) {
     row->addStretch(1);
     app.widgets.start_button =
         make_button(parent, QStringLiteral("start_button"), QStringLiteral("▶ START"),
-                    calibri(12, true), 15, 5, QStringLiteral("#40DC35"));
+                    calibri(12, true), 15, 5, GO_GREEN);
     app.widgets.stop_button =
         make_button(parent, QStringLiteral("stop_button"), QStringLiteral("⏹ STOP"),
                     calibri(12, true), 15, 5, QStringLiteral("#C6C6C6"));
@@ -165,8 +166,7 @@ void build_controls(App& app, QWidget* central) {
     app.widgets.timer_label->setContentsMargins(0, 3, 0, 3);
     column->addWidget(app.widgets.timer_label);
 
-    app.widgets.status_label =
-        new ElidedLabel(QStringLiteral("Enter Log name and press START to begin"), central);
+    app.widgets.status_label = new ElidedLabel(IDLE_TEXT, central);
     app.widgets.status_label->setObjectName(QStringLiteral("status_label"));
     app.widgets.status_label->setFont(calibri(12, true));
     app.widgets.status_label->setAlignment(Qt::AlignCenter);

@@ -347,15 +347,13 @@ std::vector<TableEntry> load_table_entries(const QString& log_folder, const QStr
     const QString name = typed_log_name(entry_text);
     if (name.isEmpty())
         return load_all_log_entries(log_folder);
-    if (!validate_log_name(name))
-        return {};
-    const QString path = log_file_path(log_folder, name);
-    if (!QFileInfo(path).isFile())
+    const std::optional<QString> path = log_file_for_name(log_folder, name);
+    if (!path || !QFileInfo(*path).isFile())
         return {};
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    best.offer_file(reader, path, name.toUtf8());
+    best.offer_file(reader, *path, name.toUtf8());
     return best.take();
 }
 

@@ -20,21 +20,15 @@ namespace pellomar {
 
 namespace {
 
-QString idle_text(const App& app) {
-    return app.widgets.category_entry->text().trimmed().isEmpty()
-               ? QStringLiteral("Enter Log name and press START to begin")
-               : QStringLiteral("Press START to begin");
-}
-
 // A failure after the append must not claim the session is lost: it is in its log.
 void report_failed_save(App& app, const QString& stored_in, const QString& reason) {
     if (stored_in.isEmpty())
         show_temporary_status(app, QStringLiteral("❌ Session not recovered: ") + reason,
-                              QStringLiteral("#BA0606"), idle_text(app));
+                              REFUSED_COLOUR, idle_or_ready_text(app));
     else
         show_temporary_status(
             app, QStringLiteral("⚠️ Session recovered to %1 (%2)").arg(stored_in, reason),
-            QStringLiteral("#091580"), idle_text(app));
+            NOTICE_COLOUR, idle_or_ready_text(app));
 }
 
 // Steps 1 to 13 in their order. Throws at the failing step; the steps before it stay done.
@@ -113,9 +107,9 @@ void open_recovery_window(App& app) {
                       calibri(12, true), 10, 10);
     QHBoxLayout* row = add_button_row(window, 10, 10);
     // "&&" shows one "&".
-    QPushButton* save = message_button(window, QStringLiteral("save_session_button"),
-                                       QStringLiteral("💾 SAVE SESSION"), calibri(11, true), 18,
-                                       QStringLiteral("#40DC35"));
+    QPushButton* save =
+        message_button(window, QStringLiteral("save_session_button"),
+                       QStringLiteral("💾 SAVE SESSION"), calibri(11, true), 18, GO_GREEN);
     QPushButton* view = message_button(window, QStringLiteral("save_view_button"),
                                        QStringLiteral("📄 SAVE && VIEW LOG"), calibri(11, true), 18,
                                        QStringLiteral("#87CEEB"));

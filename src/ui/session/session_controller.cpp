@@ -1,6 +1,7 @@
 #include "session_controller.h"
 
 #include "app_state.h"
+#include "autosave_file.h"
 #include "guard.h"
 #include "log_file.h"
 #include "log_name.h"
@@ -9,8 +10,8 @@
 #include "session_table.h"
 #include "statistics_labels.h"
 #include "status_line.h"
+#include "timer_text.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,22 +20,6 @@
 namespace pellomar {
 
 namespace {
-
-const QString IDLE_TEXT = QStringLiteral("Enter Log name and press START to begin");
-const QString READY_TEXT = QStringLiteral("Press START to begin");
-const QString REFUSED_COLOUR = QStringLiteral("#BA0606");
-const QString ZERO_TIMER = QStringLiteral("⏱ 00:00:00");
-
-QString elapsed_text(const App& app) {
-    return QStringLiteral("⏱ ") +
-           format_time(app.seams.clock.now_seconds() - *app.session.start_time);
-}
-
-void remove_autosave_file(const App& app) {
-    QFile autosave(app.storage.AUTOSAVE_FILE);
-    if (autosave.exists() && !autosave.remove())
-        throw LogStoreError(QStringLiteral("Autosave file not removed: ") + autosave.errorString());
-}
 
 void show_timer_text(App& app, const QString& text) {
     app.widgets.timer_label->setText(text);
@@ -114,7 +99,7 @@ void stop_timer(App& app) {
     step([&] { show_total(app, calculate_total(path)); });
     step([&] { update_statistics(app); });
     step([&] { set_log_read_only(path); });
-    step([&] { remove_autosave_file(app); });
+    step([&] { remove_autosave_file(app.storage.AUTOSAVE_FILE); });
     step([&] {
         enable_log_entry(app);
         app.widgets.search_button->setEnabled(true);
@@ -126,12 +111,12 @@ void stop_timer(App& app) {
     const QString saved =
         QStringLiteral("Session saved: %1 to %2").arg(duration_str, app.session.current_category);
     if (failure.isEmpty())
-        show_temporary_status(app, saved, QStringLiteral("#1E7912"), READY_TEXT);
+        show_temporary_status(app, saved, SAVED_COLOUR, READY_TEXT);
     else
         show_temporary_status(app,
                               QStringLiteral("⚠️ ") + saved + QStringLiteral(" (") + failure +
                                   QStringLiteral(")"),
-                              QStringLiteral("#091580"), READY_TEXT);
+                              NOTICE_COLOUR, READY_TEXT);
 }
 
 void update_session_timer(App& app) {
@@ -157,7 +142,7 @@ void set_running_colors(App& app) {
 }
 
 void set_idle_colors(App& app) {
-    set_colors(app.widgets.start_button, QStringLiteral("#40DC35"), QStringLiteral("black"));
+    set_colors(app.widgets.start_button, GO_GREEN, QStringLiteral("black"));
     set_colors(app.widgets.stop_button, QStringLiteral("lightgray"), QStringLiteral("black"));
 }
 

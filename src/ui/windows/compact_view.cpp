@@ -8,6 +8,7 @@
 #include "look.h"
 #include "session_controller.h"
 #include "statistics.h"
+#include "timer_text.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -24,8 +25,6 @@
 namespace pellomar {
 
 namespace {
-
-const QString ZERO_TIMER = QStringLiteral("⏱ 00:00:00");
 
 // Some Wayland compositors ignore positions that a program asks for; there the compositor
 // moves the window itself while the button is held.
@@ -123,9 +122,7 @@ void enter_compact_view(App& app) {
     app.compact.compact_timer_label =
         make_label(window, QStringLiteral("compact_timer_label"), ZERO_TIMER, 31);
     if (app.session.running && app.session.start_time)
-        app.compact.compact_timer_label->setText(
-            QStringLiteral("⏱ ") +
-            format_time(app.seams.clock.now_seconds() - *app.session.start_time));
+        app.compact.compact_timer_label->setText(elapsed_text(app));
     layout->addWidget(app.compact.compact_timer_label, 0, Qt::AlignHCenter);
 
     // 8. The total is read last, once the window is complete (below).
@@ -163,9 +160,8 @@ qint64 compact_total_seconds(const App& app) {
     if (name.isEmpty())
         return calculate_total_all_logs(app.storage.LOG_FOLDER);
     // A name the rules refuse could reach outside the log folder: it names no log.
-    if (!validate_log_name(name))
-        return 0;
-    return calculate_total(log_file_path(app.storage.LOG_FOLDER, name));
+    const std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
+    return path ? calculate_total(*path) : 0;
 }
 
 void compact_start_move(App& app, const QPoint& pointer) {

@@ -15,7 +15,6 @@ namespace pellomar {
 
 namespace {
 
-const QString GREEN = QStringLiteral("#40DC35");
 const QString RED = QStringLiteral("#EB4444");
 const QString YELLOW = QStringLiteral("#DADA08");
 
@@ -43,7 +42,7 @@ void show_normal_exit_message(App& app) {
     QPushButton* yes = message_button(window, QStringLiteral("yes_button"), QStringLiteral("YES"),
                                       calibri(15, true), 12, RED);
     QPushButton* no = message_button(window, QStringLiteral("no_button"), QStringLiteral("NO"),
-                                     calibri(15, true), 12, GREEN);
+                                     calibri(15, true), 12, GO_GREEN);
     add_to_row(row, yes, 10);
     add_to_row(row, no, 10);
     finish_message_window(window);
@@ -60,7 +59,7 @@ void show_running_exit_message(App& app) {
                       0, 0);
     QPushButton* stay =
         message_button(window, QStringLiteral("stay_button"), QStringLiteral("⏱ Stay in Pellomar"),
-                       calibri(11, true), 20, GREEN);
+                       calibri(11, true), 20, GO_GREEN);
     add_centered(window, stay, 10, 10);
     QHBoxLayout* row = add_button_row(window, 10, 10);
     // "&&" shows one "&"; a single one would be read as a shortcut marker and vanish.
