@@ -213,9 +213,13 @@ class TestLogOddData : public QObject {
             write_bytes(dir.filePath(name), kept[name]);
         }
         // Named as a leftover, but no regular file: a folder and a link stay too.
-        QVERIFY(QDir(dir.path()).mkdir(".Work.txt.pellomar-save-XyZabc"));
-        QVERIFY(QFile::link(dir.filePath("Work.txt.bak"),
-                            dir.filePath(".Work.txt.pellomar-save-LnKabc")));
+        QStringList not_files = {".Work.txt.pellomar-save-XyZabc"};
+        QVERIFY(QDir(dir.path()).mkdir(not_files[0]));
+#ifndef Q_OS_WIN
+        // On Windows QFile::link makes a shortcut, a regular file.
+        not_files << ".Work.txt.pellomar-save-LnKabc";
+        QVERIFY(QFile::link(dir.filePath("Work.txt.bak"), dir.filePath(not_files[1])));
+#endif
         for (const QString& leftover :
              QStringList{".Work.txt.pellomar-save-UpeBBL", ".Work.txt.pellomar-save-q1ERT9"})
             write_bytes(dir.filePath(leftover), SESSION + LINE.toUtf8());
@@ -223,9 +227,7 @@ class TestLogOddData : public QObject {
 
         append_session_line(path, LINE);
         QStringList expected = files;
-        expected << "Work.txt"
-                 << ".Work.txt.pellomar-save-XyZabc"
-                 << ".Work.txt.pellomar-save-LnKabc";
+        expected << "Work.txt" << not_files;
         expected.sort();
         QCOMPARE(folder_entries(dir.path()), expected);
         for (const QString& name : files)
