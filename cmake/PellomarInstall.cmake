@@ -12,6 +12,19 @@ if(WIN32)
     install(TARGETS pellomar RUNTIME DESTINATION .)
     install(FILES "${PELLOMAR_RESOURCES_DIR}/README.txt" DESTINATION .)
     pellomar_install_windows_runtime(.)
+    # A stripped install (cpack, cmake --install --strip) strips the copied libraries too:
+    # install(FILES) leaves them as built, symbol tables and all, a third of the installer.
+    install(CODE "set(pellomar_strip \"${CMAKE_STRIP}\")")
+    install(CODE [[
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+                if(file MATCHES "\\.dll$")
+                    execute_process(COMMAND "${pellomar_strip}" --strip-unneeded "${file}"
+                                    COMMAND_ERROR_IS_FATAL ANY)
+                endif()
+            endforeach()
+        endif()
+    ]])
 else()
     # Only system libraries are linked: no run path in the installed executable.
     set_property(TARGET pellomar PROPERTY INSTALL_RPATH "")
@@ -53,11 +66,8 @@ if(WIN32)
     set(CPACK_NSIS_DISPLAY_NAME "Pellomar")
     set(CPACK_NSIS_MUI_ICON "${PELLOMAR_RESOURCES_DIR}/icon.ico")
     set(CPACK_NSIS_MUI_UNIICON "${PELLOMAR_RESOURCES_DIR}/icon.ico")
-    set(CPACK_NSIS_INSTALLED_ICON_NAME pellomar.exe)
-    # A Start menu entry for pellomar.exe, which lies in the top folder, not in bin.
-    set(CPACK_PACKAGE_EXECUTABLES pellomar Pellomar)
-    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The installer's own script (64-bit, per machine, Start menu entry, uninstaller).
+    list(PREPEND CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/cmake/nsis")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -18,6 +18,9 @@ PACKAGES=(
     xvfb
     xauth
     imagemagick
+    xdotool
+    openbox
+    x11-utils
 )
 
 missing=()
