@@ -1,16 +1,47 @@
 #include "single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSysInfo>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace pellomar {
 
 namespace {
 constexpr char RAISE_REQUEST[] = "raise\n";
+
+// The host name QLockFile writes: on Windows the NetBIOS computer name, not the DNS host name.
+QString lock_host_name() {
+#ifdef Q_OS_WIN
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (GetComputerNameW(name, &size))
+        return QString::fromWCharArray(name, int(size));
+    return {};
+#else
+    return QSysInfo::machineHostName();
+#endif
 }
+
+bool names_this_process(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return lock.getLockInfo(&pid, &host, &application) &&
+           pid == QCoreApplication::applicationPid() &&
+           (host.isEmpty() || host == lock_host_name());
+}
+} // namespace
 
 InstanceGuard::InstanceGuard() = default;
 InstanceGuard::~InstanceGuard() = default;
@@ -29,7 +60,16 @@ InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata
     guard.lock->setStaleLockTime(0);
     if (guard.lock->tryLock(0))
         return InstanceClaim::claimed;
-    const bool held = guard.lock->error() == QLockFile::LockFailedError;
+    bool held = guard.lock->error() == QLockFile::LockFailedError;
+    if (held && names_this_process(*guard.lock)) {
+        // Left by a dead process whose id has come back as ours: Windows hands out a freed id
+        // again soon, a fresh Wine server always the same few. QLockFile takes the live id
+        // with our name for an owner.
+        guard.lock->removeStaleLockFile();
+        if (guard.lock->tryLock(0))
+            return InstanceClaim::claimed;
+        held = guard.lock->error() == QLockFile::LockFailedError;
+    }
     guard.lock.reset();
     return held ? InstanceClaim::already_running : InstanceClaim::failed;
 }

@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +34,19 @@ class SingleInstanceTest : public QObject {
         holder->kill(); // SIGKILL: no destructor releases the lock
         holder->waitForFinished();
         QVERIFY(QFile::exists(folder.filePath("pellomar.lock")));
+        InstanceGuard guard;
+        QCOMPARE(claim_single_instance(guard, folder.path()), InstanceClaim::claimed);
+    }
+
+    void a_dead_owner_whose_process_id_came_back_as_ours_leaves_a_lock_that_is_taken_over() {
+        // Qt's own lock file, naming this very process, as a dead one with our id leaves it.
+        QTemporaryDir folder;
+        const QString scratch = folder.filePath("scratch.lock");
+        {
+            QLockFile other(scratch);
+            QVERIFY(other.tryLock(0));
+            QVERIFY(QFile::copy(scratch, folder.filePath("pellomar.lock")));
+        }
         InstanceGuard guard;
         QCOMPARE(claim_single_instance(guard, folder.path()), InstanceClaim::claimed);
     }
