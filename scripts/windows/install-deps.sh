@@ -18,9 +18,6 @@ PACKAGES=(
     xvfb
     xauth
     imagemagick
-    xdotool
-    openbox
-    x11-utils
 )
 
 missing=()

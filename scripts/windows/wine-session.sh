@@ -1,4 +1,4 @@
-# Shared by the scripts that run the installed program under Wine's own windows platform:
+# For scripts that run the installed program under Wine's own windows platform:
 # a fresh Wine prefix with a home of its own, its own Xvfb, and the fonts a Windows machine has.
 # Source it, then call wine_session_start FOLDER; wine_session_stop runs on exit.
 
@@ -17,7 +17,6 @@ wine_session_stop() {
     if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
         "$WINESERVER" -k 2>/dev/null || true
     fi
-    [[ -n "${WINE_SESSION_WM_PID:-}" ]] && kill "$WINE_SESSION_WM_PID" 2>/dev/null
     [[ -n "${WINE_SESSION_XVFB_PID:-}" ]] && kill "$WINE_SESSION_XVFB_PID" 2>/dev/null
     true
 }
@@ -72,13 +71,6 @@ EOF
     WINE_USER_FOLDER=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d \
         ! -name Public | head -n 1)
     [[ -n "$WINE_USER_FOLDER" ]] || fail "the Wine prefix has no user folder"
-}
-
-# A window manager, for window frames and close boxes.
-wine_session_window_manager() {
-    openbox >/dev/null 2>&1 &
-    WINE_SESSION_WM_PID=$!
-    sleep 1
 }
 
 # Waits up to $2 seconds (default 30) for a visible window named exactly $1; prints its id.
