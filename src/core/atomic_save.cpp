@@ -117,11 +117,23 @@ Target inspect_target(const QString& path) {
     return target;
 }
 
+#ifdef Q_OS_WIN
+// The long form ("\\?\C:\..."), as Qt's own file calls use: a log name of 75 characters
+// inside a deep profile folder passes the 260 characters of MAX_PATH.
+std::wstring long_path(const QString& path) {
+    const QString native =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.startsWith(QLatin1String("\\\\")))
+        return (QLatin1String("\\\\?\\UNC\\") + native.sliced(2)).toStdWString();
+    return (QLatin1String("\\\\?\\") + native).toStdWString();
+}
+#endif
+
 // A refused rename on Windows is usually another program holding the old file for a moment.
 bool rename_over(const QString& from, const QString& to, bool& refused, QString& reason) {
 #ifdef Q_OS_WIN
-    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
-    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    const std::wstring source = long_path(from);
+    const std::wstring target = long_path(to);
     if (::MoveFileExW(source.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
