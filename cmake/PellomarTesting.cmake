@@ -24,3 +24,11 @@ function(pellomar_add_test name)
             "LD_PRELOAD=$<TARGET_FILE:pellomar_fault_shim>" "ASAN_OPTIONS=verify_asan_link_order=0")
     endif()
 endfunction()
+
+# A test that needs Linux itself. Elsewhere it is listed by ctest as not run (disabled), and
+# configuring says why.
+function(pellomar_linux_only_test name reason)
+    message(STATUS "${name} does not run on ${CMAKE_SYSTEM_NAME}: ${reason}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
+    set_tests_properties(${name} PROPERTIES DISABLED TRUE)
+endfunction()

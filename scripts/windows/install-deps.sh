@@ -15,6 +15,7 @@ PACKAGES=(
     wine64
     nsis
     fonts-crosextra-carlito
+    fonts-noto-color-emoji
     xvfb
     xauth
     imagemagick

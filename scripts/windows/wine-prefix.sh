@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the private Wine prefix the Windows tests run in, once: Wine's own start-up, then
-# Carlito in its Fonts folder so that text is measured with Calibri's metrics.
+# Carlito (so that text is measured with Calibri's metrics) and the colour emoji in its Fonts
+# folder.
 #   wine-prefix.sh FOLDER
 set -euo pipefail
 export WINEPREFIX=$1
@@ -14,10 +15,13 @@ mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -w
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
-carlito=(/usr/share/fonts/truetype/crosextra/Carlito-*.ttf)
-[[ -f "${carlito[0]}" ]] || {
-    echo "Carlito is missing (fonts-crosextra-carlito)" >&2
-    exit 1
-}
-cp "${carlito[@]}" "$fonts/"
+fonts_wanted=(/usr/share/fonts/truetype/crosextra/Carlito-*.ttf
+    /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
+for font in "${fonts_wanted[@]}"; do
+    [[ -f "$font" ]] || {
+        echo "$font is missing (fonts-crosextra-carlito, fonts-noto-color-emoji)" >&2
+        exit 1
+    }
+done
+cp "${fonts_wanted[@]}" "$fonts/"
 touch "$WINEPREFIX/.pellomar-ready"

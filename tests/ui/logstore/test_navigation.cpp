@@ -338,8 +338,12 @@ class TestNavigation : public QObject {
         // Where the name would lead if it were made into a path: a log with 05:00:00.
         const QString reached = QDir(fixture.log_folder()).filePath(name + ".txt");
         QVERIFY(QDir().mkpath(QFileInfo(reached).path()));
-        test::write_bytes(reached, "01-03-25 09:00:00 | 01-03-25 14:00:00 | TIME: 05:00:00\n"
-                                   "TOTAL: 05:00:00\n");
+#ifdef Q_OS_WIN
+        // There "CON.txt" is the console in every folder: it exists without being written.
+        if (name != "CON")
+#endif
+            test::write_bytes(reached, "01-03-25 09:00:00 | 01-03-25 14:00:00 | TIME: 05:00:00\n"
+                                       "TOTAL: 05:00:00\n");
         const QStringList files = files_under(fixture.home()) + files_under(fixture.appdata());
         const std::vector<TableEntry> table = table_entries(app.widgets.tree);
 
