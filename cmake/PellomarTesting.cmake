@@ -25,9 +25,9 @@ function(pellomar_add_test name)
     endif()
 endfunction()
 
-# A test that needs Linux itself. Elsewhere it is listed by ctest as not run (disabled), and
-# configuring says why.
-function(pellomar_linux_only_test name reason)
+# A test that needs another system than this one (Linux or Windows itself). It is listed by
+# ctest as not run (disabled), and configuring says why.
+function(pellomar_test_not_here name reason)
     message(STATUS "${name} does not run on ${CMAKE_SYSTEM_NAME}: ${reason}")
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
     set_tests_properties(${name} PROPERTIES DISABLED TRUE)
