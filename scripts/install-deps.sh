@@ -17,6 +17,9 @@ PACKAGES=(
     fonts-noto-color-emoji
     xvfb
     xauth
+    openbox
+    xdotool
+    x11-utils
     imagemagick
     dpkg-dev
     desktop-file-utils
