@@ -9,6 +9,7 @@
 #include "logstore/session_table.h"
 #include "logstore/statistics.h"
 #include "logstore/statistics_labels.h"
+#include "session/limit_log_name.h"
 #include "session/log_name.h"
 
 #include <QApplication>
@@ -182,7 +183,7 @@ void select_log_from_table(App& app) {
     const QString name = row->text(0);
     const std::optional<QString> path = existing_log_file(app, name);
     const qint64 total = path ? reading(name, [&] { return calculate_total(*path); }) : 0;
-    app.category_entry->setText(name);
+    show_log_name(app.category_entry, name);
     show_total(app, total);
     set_main_status(app, MainStatus::ready);
 }

@@ -520,6 +520,47 @@ class TestNavigation : public QObject {
         QCOMPARE(entry->text(), seventy + "12345");
     }
 
+    void a_row_name_that_breaks_the_rules_keeps_the_entry_working_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("search_status");
+        // Named by hand: the entry would not let one type either.
+        QTest::newRow("90 characters") << QString(90, 'w') << READY;
+        QTest::newRow("a tab inside") << "Work\tPlay" << NOT_FOUND;
+    }
+    void a_row_name_that_breaks_the_rules_keeps_the_entry_working() {
+        QFETCH(QString, name);
+        QFETCH(QString, search_status);
+        AppFixture fixture;
+        fixture.write_log(name + ".txt", WORK);
+        App& app = fixture.start();
+        QLineEdit* entry = app.category_entry;
+        click_row(app, 0);
+        QCOMPARE(entry->text(), name);
+
+        // Return searches it.
+        app.status_label->clear();
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(app.status_label->text(), search_status);
+
+        // START refuses it, and nothing is written.
+        AppFixture::click(app.start_button);
+        QVERIFY(!app.running);
+        QCOMPARE(app.status_label->text(), QString("❌ Invalid characters in log name!"));
+        QCOMPARE(fixture.read_log(name), WORK);
+
+        // Edits are judged again: none may leave the text past the rules, a fresh name may.
+        entry->end(false);
+        AppFixture::type(entry, "x");
+        QCOMPARE(entry->text(), name);
+        entry->selectAll();
+        AppFixture::type(entry, "Work");
+        QCOMPARE(entry->text(), QString("Work"));
+        AppFixture::type(entry, QString(80, 'a'));
+        QCOMPARE(entry->text(), "Work" + QString(71, 'a'));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(app.status_label->text(), NOT_FOUND);
+    }
+
     void entry_menu_is_unbound_while_a_session_runs() {
         AppFixture fixture;
         App& app = fixture.start();
