@@ -18,8 +18,8 @@ PACKAGES=(
     xvfb
     xauth
     openbox
-    xdotool
-    x11-utils
+    libx11-dev
+    libxtst-dev
     imagemagick
     dpkg-dev
     desktop-file-utils
