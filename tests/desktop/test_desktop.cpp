@@ -74,7 +74,9 @@ class TestDesktop : public QObject {
     }
 
     // Nothing that should not happen does within this time.
-    void settle(int ms = 700) { session_.wait_until([] { return false; }, ms); }
+    void settle(int ms = 700) {
+        session_.wait_until([] { return false; }, ms);
+    }
 
   private slots:
     void initTestCase() {
@@ -86,6 +88,11 @@ class TestDesktop : public QObject {
     void init() {
         if (!started_)
             QSKIP(qPrintable(QStringLiteral("Xvfb with openbox cannot start here: ") + why_not_));
+    }
+
+    void cleanup() {
+        if (started_)
+            session_.remove_covers();
     }
 
     void closing_a_quick_start_window_leaves_the_compact_view_showing_data() {
@@ -181,8 +188,8 @@ class TestDesktop : public QObject {
             session_.move_pointer(grab + step);
             session_.release(1);
             const QPoint wanted = opened + step;
-            if (!session_.wait_until(
-                    [&] { return session_.geometry(compact).topLeft() == wanted; }, 2000)) {
+            if (!session_.wait_until([&] { return session_.geometry(compact).topLeft() == wanted; },
+                                     2000)) {
                 const QPoint landed = session_.geometry(compact).topLeft();
                 faults.append(QString("round %1: moved by (%2, %3), the pointer by (%4, %5)")
                                   .arg(round)
@@ -198,6 +205,22 @@ class TestDesktop : public QObject {
         qInfo("%d enter-drag-leave rounds, %lld faults", ROUNDS,
               static_cast<long long>(faults.size()));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // A stale place moves nothing any more (above); this is the place itself, as Qt and with it
+    // accessibility report it.
+    void qt_knows_where_the_compact_window_stands() {
+        QProcess driver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", session_.display_name());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        driver.setProcessEnvironment(environment);
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(COMPACT_PLACE_DRIVER, {"30"});
+        QVERIFY(driver.waitForFinished(60000));
+        const QByteArray report = driver.readAll().trimmed();
+        qInfo("%s", report.constData());
+        QCOMPARE(driver.exitCode(), 0);
     }
 
     void closing_the_main_window_asks_first_and_the_question_blocks_it() {

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,8 +36,8 @@ QList<unsigned long> window_list(Display* display, Window window, Atom property,
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type, &format,
+                           &count, &after, &data) == Success &&
         data) {
         if (format == 32) {
             const auto* longs = reinterpret_cast<const unsigned long*>(data);
@@ -79,8 +78,8 @@ bool XSession::start(QString* why_not) {
         return fail(QStringLiteral("no temporary folder"));
     // -displayfd: the server takes the first free display number and writes it to stdout.
     server_.setProgram(QStringLiteral("Xvfb"));
-    server_.setArguments({"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                          "-noreset"});
+    server_.setArguments(
+        {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.start();
     if (!server_.waitForStarted(5000))
@@ -271,8 +270,7 @@ void XSession::click(QPoint where, int button) {
 
 void XSession::key(const QString& keysym) {
     Display* display = connection_->display;
-    const KeyCode code =
-        XKeysymToKeycode(display, XStringToKeysym(keysym.toLatin1().constData()));
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.toLatin1().constData()));
     if (code == 0)
         qFatal("no key for %s", qPrintable(keysym));
     XTestFakeKeyEvent(display, code, True, CurrentTime);
@@ -320,6 +318,7 @@ XWindow XSession::cover(const QRect& area) {
     hints.height = area.height();
     XSetWMNormalHints(display, window, &hints);
     XStoreName(display, window, "cover");
+    covers_.append(window);
     XMapRaised(display, window);
     sync();
     wait_until([&] { return viewable(window); });
@@ -336,13 +335,20 @@ XWindow XSession::cover(const QRect& area) {
     return window;
 }
 
+void XSession::remove_covers() {
+    for (const XWindow window : std::as_const(covers_))
+        XDestroyWindow(connection_->display, window);
+    covers_.clear();
+    sync();
+}
+
 QImage XSession::screenshot() const {
     Display* display = connection_->display;
     const int width = DisplayWidth(display, DefaultScreen(display));
     const int height = DisplayHeight(display, DefaultScreen(display));
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0,
-                              static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)
         return {};
     QImage picture(width, height, QImage::Format_RGB32);

@@ -61,6 +61,7 @@ class XSession {
 
     // A plain window of the test's own, mapped over the given area and given the focus.
     XWindow cover(const QRect& area);
+    void remove_covers();
 
     QImage screenshot() const;
     // Saved as NAME.png under PELLOMAR_DESKTOP_SHOTS when that is set, to look at.
@@ -79,6 +80,7 @@ class XSession {
     QProcess server_;
     QProcess window_manager_;
     QString display_name_;
+    QList<XWindow> covers_;
     struct Connection;
     std::unique_ptr<Connection> connection_;
 };
