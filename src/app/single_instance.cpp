@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "single_instance.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,7 +22,8 @@ QString instance_server_name(const QString& appdata_folder) {
 }
 
 InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder) {
-    guard.lock = std::make_unique<QLockFile>(QDir(appdata_folder).filePath("pellomar.lock"));
+    guard.lock =
+        std::make_unique<QLockFile>(QDir(appdata_folder).filePath(QStringLiteral("pellomar.lock")));
     // Held for the whole run, so it never goes stale by age; a dead owner's lock is detected
     // through its process id and taken over by tryLock.
     guard.lock->setStaleLockTime(0);

@@ -1,8 +1,8 @@
-#include "app/termination.h"
+#include "termination.h"
 
-#include "app/app_state.h"
-#include "app/guard.h"
-#include "session/autosave.h"
+#include "app_state.h"
+#include "autosave.h"
+#include "guard.h"
 
 #include <QCoreApplication>
 
@@ -76,7 +76,7 @@ void end_on_termination_signal(QObject* owner, std::function<void()> last_words)
 
 void end_on_termination_signal(App& app) {
     // Up to the second, so the next start recovers all of it.
-    end_on_termination_signal(app.window,
+    end_on_termination_signal(app.widgets.window,
                               [&app] { run_guarded(app, [&app] { write_autosave(app); }); });
 }
 

@@ -1,9 +1,9 @@
 // Enters and leaves the compact view again and again in an application of its own on the
 // display it is given, and compares where Qt believes the compact window stands with where the
 // X server has it, a while after each show. Prints what it saw; exits 1 if Qt was ever wrong.
-#include "app/app_state.h"
+#include "app_state.h"
+#include "compact_view.h"
 #include "support/app_fixture.h"
-#include "windows/compact_view.h"
 
 #include <QApplication>
 #include <QTest>
@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 30;
     pellomar::test::AppFixture fixture;
     pellomar::App& app = fixture.start();
-    if (!QTest::qWaitForWindowExposed(app.window))
+    if (!QTest::qWaitForWindowExposed(app.widgets.window))
         return 2;
     int stale = 0;
     for (int round = 1; round <= rounds; ++round) {
         pellomar::enter_compact_view(app);
-        QWidget* window = app.compact_window;
+        QWidget* window = app.compact.compact_window;
         if (!QTest::qWaitForWindowExposed(window))
             return 2;
         // Long past the window manager's placing and any answer it gives.

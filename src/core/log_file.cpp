@@ -1,0 +1,228 @@
+#include "log_file.h"
+
+#include "atomic_save.h"
+#include "block_reader.h"
+#include "byte_text.h"
+#include "log_store_error.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtNumeric>
+#include <cmath>
+#include <limits>
+
+namespace pellomar {
+
+namespace {
+
+using log_bytes::trimmed;
+
+#ifdef Q_OS_WIN
+constexpr QByteArrayView LINE_END = "\r\n";
+#else
+constexpr QByteArrayView LINE_END = "\n";
+#endif
+
+// Kept lines trimmed, blank and "TOTAL:" lines dropped, the added lines (if any) on lines of
+// their own, then the fresh total line. The total is taken over every line, as it stands.
+QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
+    old_bytes = log_bytes::without_bom(old_bytes);
+    const qint64 total = log_bytes::add_clamped(log_bytes::sum_durations(old_bytes, "TIME: "),
+                                                log_bytes::sum_durations(added, "TIME: "));
+    QByteArray out;
+    out.reserve(old_bytes.size() + added.size() + 64);
+    for (const QByteArrayView part : {old_bytes, added}) {
+        log_bytes::LineCursor cursor(part.data(), part.data() + part.size());
+        QByteArrayView line;
+        while (cursor.next(line)) {
+            line = trimmed(line);
+            if (line.isEmpty() || line.startsWith("TOTAL:"))
+                continue;
+            out.append(line);
+            out.append(LINE_END);
+        }
+    }
+    out.append("TOTAL: ");
+    out.append(log_bytes::format_duration_bytes(total));
+    out.append(LINE_END);
+    return out;
+}
+
+QByteArray read_existing(const QString& path) {
+    QByteArray bytes;
+    log_bytes::read_file_bytes(path, bytes);
+    return bytes;
+}
+
+constexpr QFileDevice::Permissions WRITE_BITS = QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+void set_permissions(const QString& path, QFileDevice::Permissions permissions) {
+    QFile file(path);
+    if (!file.setPermissions(permissions))
+        throw LogStoreError(file.errorString());
+}
+
+QFileDevice::Permissions existing_permissions(const QString& path) {
+    if (!QFileInfo::exists(path))
+        throw LogStoreError(QStringLiteral("No such file or directory"));
+    return QFile::permissions(path);
+}
+
+} // namespace
+
+QString format_timestamp(const QDateTime& local) {
+    return local.toString(QStringLiteral("dd-MM-yy HH:mm:ss"));
+}
+
+QString log_file_path(const QString& log_folder, const QString& name) {
+    return QDir(log_folder).filePath(name + QLatin1String(".txt"));
+}
+
+QString session_line(const QString& start, const QString& stop, const QString& duration,
+                     bool recovered) {
+    QString line = start + QLatin1String(" | ") + stop + QLatin1String(" | TIME: ") + duration;
+    if (recovered)
+        line += QLatin1String(" | Recovered session");
+    return line;
+}
+
+qint64 calculate_total(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return 0;
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    reader.open(path);
+    qint64 total = 0;
+    QByteArrayView block;
+    while (reader.next(block))
+        total = log_bytes::add_clamped(total, log_bytes::sum_durations(block, "TIME: "));
+    return total;
+}
+
+void write_total_to_file(const QString& path) {
+    if (!QFileInfo::exists(path))
+        throw LogStoreError(QStringLiteral("No such file or directory"));
+    save_file_atomically(path, rewritten_content(read_existing(path), {}));
+}
+
+void append_session_line(const QString& path, const QString& line) {
+    const QFileInfo info(path);
+    // A link is read through but replaced, never written through: its target's bits stay.
+    const bool cleared = info.exists() && !info.isSymbolicLink() && is_log_read_only(path);
+    if (cleared)
+        clear_log_read_only(path);
+    try {
+        const QByteArray old_bytes = info.exists() ? read_existing(path) : QByteArray();
+        save_file_atomically(path, rewritten_content(old_bytes, line.toUtf8()));
+    } catch (const LogStoreError&) {
+        // The old bytes are intact; so is their protection, as far as the disk allows.
+        if (cleared) {
+            try {
+                set_log_read_only(path);
+            } catch (const LogStoreError&) {
+            }
+        }
+        throw;
+    }
+}
+
+bool log_contains_line(const QString& path, const QString& line) {
+    if (!QFileInfo::exists(path))
+        return false;
+    const QByteArray bytes = read_existing(path);
+    const QByteArray wanted = line.toUtf8();
+    const QByteArrayView wanted_trimmed = trimmed(wanted);
+    const QByteArrayView text = log_bytes::without_bom(bytes);
+    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
+    QByteArrayView candidate;
+    while (cursor.next(candidate)) {
+        if (trimmed(candidate) == wanted_trimmed)
+            return true;
+    }
+    return false;
+}
+
+std::optional<qint64> timestamp_order(QByteArrayView text) {
+    // "dd-MM-yy HH:mm:ss"
+    if (text.size() != 17 || text[2] != '-' || text[5] != '-' || text[8] != ' ' ||
+        text[11] != ':' || text[14] != ':')
+        return std::nullopt;
+    int fields[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const char high = text[i * 3];
+        const char low = text[i * 3 + 1];
+        if (high < '0' || high > '9' || low < '0' || low > '9')
+            return std::nullopt;
+        fields[i] = (high - '0') * 10 + (low - '0');
+    }
+    const int day = fields[0], month = fields[1], year = fields[2];
+    const int hour = fields[3], minute = fields[4], second = fields[5];
+    if (!QDate(2000 + year, month, day).isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
+           second;
+}
+
+bool is_written_duration(QByteArrayView text) {
+    if (const qsizetype d = text.indexOf("d "); d >= 0) {
+        if (d == 0 || text[0] == '0')
+            return false;
+        for (const char c : text.first(d)) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        text = text.sliced(d + 2);
+    }
+    const auto two_digits = [&text](qsizetype at, int below) {
+        const char high = text[at];
+        const char low = text[at + 1];
+        return high >= '0' && high <= '9' && low >= '0' && low <= '9' &&
+               (high - '0') * 10 + (low - '0') < below;
+    };
+    return text.size() == 8 && text[2] == ':' && text[5] == ':' && two_digits(0, 24) &&
+           two_digits(3, 60) && two_digits(6, 60);
+}
+
+bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop) {
+    const std::optional<qint64> stop_order = timestamp_order(stop);
+    if (start.isEmpty() || !stop_order || !QFileInfo::exists(path))
+        return false;
+    constexpr QByteArrayView SEPARATOR = " | ";
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    reader.open(path);
+    QByteArrayView block;
+    while (reader.next(block)) {
+        log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
+        QByteArrayView line;
+        while (cursor.next(line)) {
+            line = trimmed(line);
+            if (!line.startsWith(start) || !line.sliced(start.size()).startsWith(SEPARATOR))
+                continue;
+            QByteArrayView rest = line.sliced(start.size() + SEPARATOR.size());
+            if (const qsizetype end = rest.indexOf(SEPARATOR); end >= 0)
+                rest = rest.first(end);
+            const std::optional<qint64> stored_stop = timestamp_order(trimmed(rest));
+            if (stored_stop && *stored_stop >= *stop_order)
+                return true;
+        }
+    }
+    return false;
+}
+
+void set_log_read_only(const QString& path) {
+    set_permissions(path, existing_permissions(path) & ~WRITE_BITS);
+}
+
+void clear_log_read_only(const QString& path) {
+    set_permissions(path, existing_permissions(path) | QFileDevice::WriteOwner);
+}
+
+bool is_log_read_only(const QString& path) {
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & QFileDevice::WriteOwner);
+}
+
+} // namespace pellomar

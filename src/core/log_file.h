@@ -1,0 +1,60 @@
+// One log file: its text formats (time stamp, session and total lines; the duration text is
+// duration_text.h), the total of one log and the one write, the atomic append.
+#pragma once
+
+#include "duration_text.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace pellomar {
+
+// "%d-%m-%y %H:%M:%S" of a local date and time, always 17 characters.
+QString format_timestamp(const QDateTime& local);
+
+// LOG_FOLDER joined with name + ".txt". The name must already have passed the log name rules.
+QString log_file_path(const QString& log_folder, const QString& name);
+
+// "{start} | {stop} | TIME: {duration}", plus " | Recovered session" when recovered.
+QString session_line(const QString& start, const QString& stop, const QString& duration,
+                     bool recovered = false);
+
+// Total of one log in whole seconds; 0 when the file does not exist.
+// Throws LogStoreError when the file exists but cannot be read.
+qint64 calculate_total(const QString& path);
+
+// Rewrites the whole file: kept lines trimmed, blank and "TOTAL:" lines dropped, a fresh
+// total line last. Atomic: on failure the old bytes stay. Throws LogStoreError.
+void write_total_to_file(const QString& path);
+
+// The append: clears read-only, then appends the session line and rewrites the total line as
+// one atomic replacement. The file is left writable; the caller sets it read-only when its
+// further updates are done (set_log_read_only). Throws LogStoreError, old bytes intact and
+// read-only again. A log that is a link is read through and replaced by a regular file.
+void append_session_line(const QString& path, const QString& line);
+
+// True when the file holds this exact line (ignoring surrounding blanks and line ends).
+// Throws LogStoreError when the file exists but cannot be read; false when it does not exist.
+bool log_contains_line(const QString& path, const QString& line);
+
+// A time stamp exactly as format_timestamp writes it (a real date, hours 00 to 23), as one
+// number that orders chronologically; nullopt for anything else.
+std::optional<qint64> timestamp_order(QByteArrayView text);
+
+// True for a duration text exactly as format_time writes it: "HH:MM:SS" or "{days}d HH:MM:SS"
+// with hours below 24, minutes and seconds below 60 and days without leading zeros.
+bool is_written_duration(QByteArrayView text);
+
+// True when the log holds a session line that starts at `start` (the same text) and stops no
+// earlier than `stop`: a stored session that covers the whole of that one. False when the file
+// does not exist. Throws LogStoreError when it exists but cannot be read.
+bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop);
+
+// The read-only attribute: on Linux the write bits go and the owner's come back; readable
+// throughout. Throws LogStoreError on failure.
+void set_log_read_only(const QString& path);
+void clear_log_read_only(const QString& path);
+bool is_log_read_only(const QString& path);
+
+} // namespace pellomar

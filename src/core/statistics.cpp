@@ -1,0 +1,89 @@
+#include "statistics.h"
+
+#include "block_reader.h"
+#include "byte_text.h"
+#include "duration_text.h"
+#include "log_store_error.h"
+#include "vector_scan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace pellomar {
+
+QStringList list_log_files(const QString& log_folder) {
+    const QDir dir(log_folder);
+    if (!dir.exists())
+        throw LogStoreError(QStringLiteral("No such file or directory"));
+    if (!dir.isReadable())
+        throw LogStoreError(QStringLiteral("Permission denied"));
+    // Regular files and links to them; folders, broken links, pipes and devices stay out, and
+    // so do the save's temporary files, whose names never end with ".txt". The listing reports
+    // its own failures: a folder that cannot be read is a failure, never an empty folder.
+    const QString base =
+        log_folder.endsWith(QLatin1Char('/')) ? log_folder : log_folder + QLatin1Char('/');
+    QStringList paths;
+    std::error_code error;
+    std::filesystem::directory_iterator it(log_folder.toStdU16String(), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+#ifdef Q_OS_WIN
+        const QString name = QString::fromStdWString(it->path().filename().native());
+#else
+        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+#endif
+        std::error_code type_error;
+        if (name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive) &&
+            it->is_regular_file(type_error))
+            paths.append(base + name);
+    }
+    if (error)
+        throw LogStoreError(QString::fromStdString(error.message()));
+    return paths;
+}
+
+qint64 calculate_total_all_logs(const QString& log_folder) {
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    qint64 total = 0;
+    for (const QString& path : list_log_files(log_folder)) {
+        // A log that cannot be read is passed over whole, never half counted.
+        qint64 log_total = 0;
+        try {
+            reader.open(path);
+            QByteArrayView block;
+            while (reader.next(block))
+                log_total =
+                    log_bytes::add_clamped(log_total, log_bytes::sum_durations(block, "TIME:"));
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        total = log_bytes::add_clamped(total, log_total);
+    }
+    return total;
+}
+
+LogCounts count_logs_and_sessions(const QString& log_folder) {
+    const QStringList paths = list_log_files(log_folder);
+    LogCounts counts;
+    counts.total_logs = paths.size();
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    for (const QString& path : paths) {
+        qint64 sessions = 0;
+        try {
+            reader.open(path);
+            QByteArrayView block;
+            while (reader.next(block))
+                sessions += log_bytes::count_session_lines(block);
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        counts.total_sessions += sessions;
+    }
+    return counts;
+}
+
+} // namespace pellomar

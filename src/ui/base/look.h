@@ -1,0 +1,52 @@
+// The look shared by every window: the Fusion style, the Calibri font with its colour emoji
+// fallback, the background colour, widths in characters, and colours of buttons and labels.
+#pragma once
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+namespace pellomar {
+
+inline const QString BACKGROUND = QStringLiteral("#AABFDE");
+// A refusal or failure ("❌ ..."), a warning or notice ("⚠️ ...", not found), a saved session.
+inline const QString REFUSED_COLOUR = QStringLiteral("#BA0606");
+inline const QString NOTICE_COLOUR = QStringLiteral("#091580");
+inline const QString SAVED_COLOUR = QStringLiteral("#1E7912");
+// START and the buttons that keep the session or the program going.
+inline const QString GO_GREEN = QStringLiteral("#40DC35");
+
+// Once per process, before the first widget: the flat Fusion style, its light palette and the
+// font substitutes.
+void set_application_look();
+
+// Black text on white fields and light grey chrome, every role of every colour group set, so
+// a dark desktop theme (now or switched to later) cannot put light text on BACKGROUND.
+QPalette light_palette();
+
+QFont calibri(int points, bool bold = false);
+
+// A width of n characters of the font: n times the advance of "0".
+int character_width(const QFont& font, int characters);
+
+// Background and text colour of a button, and while it is held down (by default a darker
+// background). Disabled, its text is greyed.
+void set_colors(QWidget* widget, const QString& background, const QString& text,
+                const QString& pressed_background = {}, const QString& pressed_text = {});
+
+// Text colour of a label.
+void set_text_color(QWidget* widget, const QString& text);
+
+// Fills the widget with BACKGROUND; children without a background of their own show it.
+void fill_background(QWidget* widget);
+
+// White menus in Calibri 12 with black entries; a disabled entry keeps the style's grey.
+void set_menu_look(QMenu* menu);
+
+// The images are carried inside the program, under this path.
+QString resource_path(const QString& name);
+
+} // namespace pellomar
