@@ -73,6 +73,16 @@ class TestDesktop : public QObject {
             [&] { return !session_.viewable(compact) && session_.viewable(main); });
     }
 
+    // Where the colour is drawn inside `area`, once it is drawn.
+    std::optional<QPoint> wait_for_colour(const QRect& area, const char* colour) const {
+        std::optional<QPoint> found;
+        session_.wait_until([&] {
+            found = session_.find_colour(area, rgb(colour));
+            return found.has_value();
+        });
+        return found;
+    }
+
     // Nothing that should not happen does within this time.
     void settle(int ms = 700) {
         session_.wait_until([] { return false; }, ms);
@@ -119,8 +129,7 @@ class TestDesktop : public QObject {
         if (close_box) {
             session_.close_through_window_manager(quick_start);
         } else {
-            const auto button =
-                session_.find_colour(session_.geometry(quick_start), rgb("#C7CAD3"));
+            const auto button = wait_for_colour(session_.geometry(quick_start), "#C7CAD3");
             QVERIFY(button);
             session_.click(*button);
         }
@@ -256,7 +265,7 @@ class TestDesktop : public QObject {
         // START, left of the question, takes no click while the question shows.
         const QRect left_of_question(main_area.left(), main_area.top(),
                                      question_area.left() - main_area.left(), main_area.height());
-        const auto start = session_.find_colour(left_of_question, rgb("#40DC35"));
+        const auto start = wait_for_colour(left_of_question, "#40DC35");
         QVERIFY(start);
         session_.click(*start);
         settle();
@@ -264,7 +273,7 @@ class TestDesktop : public QObject {
         QVERIFY(session_.viewable(question));
 
         // NO closes it; then START starts.
-        const auto no = session_.find_colour(question_area, rgb("#40DC35"));
+        const auto no = wait_for_colour(question_area, "#40DC35");
         QVERIFY(no);
         session_.click(*no);
         QVERIFY(session_.wait_until([&] { return !session_.viewable(question); }));
@@ -280,7 +289,7 @@ class TestDesktop : public QObject {
         }));
         settle(300);
         session_.shot("running-session-warning");
-        const auto discard = session_.find_colour(session_.geometry(warning), rgb("#EB4444"));
+        const auto discard = wait_for_colour(session_.geometry(warning), "#EB4444");
         QVERIFY(discard);
         session_.click(*discard);
         QVERIFY(program.process().waitForFinished(10000));
