@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace pellomar;
+using pellomar::test::folder_entries;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -21,13 +22,6 @@ namespace {
 
 const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 15:00:00 | TIME: 01:00:00");
 const QByteArray SESSION = "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:05\n";
-
-QStringList folder_entries(const QString& folder) {
-    QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    names.sort();
-    return names;
-}
 
 } // namespace
 
