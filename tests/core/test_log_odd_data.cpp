@@ -7,6 +7,7 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 using namespace pellomar;
 using pellomar::test::folder_entries;
 using pellomar::test::read_bytes;
+using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
 
 namespace {
