@@ -5,6 +5,7 @@
 #include "byte_text.h"
 #include "log_store_error.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,6 +141,74 @@ bool log_contains_line(const QString& path, const QString& line) {
     while (cursor.next(candidate)) {
         if (trimmed(candidate) == wanted_trimmed)
             return true;
+    }
+    return false;
+}
+
+std::optional<qint64> timestamp_order(QByteArrayView text) {
+    // "dd-MM-yy HH:mm:ss"
+    if (text.size() != 17 || text[2] != '-' || text[5] != '-' || text[8] != ' ' ||
+        text[11] != ':' || text[14] != ':')
+        return std::nullopt;
+    int fields[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const char high = text[i * 3];
+        const char low = text[i * 3 + 1];
+        if (high < '0' || high > '9' || low < '0' || low > '9')
+            return std::nullopt;
+        fields[i] = (high - '0') * 10 + (low - '0');
+    }
+    const int day = fields[0], month = fields[1], year = fields[2];
+    const int hour = fields[3], minute = fields[4], second = fields[5];
+    if (!QDate(2000 + year, month, day).isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
+           second;
+}
+
+bool is_written_duration(QByteArrayView text) {
+    if (const qsizetype d = text.indexOf("d "); d >= 0) {
+        if (d == 0 || text[0] == '0')
+            return false;
+        for (const char c : text.first(d)) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        text = text.sliced(d + 2);
+    }
+    const auto two_digits = [&text](qsizetype at, int below) {
+        const char high = text[at];
+        const char low = text[at + 1];
+        return high >= '0' && high <= '9' && low >= '0' && low <= '9' &&
+               (high - '0') * 10 + (low - '0') < below;
+    };
+    return text.size() == 8 && text[2] == ':' && text[5] == ':' && two_digits(0, 24) &&
+           two_digits(3, 60) && two_digits(6, 60);
+}
+
+bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop) {
+    const std::optional<qint64> stop_order = timestamp_order(stop);
+    if (start.isEmpty() || !stop_order || !QFileInfo::exists(path))
+        return false;
+    constexpr QByteArrayView SEPARATOR = " | ";
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    reader.open(path);
+    QByteArrayView block;
+    while (reader.next(block)) {
+        log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
+        QByteArrayView line;
+        while (cursor.next(line)) {
+            line = trimmed(line);
+            if (!line.startsWith(start) || !line.sliced(start.size()).startsWith(SEPARATOR))
+                continue;
+            QByteArrayView rest = line.sliced(start.size() + SEPARATOR.size());
+            if (const qsizetype end = rest.indexOf(SEPARATOR); end >= 0)
+                rest = rest.first(end);
+            const std::optional<qint64> stored_stop = timestamp_order(trimmed(rest));
+            if (stored_stop && *stored_stop >= *stop_order)
+                return true;
+        }
     }
     return false;
 }

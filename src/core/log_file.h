@@ -38,6 +38,19 @@ void append_session_line(const QString& path, const QString& line);
 // Throws LogStoreError when the file exists but cannot be read; false when it does not exist.
 bool log_contains_line(const QString& path, const QString& line);
 
+// A time stamp exactly as format_timestamp writes it (a real date, hours 00 to 23), as one
+// number that orders chronologically; nullopt for anything else.
+std::optional<qint64> timestamp_order(QByteArrayView text);
+
+// True for a duration text exactly as format_time writes it: "HH:MM:SS" or "{days}d HH:MM:SS"
+// with hours below 24, minutes and seconds below 60 and days without leading zeros.
+bool is_written_duration(QByteArrayView text);
+
+// True when the log holds a session line that starts at `start` (the same text) and stops no
+// earlier than `stop`: a stored session that covers the whole of that one. False when the file
+// does not exist. Throws LogStoreError when it exists but cannot be read.
+bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop);
+
 // The read-only attribute: on Linux the write bits go and the owner's come back; readable
 // throughout. Throws LogStoreError on failure.
 void set_log_read_only(const QString& path);

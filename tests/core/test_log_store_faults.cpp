@@ -1,6 +1,7 @@
 // The log store under a failing disk: whatever call of the append fails, the old bytes stay
 // exactly as they were and the failure comes back with the system's reason; a log that cannot
 // be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
+#include "atomic_save.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "log_store_error.h"
@@ -41,6 +42,7 @@ class TestLogStoreFaults : public QObject {
     int refused = 0;
     int absorbed = 0;
     int refused_read_only = 0;
+    int not_synced = 0;
 
     // The log before the write: OLD and read-only, or no file at all.
     static QByteArray prepare(const QString& path, bool existing) {
@@ -71,8 +73,8 @@ class TestLogStoreFaults : public QObject {
 
     void cleanupTestCase() {
         qInfo("fault matrix: %d refused with the old bytes intact, %d refused at read-only after "
-              "storing, %d absorbed by a later step",
-              refused, refused_read_only, absorbed);
+              "storing, %d stored with the folder not synced, %d absorbed by a later step",
+              refused, refused_read_only, not_synced, absorbed);
     }
 
     void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones_data() {
@@ -97,7 +99,12 @@ class TestLogStoreFaults : public QObject {
         {
             Faults faults(dir.path(), rule);
             try {
-                append_session_line(path, LINE);
+                try {
+                    append_session_line(path, LINE);
+                } catch (const FolderNotSyncedError& e) {
+                    // Renamed into place: stored, only not yet sure to outlast a power cut.
+                    reason = e.reason();
+                }
                 appended = true;
                 set_log_read_only(path);
             } catch (const LogStoreError& e) {
@@ -105,7 +112,11 @@ class TestLogStoreFaults : public QObject {
             }
             QCOMPARE(fault_hits(), 1L);
         }
-        if (!appended) {
+        if (appended && reason.startsWith("Folder not synced: ")) {
+            ++not_synced;
+            QCOMPARE(reason, "Folder not synced: " + reason_of(error));
+            QCOMPARE(read_bytes(path), after);
+        } else if (!appended) {
             ++refused;
             QCOMPARE(reason, reason_of(error));
             QCOMPARE(QFile::exists(path) ? read_bytes(path) : MISSING, before);
@@ -142,6 +153,8 @@ class TestLogStoreFaults : public QObject {
             << QByteArray("rename:1+:EACCES") << "Permission denied";
         QTest::newRow("a read-only attribute that cannot be cleared changes nothing")
             << QByteArray("chmod:1:EPERM") << "Operation not permitted";
+        QTest::newRow("a temporary file that cannot take the log's bits changes nothing")
+            << QByteArray("chmod:2:EPERM") << "Operation not permitted";
     }
     void a_failure_anywhere_leaves_the_old_bytes() {
         QFETCH(QByteArray, rules);
@@ -150,6 +163,7 @@ class TestLogStoreFaults : public QObject {
         const QString path = dir.filePath("Work.txt");
         write_bytes(path, OLD);
         set_log_read_only(path);
+        const QFileDevice::Permissions bits = QFile::permissions(path);
         {
             Faults faults(dir.path(), rules);
             try {
@@ -161,6 +175,7 @@ class TestLogStoreFaults : public QObject {
             QCOMPARE(fault_hits(), 1L);
         }
         QCOMPARE(read_bytes(path), OLD);
+        QCOMPARE(QFile::permissions(path), bits);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"Work.txt"});
 
@@ -205,6 +220,15 @@ class TestLogStoreFaults : public QObject {
         QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(bad));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));
         QVERIFY(fault_hits() >= 5);
+    }
+
+    void a_folder_that_cannot_be_listed_is_a_failure_never_an_empty_folder() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("good.txt"), "a | 01-01-25 10:00:00 | TIME: 00:00:05\n");
+        Faults faults(dir.path(), "open:1+:EMFILE");
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, list_log_files(dir.path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, count_logs_and_sessions(dir.path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total_all_logs(dir.path()));
     }
 
     void faults_outside_the_folder_do_not_apply() {

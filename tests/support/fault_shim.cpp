@@ -14,6 +14,7 @@
 //   rename  rename, renameat, renameat2
 //   chmod   chmod, fchmod, fchmodat
 //   link    link, linkat
+//   unlink  unlink, unlinkat
 // The variables are read on every call; changing either starts the counts afresh.
 // pellomar_fault_hits() tells a test how many calls were made to fail since then, and
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
@@ -36,9 +37,10 @@
 
 namespace {
 
-enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, CALL_COUNT };
+enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, CALL_COUNT };
 
-const char* const CALL_NAMES[CALL_COUNT] = {"open", "write", "fsync", "rename", "chmod", "link"};
+const char* const CALL_NAMES[CALL_COUNT] = {"open",  "write", "fsync", "rename",
+                                            "chmod", "link",  "unlink"};
 
 struct Rule {
     Call call;
@@ -336,6 +338,15 @@ int link(const char* from, const char* to) {
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
     PELLOMAR_REAL(linkat, int (*)(int, const char*, int, const char*, int));
     return fail_path(LINK, to_dir, to) ? -1 : real_linkat(from_dir, from, to_dir, to, flags);
+}
+
+int unlink(const char* path) {
+    PELLOMAR_REAL(unlink, int (*)(const char*));
+    return fail_path(UNLINK, AT_FDCWD, path) ? -1 : real_unlink(path);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+    PELLOMAR_REAL(unlinkat, int (*)(int, const char*, int));
+    return fail_path(UNLINK, dirfd, path) ? -1 : real_unlinkat(dirfd, path, flags);
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 #include "session_controller.h"
 
 #include "app_state.h"
+#include "atomic_save.h"
 #include "autosave_file.h"
 #include "guard.h"
 #include "log_file.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace pellomar {
 
@@ -71,8 +71,12 @@ void stop_timer(App& app) {
                            format_timestamp(stop_label_time), duration_str};
     const QString path = log_file_path(app.storage.LOG_FOLDER, app.session.current_category);
 
+    QString failure;
     try {
         append_session_line(path, session_line(entry.start, entry.stop, entry.duration));
+    } catch (const FolderNotSyncedError& error) {
+        // In the log, only not yet sure to outlast a power cut: stored all the same.
+        failure = error.reason();
     } catch (const LogStoreError& error) {
         // Nothing was written: the session runs on and STOP can be pressed again.
         show_temporary_status(app, QStringLiteral("❌ Session not saved: ") + error.reason(),
@@ -84,7 +88,6 @@ void stop_timer(App& app) {
     // below is done even if one before it fails.
     app.session.start_time.reset();
     app.session.running = false;
-    QString failure;
     const auto step = [&app, &failure](const std::function<void()>& action) {
         run_guarded(app, [&] {
             try {
@@ -95,11 +98,13 @@ void stop_timer(App& app) {
             }
         });
     };
+    // The autosave file is obsolete now: a crash in the steps after this must not leave it to
+    // offer the session a second time.
+    step([&] { remove_autosave_file(app.storage.AUTOSAVE_FILE); });
     step([&] { put_entry_at_top(app, entry); });
     step([&] { show_total(app, calculate_total(path)); });
     step([&] { update_statistics(app); });
     step([&] { set_log_read_only(path); });
-    step([&] { remove_autosave_file(app.storage.AUTOSAVE_FILE); });
     step([&] {
         enable_log_entry(app);
         app.widgets.search_button->setEnabled(true);
@@ -147,16 +152,13 @@ void set_idle_colors(App& app) {
 }
 
 bool save_last_category(App& app, const QString& name) {
-    QSaveFile file(app.storage.CONFIG_FILE);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = name.toUtf8();
-    // QSaveFile may commit after a short write: check every step before committing.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
+    try {
+        save_file_atomically(app.storage.CONFIG_FILE, name.toUtf8());
+    } catch (const FolderNotSyncedError&) {
+    } catch (const LogStoreError&) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 } // namespace pellomar

@@ -80,14 +80,23 @@ void show_running_exit_message(App& app) {
 void save_session_and_exit(App& app, MessageWindow* window) {
     window->close_window();
     stop_timer(app);
-    // STOP keeps the session alive when it could not store it: then the program goes on.
-    if (app.session.start_time)
+    // STOP keeps the session alive when it could not store it, and a stored session whose
+    // autosave file stayed would be offered again at the next start: either way the program
+    // goes on, with STOP's message in view.
+    if (app.session.start_time || autosave_file_exists(app.storage.AUTOSAVE_FILE))
         return;
     destroy_main_window(app);
 }
 
 void discard_session_and_exit(App& app, MessageWindow* window) {
-    remove_autosave_file(app.storage.AUTOSAVE_FILE);
+    // No tick may write the session again between the removal and the end of the program.
+    app.session.running = false;
+    try {
+        remove_autosave_file(app.storage.AUTOSAVE_FILE);
+    } catch (...) {
+        app.session.running = true;
+        throw;
+    }
     window->close_window();
     destroy_main_window(app);
 }

@@ -5,12 +5,14 @@
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -243,17 +245,47 @@ class TestSessionController : public QObject {
         QVERIFY(app.widgets.category_entry->contextMenuPolicy() != Qt::NoContextMenu);
     }
 
-    void stop_removes_the_autosave_file() {
+    void stop_removes_the_autosave_file_right_after_the_append() {
         AppFixture fixture;
         App& app = fixture.start();
         press_start(fixture.app(), "Project");
-        QFile autosave(app.storage.AUTOSAVE_FILE);
-        QVERIFY(autosave.open(QIODevice::WriteOnly));
-        autosave.write("Project\n05-03-25 14:07:09\n05-03-25 14:08:09\n00:01:00\n");
-        autosave.close();
+        fixture.time.advance(61 * 1000);
+        QVERIFY(QFileInfo::exists(app.storage.AUTOSAVE_FILE));
+        // Seen from the first step after the append: the file must already be gone, or a
+        // crash there would offer the stored session again.
+        bool autosave_at_the_table = true;
+        QObject::connect(
+            app.widgets.tree->model(), &QAbstractItemModel::rowsInserted, app.widgets.tree,
+            [&] { autosave_at_the_table = QFileInfo::exists(app.storage.AUTOSAVE_FILE); });
         AppFixture::click(app.widgets.stop_button);
+        QVERIFY(!autosave_at_the_table);
         QVERIFY(!QFileInfo::exists(app.storage.AUTOSAVE_FILE));
-        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:00 to Project"));
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:01 to Project"));
+    }
+
+    void the_last_name_file_replaces_a_link_and_leaves_its_target() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link");
+#endif
+        AppFixture fixture;
+        App& app = fixture.start();
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.txt");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not Pellomar's");
+        file.close();
+        QVERIFY(QFile::link(target, app.storage.CONFIG_FILE));
+        press_start(fixture.app(), "Project");
+        QVERIFY(!QFileInfo(app.storage.CONFIG_FILE).isSymLink());
+        QFile config(app.storage.CONFIG_FILE);
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), QByteArray("Project"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not Pellomar's"));
+        QCOMPARE(
+            QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"elsewhere.txt"});
     }
 };
 

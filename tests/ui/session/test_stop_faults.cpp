@@ -70,8 +70,9 @@ class TestStopFaults : public QObject {
         press_start(fixture.app(), "Project");
         fixture.time.advance(2000);
         {
-            // The session line lands; making the file read-only afterwards is refused.
-            Faults refused(fixture.log_folder(), "chmod:1+:EPERM");
+            // The session line lands; making the file read-only afterwards is refused (the first
+            // change of bits is the new file's own, before it takes the log's place).
+            Faults refused(fixture.log_folder(), "chmod:2+:EPERM");
             AppFixture::click(app.widgets.stop_button);
         }
         QVERIFY(!app.session.running);
