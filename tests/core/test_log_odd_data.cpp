@@ -7,6 +7,7 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -15,20 +16,15 @@
 #include <sys/stat.h>
 
 using namespace pellomar;
+using pellomar::test::folder_entries;
 using pellomar::test::read_bytes;
+using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
 
 namespace {
 
 const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 15:00:00 | TIME: 01:00:00");
 const QByteArray SESSION = "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:05\n";
-
-QStringList folder_entries(const QString& folder) {
-    QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    names.sort();
-    return names;
-}
 
 } // namespace
 
@@ -213,9 +209,13 @@ class TestLogOddData : public QObject {
             write_bytes(dir.filePath(name), kept[name]);
         }
         // Named as a leftover, but no regular file: a folder and a link stay too.
-        QVERIFY(QDir(dir.path()).mkdir(".Work.txt.pellomar-save-XyZabc"));
-        QVERIFY(QFile::link(dir.filePath("Work.txt.bak"),
-                            dir.filePath(".Work.txt.pellomar-save-LnKabc")));
+        QStringList not_files = {".Work.txt.pellomar-save-XyZabc"};
+        QVERIFY(QDir(dir.path()).mkdir(not_files[0]));
+#ifndef Q_OS_WIN
+        // On Windows QFile::link makes a shortcut, a regular file.
+        not_files << ".Work.txt.pellomar-save-LnKabc";
+        QVERIFY(QFile::link(dir.filePath("Work.txt.bak"), dir.filePath(not_files[1])));
+#endif
         for (const QString& leftover :
              QStringList{".Work.txt.pellomar-save-UpeBBL", ".Work.txt.pellomar-save-q1ERT9"})
             write_bytes(dir.filePath(leftover), SESSION + LINE.toUtf8());
@@ -223,9 +223,7 @@ class TestLogOddData : public QObject {
 
         append_session_line(path, LINE);
         QStringList expected = files;
-        expected << "Work.txt"
-                 << ".Work.txt.pellomar-save-XyZabc"
-                 << ".Work.txt.pellomar-save-LnKabc";
+        expected << "Work.txt" << not_files;
         expected.sort();
         QCOMPARE(folder_entries(dir.path()), expected);
         for (const QString& name : files)

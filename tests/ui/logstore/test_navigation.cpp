@@ -4,6 +4,7 @@
 #include "navigation.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/log_fixture.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@
 #include <QTreeWidget>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -45,17 +46,6 @@ App& start_with_logs(AppFixture& fixture) {
     App& app = fixture.start();
     fixture.write_log("Late.txt", LATE);
     return app;
-}
-
-QStringList table_names(const App& app) {
-    QStringList names;
-    for (const TableEntry& entry : table_entries(app.widgets.tree))
-        names.append(entry.log_name);
-    return names;
-}
-
-QColor status_colour(const App& app) {
-    return app.widgets.status_label->palette().color(QPalette::WindowText);
 }
 
 QString counts(const App& app) {

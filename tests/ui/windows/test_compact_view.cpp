@@ -4,6 +4,7 @@
 #include "compact_view.h"
 #include "session_controller.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,7 @@
 #include <QTest>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -72,10 +73,6 @@ QAction* entry(QMenu* menu, const QString& text) {
         if (action->text() == text)
             return action;
     return nullptr;
-}
-
-void delete_later_objects() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QPoint centred_on_screen(const App& app) {
