@@ -1,4 +1,4 @@
-# pellomar_add_test(NAME SOURCES ... LIBS ... [FAULT_SHIM] [LABEL unit|gui|fault|crash|package])
+# pellomar_add_test(NAME SOURCES ... LIBS ... [FAULT_SHIM] [LABEL unit|gui|fault|crash|package|desktop])
 # FAULT_SHIM runs the test with the LD_PRELOAD fault library of tests/support (Linux only).
 # The ctest label (ctest -L) is "fault" with FAULT_SHIM, else "gui" for a test of the widgets
 # (it links the test support), else "unit", unless LABEL says otherwise.
