@@ -3,12 +3,12 @@
 #include "app_state.h"
 #include "autosave.h"
 #include "log_file.h"
-#include "recovery_samples.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
+#include "support/recovery_samples.h"
 
 #include <QDir>
 #include <QDirIterator>
