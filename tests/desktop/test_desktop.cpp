@@ -173,6 +173,7 @@ class TestDesktop : public QObject {
         program.start();
         const XWindow main = program.wait_for_main_window();
         QVERIFY(main);
+        const QRect main_area = session_.geometry(main);
         QPoint corner(825, 497);
         QStringList faults;
         constexpr int ROUNDS = 50;
@@ -210,6 +211,12 @@ class TestDesktop : public QObject {
             }
             corner = session_.geometry(compact).topLeft();
             QVERIFY2(leave_compact_view(compact, main), qPrintable(QString("round %1").arg(round)));
+            // The main window comes back where it was.
+            if (!session_.wait_until([&] { return session_.geometry(main) == main_area; }, 2000))
+                faults.append(QString("round %1: the main window came back at (%2, %3)")
+                                  .arg(round)
+                                  .arg(session_.geometry(main).x())
+                                  .arg(session_.geometry(main).y()));
         }
         qInfo("%d enter-drag-leave rounds, %lld faults", ROUNDS,
               static_cast<long long>(faults.size()));
