@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace pellomar::test {
 
@@ -49,6 +50,11 @@ QList<unsigned long> window_list(Display* display, Window window, Atom property,
     return values;
 }
 
+// The server and the window manager go with the test, even when it dies on a crash.
+void die_with_the_test(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 void stop(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;
@@ -81,6 +87,7 @@ bool XSession::start(QString* why_not) {
     server_.setArguments(
         {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
     server_.setProcessChannelMode(QProcess::SeparateChannels);
+    die_with_the_test(server_);
     server_.start();
     if (!server_.waitForStarted(5000))
         return fail(QStringLiteral("Xvfb does not start: ") + server_.errorString());
@@ -114,6 +121,7 @@ bool XSession::start(QString* why_not) {
     window_manager_.setProgram(QStringLiteral("openbox"));
     window_manager_.setArguments({"--sm-disable"});
     window_manager_.setProcessChannelMode(QProcess::MergedChannels);
+    die_with_the_test(window_manager_);
     window_manager_.start();
     if (!window_manager_.waitForStarted(5000))
         return fail(QStringLiteral("openbox does not start: ") + window_manager_.errorString());
@@ -420,6 +428,7 @@ void Program::start(const QStringList& extra_environment) {
         environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    die_with_the_test(process_);
     process_.start(QStringLiteral(PELLOMAR_EXECUTABLE), {});
     process_.waitForStarted(5000);
 }
