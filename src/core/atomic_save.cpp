@@ -104,12 +104,11 @@ Target inspect_target(const QString& path) {
     target.replaceable = !info.exists() || info.isSymbolicLink() || info.isFile();
 #else
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    // A missing file and a link both become a new regular file.
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) {
         target.mode = new_file_mode();
     } else if (S_ISREG(st.st_mode)) {
         target.mode = st.st_mode & 07777;
-    } else if (S_ISLNK(st.st_mode)) {
-        target.mode = new_file_mode();
     } else {
         target.replaceable = false;
     }

@@ -7,6 +7,7 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -15,20 +16,15 @@
 #include <sys/stat.h>
 
 using namespace pellomar;
+using pellomar::test::folder_entries;
 using pellomar::test::read_bytes;
+using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
 
 namespace {
 
 const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 15:00:00 | TIME: 01:00:00");
 const QByteArray SESSION = "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:05\n";
-
-QStringList folder_entries(const QString& folder) {
-    QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    names.sort();
-    return names;
-}
 
 } // namespace
 

@@ -31,10 +31,6 @@ const QByteArray STORED = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:0
                           "kept by hand\n" +
                           LINE.toUtf8() + "\nTOTAL: 01:30:00\n";
 
-QStringList folder_entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
 } // namespace
 
 class TestLogStoreFaults : public QObject {
