@@ -4,10 +4,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <cstdio>
-#include <string>
+#include <windows.h>
 
 namespace {
 
