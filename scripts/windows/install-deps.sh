@@ -18,6 +18,7 @@ PACKAGES=(
     fonts-noto-color-emoji
     xvfb
     xauth
+    xdotool
     imagemagick
 )
 

@@ -13,6 +13,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 /usr/lib/wine/wineserver -w
+# Wine links Documents, Desktop and the like to the host's home; here they are folders of the
+# prefix, so nothing run in it writes outside.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [[ -L "$link" ]]; then
+        rm "$link"
+        mkdir "$link"
+    fi
+done
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
 fonts_wanted=(/usr/share/fonts/truetype/crosextra/Carlito-*.ttf
@@ -24,4 +32,11 @@ for font in "${fonts_wanted[@]}"; do
     }
 done
 cp "${fonts_wanted[@]}" "$fonts/"
+# Registered as an installer would, so that DirectWrite lists them too.
+for font in "${fonts_wanted[@]}"; do
+    file=$(basename "$font")
+    /usr/lib/wine/wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+        /v "${file%.ttf} (TrueType)" /t REG_SZ /d "$file" /f >/dev/null 2>&1
+done
+/usr/lib/wine/wineserver -w
 touch "$WINEPREFIX/.pellomar-ready"
