@@ -4,7 +4,8 @@
 #
 # Windows looks for a program's DLLs in the program's own folder first, and Qt for its plugins
 # in the program folder's platforms, styles and imageformats folders. The build tree gets the
-# same layout in bin/, with the test-only pieces (QtTest, the offscreen platform) added.
+# same layout in bin/ (the programs) and tests/bin/ (the tests, which write files beside
+# themselves), with the test-only pieces (QtTest, the offscreen platform) added.
 
 set(PELLOMAR_QT_LIBRARIES Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
 set(PELLOMAR_TEST_QT_LIBRARIES Qt6::Test)
@@ -36,26 +37,29 @@ foreach(pair IN LISTS PELLOMAR_QT_PLUGINS PELLOMAR_TEST_QT_PLUGINS)
     endif()
 endforeach()
 
-# Copies the runtime into the build tree's bin/, beside the programs and tests.
-set(copies)
-foreach(library IN LISTS PELLOMAR_QT_LIBRARIES PELLOMAR_TEST_QT_LIBRARIES)
-    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
-         $<TARGET_FILE:${library}> ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-endforeach()
-foreach(path IN LISTS PELLOMAR_RUNTIME_LIBRARIES)
-    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
-         ${path} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-endforeach()
-foreach(pair IN LISTS PELLOMAR_QT_PLUGINS PELLOMAR_TEST_QT_PLUGINS)
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 folder)
-    list(GET pair 1 target)
-    list(APPEND copies
-         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${folder}
-         COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                 $<TARGET_FILE:${target}> ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${folder})
-endforeach()
-add_custom_target(pellomar_windows_runtime ALL ${copies} VERBATIM)
+# Copies the runtime into a folder of the build tree, beside the programs or the tests there.
+function(pellomar_windows_runtime_into folder)
+    set(copies)
+    foreach(library IN LISTS PELLOMAR_QT_LIBRARIES PELLOMAR_TEST_QT_LIBRARIES)
+        list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
+             $<TARGET_FILE:${library}> ${folder})
+    endforeach()
+    foreach(path IN LISTS PELLOMAR_RUNTIME_LIBRARIES)
+        list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${path} ${folder})
+    endforeach()
+    foreach(pair IN LISTS PELLOMAR_QT_PLUGINS PELLOMAR_TEST_QT_PLUGINS)
+        string(REPLACE "=" ";" pair "${pair}")
+        list(GET pair 0 subfolder)
+        list(GET pair 1 target)
+        list(APPEND copies
+             COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/${subfolder}
+             COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                     $<TARGET_FILE:${target}> ${folder}/${subfolder})
+    endforeach()
+    string(MAKE_C_IDENTIFIER "${folder}" id)
+    add_custom_target(pellomar_windows_runtime_${id} ALL
+                      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder} ${copies} VERBATIM)
+endfunction()
 
 # The installation: the product's share of the list, nothing for the tests.
 function(pellomar_install_windows_runtime destination)
@@ -79,8 +83,11 @@ endfunction()
 # fixture every test requires.
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
     set(PELLOMAR_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+    # The offscreen platform reads fonts from a folder of its own rather than from Windows:
+    # the prefix's Fonts folder, which holds Carlito and the colour emoji.
     set(PELLOMAR_WINE_ENVIRONMENT "WINEPREFIX=${PELLOMAR_WINEPREFIX}" "WINEDEBUG=-all"
-                                  "WINEDLLOVERRIDES=mscoree,mshtml=")
+                                  "WINEDLLOVERRIDES=mscoree,mshtml="
+                                  "QT_QPA_FONTDIR=C:/windows/Fonts")
     set(PELLOMAR_QTEST_LAUNCHER "${PROJECT_SOURCE_DIR}/scripts/windows/run-qtest.sh")
 endif()
 

@@ -15,8 +15,10 @@ PACKAGES=(
     wine64
     nsis
     fonts-crosextra-carlito
+    fonts-noto-color-emoji
     xvfb
     xauth
+    xdotool
     imagemagick
 )
 

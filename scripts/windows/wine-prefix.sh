@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the private Wine prefix the Windows tests run in, once: Wine's own start-up, then
-# Carlito in its Fonts folder so that text is measured with Calibri's metrics.
+# Carlito (so that text is measured with Calibri's metrics) and the colour emoji in its Fonts
+# folder.
 #   wine-prefix.sh FOLDER
 set -euo pipefail
 export WINEPREFIX=$1
@@ -12,12 +13,30 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 /usr/lib/wine/wineserver -w
+# Wine links Documents, Desktop and the like to the host's home; here they are folders of the
+# prefix, so nothing run in it writes outside.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [[ -L "$link" ]]; then
+        rm "$link"
+        mkdir "$link"
+    fi
+done
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
-carlito=(/usr/share/fonts/truetype/crosextra/Carlito-*.ttf)
-[[ -f "${carlito[0]}" ]] || {
-    echo "Carlito is missing (fonts-crosextra-carlito)" >&2
-    exit 1
-}
-cp "${carlito[@]}" "$fonts/"
+fonts_wanted=(/usr/share/fonts/truetype/crosextra/Carlito-*.ttf
+    /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
+for font in "${fonts_wanted[@]}"; do
+    [[ -f "$font" ]] || {
+        echo "$font is missing (fonts-crosextra-carlito, fonts-noto-color-emoji)" >&2
+        exit 1
+    }
+done
+cp "${fonts_wanted[@]}" "$fonts/"
+# Registered as an installer would, so that DirectWrite lists them too.
+for font in "${fonts_wanted[@]}"; do
+    file=$(basename "$font")
+    /usr/lib/wine/wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+        /v "${file%.ttf} (TrueType)" /t REG_SZ /d "$file" /f >/dev/null 2>&1
+done
+/usr/lib/wine/wineserver -w
 touch "$WINEPREFIX/.pellomar-ready"

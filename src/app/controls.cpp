@@ -70,11 +70,12 @@ QLayout* build_top_band(App& app, QWidget* parent) {
     app.widgets.category_entry->setPalette(entry_palette);
     entry_row->addWidget(app.widgets.category_entry);
     entry_row->addSpacing(5);
+    const QString search_blue = QStringLiteral("#30B0FF");
     app.widgets.search_button =
         make_button(parent, QStringLiteral("search_button"), QStringLiteral("🔍 SEARCH"),
-                    calibri(9, true), 12, 0, QStringLiteral("#30B0FF"));
+                    calibri(9, true), 12, 0, search_blue);
     app.widgets.search_button->setFixedHeight(app.widgets.category_entry->sizeHint().height());
-    set_colors(app.widgets.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"),
+    set_colors(app.widgets.search_button, search_blue, QStringLiteral("black"),
                QStringLiteral("#27293F"), QStringLiteral("white"));
     entry_row->addWidget(app.widgets.search_button);
     entry_row->addStretch(1);

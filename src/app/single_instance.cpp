@@ -75,7 +75,7 @@ InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata
 }
 
 void listen_for_raise_requests(InstanceGuard& guard, const QString& appdata_folder,
-                               std::function<void()> raise) {
+                               const std::function<void()>& raise) {
     const QString name = instance_server_name(appdata_folder);
     // We hold the lock, so any socket of that name is a dead instance's leftover.
     QLocalServer::removeServer(name);

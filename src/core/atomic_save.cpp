@@ -104,12 +104,11 @@ Target inspect_target(const QString& path) {
     target.replaceable = !info.exists() || info.isSymbolicLink() || info.isFile();
 #else
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    // A missing file and a link both become a new regular file.
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) {
         target.mode = new_file_mode();
     } else if (S_ISREG(st.st_mode)) {
         target.mode = st.st_mode & 07777;
-    } else if (S_ISLNK(st.st_mode)) {
-        target.mode = new_file_mode();
     } else {
         target.replaceable = false;
     }
@@ -117,11 +116,23 @@ Target inspect_target(const QString& path) {
     return target;
 }
 
+#ifdef Q_OS_WIN
+// The long form ("\\?\C:\..."), as Qt's own file calls use: a log name of 75 characters
+// inside a deep profile folder passes the 260 characters of MAX_PATH.
+std::wstring long_path(const QString& path) {
+    const QString native =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.startsWith(QLatin1String("\\\\")))
+        return (QLatin1String("\\\\?\\UNC\\") + native.sliced(2)).toStdWString();
+    return (QLatin1String("\\\\?\\") + native).toStdWString();
+}
+#endif
+
 // A refused rename on Windows is usually another program holding the old file for a moment.
 bool rename_over(const QString& from, const QString& to, bool& refused, QString& reason) {
 #ifdef Q_OS_WIN
-    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
-    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    const std::wstring source = long_path(from);
+    const std::wstring target = long_path(to);
     if (::MoveFileExW(source.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;

@@ -63,41 +63,14 @@ bool LineBlockReader::next(QByteArrayView& block) {
     for (;;) {
         if (at_end_ && carry_begin_ == carry_end_)
             return false;
-        char* const data = buffer_.data();
-        const qsizetype carried = carry_end_ - carry_begin_;
-        if (carry_begin_ > 0 && carried > 0)
-            std::memmove(data, data + carry_begin_, size_t(carried));
-        qsizetype filled = carried;
-        carry_begin_ = carry_end_ = 0;
-        if (!at_end_) {
-            if (filled == buffer_.size())
-                buffer_.resize(buffer_.size() * 2);
-            const qint64 wanted = buffer_.size() - filled;
-            const qint64 got = file_.read(buffer_.data() + filled, wanted);
-            if (got < 0)
-                throw LogStoreError(file_.errorString());
-            // An unbuffered QFile reads on until the request is met or the file ends, so a
-            // short read has already met the end: asking again would only cost a call.
-            at_end_ = got < wanted;
-            filled += got;
-        }
+        const qsizetype filled = refill();
+        const qsizetype start = bom_length(filled);
         const char* const begin = buffer_.constData();
-        qsizetype start = 0;
-        if (at_start_ && (filled >= 3 || at_end_)) {
-            at_start_ = false;
-            if (QByteArrayView(begin, filled).startsWith("\xEF\xBB\xBF"))
-                start = 3;
-        }
         if (at_end_) {
             block = QByteArrayView(begin + start, filled - start);
             return !block.isEmpty();
         }
-        // Cut after the last whole line; a CR at the very end may still be the start of CR LF.
-        qsizetype cut = filled;
-        if (begin[cut - 1] == '\r')
-            --cut;
-        while (cut > start && !is_line_end(begin[cut - 1]))
-            --cut;
+        const qsizetype cut = whole_lines_end(start, filled);
         carry_begin_ = cut > start ? cut : start;
         carry_end_ = filled;
         if (cut > start) {
@@ -105,6 +78,44 @@ bool LineBlockReader::next(QByteArrayView& block) {
             return true;
         }
     }
+}
+
+qsizetype LineBlockReader::refill() {
+    char* const data = buffer_.data();
+    const qsizetype carried = carry_end_ - carry_begin_;
+    if (carry_begin_ > 0 && carried > 0)
+        std::memmove(data, data + carry_begin_, size_t(carried));
+    carry_begin_ = carry_end_ = 0;
+    if (at_end_)
+        return carried;
+    if (carried == buffer_.size())
+        buffer_.resize(buffer_.size() * 2);
+    const qint64 wanted = buffer_.size() - carried;
+    const qint64 got = file_.read(buffer_.data() + carried, wanted);
+    if (got < 0)
+        throw LogStoreError(file_.errorString());
+    // An unbuffered QFile reads on until the request is met or the file ends, so a short read
+    // has already met the end: asking again would only cost a call.
+    at_end_ = got < wanted;
+    return carried + got;
+}
+
+qsizetype LineBlockReader::bom_length(qsizetype filled) {
+    if (!at_start_ || (filled < 3 && !at_end_))
+        return 0;
+    at_start_ = false;
+    return QByteArrayView(buffer_.constData(), filled).startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+qsizetype LineBlockReader::whole_lines_end(qsizetype start, qsizetype filled) const {
+    const char* const begin = buffer_.constData();
+    // A CR at the very end may still be the start of CR LF.
+    qsizetype cut = filled;
+    if (begin[cut - 1] == '\r')
+        --cut;
+    while (cut > start && !is_line_end(begin[cut - 1]))
+        --cut;
+    return cut;
 }
 
 } // namespace pellomar::log_bytes

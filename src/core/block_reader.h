@@ -18,7 +18,7 @@ void read_file_bytes(const QString& path, QByteArray& buffer);
 // byte-order mark is dropped. Each block is valid until the next call.
 class LineBlockReader {
   public:
-    static constexpr qsizetype BLOCK_SIZE = 256 * 1024;
+    static constexpr qsizetype BLOCK_SIZE = qsizetype(256) * 1024;
 
     // The buffer is the caller's, so one allocation serves a whole folder.
     explicit LineBlockReader(QByteArray& buffer);
@@ -30,6 +30,14 @@ class LineBlockReader {
     bool next(QByteArrayView& block);
 
   private:
+    // The carried bytes moved to the front, then more read unless the file has ended: how many
+    // bytes the buffer holds.
+    qsizetype refill();
+    // 3 when the file starts with a byte-order mark, looked at once enough bytes are in.
+    qsizetype bom_length(qsizetype filled);
+    // Where the whole lines among [start, filled) end.
+    qsizetype whole_lines_end(qsizetype start, qsizetype filled) const;
+
     QFile file_;
     QByteArray& buffer_;
     qsizetype carry_begin_ = 0;

@@ -71,15 +71,16 @@ inline const char* after_line_end(const char* stop, const char* end) {
 // line end: the next LF and the next CR are each searched for once and remembered.
 class LineCursor {
   public:
-    LineCursor(const char* begin, const char* end) : p_(begin), end_(end) {}
+    LineCursor(const char* begin, const char* end)
+        : p_(begin), end_(end), lf_(first_from(begin, '\n')), cr_(first_from(begin, '\r')) {}
 
     bool next(QByteArrayView& line) {
         if (p_ >= end_)
             return false;
         if (lf_ < p_)
-            lf_ = found_or_end(find_byte(p_, end_, '\n'));
+            lf_ = first_from(p_, '\n');
         if (cr_ < p_)
-            cr_ = found_or_end(find_byte(p_, end_, '\r'));
+            cr_ = first_from(p_, '\r');
         const char* stop = lf_ < cr_ ? lf_ : cr_;
         line = QByteArrayView(p_, stop - p_);
         p_ = after_line_end(stop, end_);
@@ -87,12 +88,15 @@ class LineCursor {
     }
 
   private:
-    const char* found_or_end(const char* found) const { return found ? found : end_; }
+    const char* first_from(const char* from, char c) const {
+        const char* const found = from < end_ ? find_byte(from, end_, c) : nullptr;
+        return found ? found : end_;
+    }
 
     const char* p_;
     const char* end_;
-    const char* lf_ = nullptr;
-    const char* cr_ = nullptr;
+    const char* lf_;
+    const char* cr_;
 };
 
 // A UTF-8 byte-order mark at the start is not part of the text.

@@ -124,7 +124,8 @@ QString format_time(double seconds) {
     // A clock set back during a session gives a negative length: shown as nothing elapsed.
     if (!(seconds > 0))
         return QStringLiteral("00:00:00");
-    constexpr double largest = double(std::numeric_limits<qint64>::max() / 2);
+    constexpr qint64 half_range = std::numeric_limits<qint64>::max() / 2;
+    constexpr double largest = double(half_range);
     return QString::fromLatin1(
         log_bytes::format_duration_bytes(qint64(std::floor(std::min(seconds, largest)))));
 }

@@ -151,7 +151,7 @@ std::optional<qint64> timestamp_order(QByteArrayView text) {
         text[11] != ':' || text[14] != ':')
         return std::nullopt;
     int fields[6] = {};
-    for (int i = 0; i < 6; ++i) {
+    for (qsizetype i = 0; i < 6; ++i) {
         const char high = text[i * 3];
         const char low = text[i * 3 + 1];
         if (high < '0' || high > '9' || low < '0' || low > '9')

@@ -274,57 +274,7 @@ class BestRows {
     std::vector<Candidate> heap_;
 };
 
-void add_entry(std::vector<TableEntry>& entries, QByteArrayView line, const QString& log_name) {
-    LinePieces pieces;
-    QByteArrayView field;
-    if (!split_pieces(line, pieces) || !duration_field(pieces, field))
-        return;
-    const auto seconds = parse_time(field);
-    if (!seconds)
-        return;
-    entries.push_back({log_name,
-                       QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
-                       QString::fromUtf8(trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2))),
-                       format_time(double(*seconds))});
-}
-
 } // namespace
-
-std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name) {
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
-    reader.open(path);
-    std::vector<TableEntry> entries;
-    QByteArrayView block;
-    while (reader.next(block)) {
-        log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
-        QByteArrayView line;
-        while (cursor.next(line))
-            add_entry(entries, line, log_name);
-    }
-    return entries;
-}
-
-void order_entries(std::vector<TableEntry>& entries) {
-    std::vector<Candidate> keyed;
-    keyed.reserve(entries.size());
-    for (const TableEntry& e : entries) {
-        const QByteArray stop = e.stop.toUtf8();
-        keyed.push_back({stop_order_key(stop), e.log_name.toUtf8(), e.start.toUtf8(), stop,
-                         e.duration.toUtf8()});
-    }
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return ranks_before(keyed[a].key(), keyed[b].key());
-    });
-    std::vector<TableEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
-}
 
 std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
     BestRows best(MAX_TABLE_ROWS);

@@ -4,6 +4,7 @@
 #include "line_layout.h"
 
 #include <bit>
+#include <cstddef>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -36,7 +37,7 @@ namespace portable {
 inline WindowBits window_bits(const char* p) {
     static constexpr char marker[5] = {'T', 'I', 'M', 'E', ':'};
     WindowBits w{0, 0};
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const char* const q = p + 16 * i;
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(marker[0]));
@@ -66,7 +67,7 @@ inline WindowBits window_bits(const char* p) {
 #ifdef PELLOMAR_HAVE_SSE2
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     std::uint64_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
@@ -100,7 +101,7 @@ inline __m256i equal_at(const char* q, char c) {
 }
 inline WindowBits window_bits(const char* p) {
     __m256i m[2], e[2];
-    for (int h = 0; h < 2; ++h) {
+    for (std::ptrdiff_t h = 0; h < 2; ++h) {
         const char* const q = p + 32 * h;
         m[h] = _mm256_and_si256(
             _mm256_and_si256(_mm256_and_si256(equal_at(q, 'T'), equal_at(q + 1, 'I')),
@@ -112,7 +113,7 @@ inline WindowBits window_bits(const char* p) {
 }
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     __m256i hits[2];
-    for (int h = 0; h < 2; ++h) {
+    for (std::ptrdiff_t h = 0; h < 2; ++h) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
         hits[h] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)),
                                                   _mm256_cmpeq_epi8(v, _mm256_set1_epi8(b))),

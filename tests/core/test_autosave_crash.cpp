@@ -98,8 +98,8 @@ class TestAutosaveCrash : public QObject {
         qInfo("%d kills over 0-%d us, %d inside a write, %d records written, %d leftovers seen",
               kills, int(range.count()), interrupted, written, int(leftovers_seen.size()));
         QVERIFY(interrupted > 0);
-        // Kills inside a write leave its temporary file: the removal above had work to do.
-        QVERIFY(!leftovers_seen.isEmpty());
+        // Whether a random kill lands between the temporary file and its rename depends on the
+        // machine's load; test_log_store_faults kills a save at exactly that point.
 
         write_autosave_file(path, record(written + 1));
         QCOMPARE(read_bytes(path), autosave_content(record(written + 1)));

@@ -125,8 +125,8 @@ class TestLogCrash : public QObject {
               kills, int(range.count()), interrupted, stored, int(leftovers_seen.size()));
         QVERIFY(kills > 0);
         QVERIFY(interrupted > 0);
-        // Kills inside an append leave its temporary file: the removal above had work to do.
-        QVERIFY(!leftovers_seen.isEmpty());
+        // Whether a random kill lands between the temporary file and its rename depends on the
+        // machine's load; test_log_store_faults kills a save at exactly that point.
 
         append_session_line(path, LINE);
         set_log_read_only(path);

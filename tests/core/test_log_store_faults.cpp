@@ -2,6 +2,7 @@
 // exactly as they were and the failure comes back with the system's reason; a log that cannot
 // be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
 #include "atomic_save.h"
+#include "autosave_file.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "log_store_error.h"
@@ -9,11 +10,14 @@
 #include "support/fault_matrix.h"
 #include "support/log_fixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -30,10 +34,6 @@ const QByteArray MISSING = "<missing>";
 const QByteArray STORED = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
                           "kept by hand\n" +
                           LINE.toUtf8() + "\nTOTAL: 01:30:00\n";
-
-QStringList folder_entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
 
 } // namespace
 
@@ -233,6 +233,60 @@ class TestLogStoreFaults : public QObject {
         QVERIFY_THROWS_EXCEPTION(LogStoreError, list_log_files(dir.path()));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, count_logs_and_sessions(dir.path()));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total_all_logs(dir.path()));
+    }
+
+    void a_save_killed_before_its_rename_leaves_only_its_own_leftover_for_the_next_save_data() {
+        QTest::addColumn<QString>("file_name");
+        QTest::newRow("a log") << QStringLiteral("Work.txt");
+        QTest::newRow("the autosave file") << QStringLiteral("autosave.txt");
+    }
+
+    // A kill at exactly the worst moment, made certain: the child dies at its rename, after
+    // the temporary file is written and synced.
+    void a_save_killed_before_its_rename_leaves_only_its_own_leftover_for_the_next_save() {
+        QFETCH(QString, file_name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file_name);
+        const QString user_file = path + QStringLiteral(".Backup");
+        write_bytes(path, OLD);
+        write_bytes(user_file, "the user's own\n");
+        const auto save = [&path, &file_name] {
+            if (file_name == QLatin1String("autosave.txt"))
+                write_autosave_file(
+                    path, {QStringLiteral("Work"), QStringLiteral("05-03-25 14:00:00"),
+                           QStringLiteral("05-03-25 15:00:00"), QStringLiteral("01:00:00")});
+            else
+                append_session_line(path, LINE);
+        };
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Faults faults(dir.path(), "rename:1:SIGKILL");
+            try {
+                save();
+            } catch (...) {
+            }
+            ::_exit(0); // reached only when the kill did not come
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the save was not killed");
+
+        QCOMPARE(read_bytes(path), OLD);
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList leftovers;
+        for (const QString& name : left) {
+            if (is_save_leftover(file_name, name))
+                leftovers << name;
+        }
+        QCOMPARE(leftovers.size(), 1);
+        QVERIFY(!leftovers.first().endsWith(QLatin1String(".txt")));
+
+        save();
+        QVERIFY(!QFile::exists(dir.filePath(leftovers.first())));
+        QVERIFY(read_bytes(path) != OLD);
+        QCOMPARE(read_bytes(user_file), QByteArray("the user's own\n"));
     }
 
     void faults_outside_the_folder_do_not_apply() {

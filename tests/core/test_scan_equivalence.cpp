@@ -5,6 +5,7 @@
 #include "log_scan.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 #include "vector_scan.h"
 
 #include <QRegularExpression>
@@ -13,6 +14,8 @@
 #include <random>
 
 using namespace pellomar;
+using pellomar::test::order_entries;
+using pellomar::test::read_log_entries;
 
 namespace {
 

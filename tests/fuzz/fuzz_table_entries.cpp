@@ -6,10 +6,13 @@
 #include "fuzz_support.h"
 #include "log_file.h"
 #include "log_scan.h"
+#include "support/reference_readers.h"
 
 #include <cstdint>
 
 using namespace pellomar;
+using pellomar::test::order_entries;
+using pellomar::test::read_log_entries;
 
 namespace {
 

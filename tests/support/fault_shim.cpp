@@ -4,7 +4,9 @@
 //   PELLOMAR_FAULTS     rules separated by commas: "call:occurrence:error", e.g.
 //                       "write:1:ENOSPC" (the first write fails), "rename:2+:EACCES" (the
 //                       second rename and every later one fail). The error is a name
-//                       (ENOSPC, EACCES, EIO, EROFS, EPERM, EDQUOT, EBUSY, ...) or a number.
+//                       (ENOSPC, EACCES, EIO, EROFS, EPERM, EDQUOT, EBUSY, ...) or a number;
+//                       "SIGKILL" instead kills the process at that call, the way a crash
+//                       at exactly that point would.
 //   PELLOMAR_FAULT_DIR  only calls on paths under this folder count and fail.
 //
 // Calls, by the name used in a rule:
@@ -22,6 +24,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +67,12 @@ State& state() {
     return s;
 }
 
+// Not an errno: the rule kills the process instead of failing the call.
+constexpr int KILL_PROCESS = -SIGKILL;
+
 int error_number(const std::string& name) {
+    if (name == "SIGKILL")
+        return KILL_PROCESS;
     static const struct {
         const char* name;
         int value;
@@ -164,6 +172,8 @@ bool should_fail(Call call, const std::string& path) {
         if (rule.call == call &&
             (count == rule.occurrence || (rule.and_later && count >= rule.occurrence))) {
             ++s.hits;
+            if (rule.error == KILL_PROCESS)
+                ::raise(SIGKILL);
             errno = rule.error;
             return true;
         }

@@ -18,6 +18,8 @@ inline const QString NOTICE_COLOUR = QStringLiteral("#091580");
 inline const QString SAVED_COLOUR = QStringLiteral("#1E7912");
 // START and the buttons that keep the session or the program going.
 inline const QString GO_GREEN = QStringLiteral("#40DC35");
+// The buttons that end or drop something.
+inline const QString DROP_RED = QStringLiteral("#EB4444");
 
 // Once per process, before the first widget: the flat Fusion style, its light palette and the
 // font substitutes.

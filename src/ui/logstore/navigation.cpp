@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "guard.h"
+#include "limit_log_name.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
@@ -163,7 +164,7 @@ void select_log_from_table(App& app) {
     const QString name = row->text(0);
     const std::optional<QString> path = existing_log_file(app, name);
     const qint64 total = path ? reading(name, [&] { return calculate_total(*path); }) : 0;
-    app.widgets.category_entry->setText(name);
+    show_log_name(app.widgets.category_entry, name);
     show_total(app, total);
     set_main_status(app, MainStatus::ready);
 }

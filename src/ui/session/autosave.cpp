@@ -170,7 +170,7 @@ void open_recovery_window(App& app) {
                                        QStringLiteral("#87CEEB"));
     QPushButton* drop =
         message_button(window, QStringLiteral("dont_save_button"), QStringLiteral("❌ DON'T SAVE"),
-                       calibri(11, true), 18, QStringLiteral("#EB4444"));
+                       calibri(11, true), 18, DROP_RED);
     for (QPushButton* button : {save, view, drop})
         add_to_row(row, button, 5);
     // Below the buttons, in the window's free space; empty and hidden until a save fails.

@@ -39,7 +39,8 @@ void start_timer(App& app) {
                               REFUSED_COLOUR, IDLE_TEXT);
         return;
     }
-    if (!validate_log_name(name)) {
+    // A name from a file named by hand can be longer than the entry lets one type.
+    if (!validate_log_name(name) || !within_log_name_limit(name)) {
         show_temporary_status(app, QStringLiteral("❌ Invalid characters in log name!"),
                               REFUSED_COLOUR, IDLE_TEXT);
         return;

@@ -44,6 +44,32 @@ QPoint global_point(const QMouseEvent& event) {
     return event.globalPosition().toPoint();
 }
 
+// The pointer's place inside the compact window: the pointer on the screen minus the window's
+// corner, measured by the event itself, so a stale idea of where the window stands (below)
+// cannot move it.
+QPoint pointer_in_window(const App& app, const QMouseEvent& event) {
+    const auto* label = static_cast<const QWidget*>(app.compact.compact_timer_label.data());
+    return label->mapTo(app.compact.compact_window, event.position().toPoint());
+}
+
+// Under a reparenting window manager Qt may take a just-shown frameless window to stand at
+// (0, 0): it asks the server for the window's place while handling its own configure event,
+// which can fall after the manager has reparented the window into a frame not yet placed, and
+// the manager sends no word once it has placed the frame where it was asked. Asking once more
+// for the place the window already has brings that word.
+void keep_asked_place(App& app, QWidget* window, QPoint asked) {
+    new EventBinding(window, [&app, window, asked, done = false](QEvent& event) mutable {
+        if (event.type() != QEvent::Move || done)
+            return false;
+        const QPoint wanted = app.compact.compact_position.value_or(asked);
+        if (window->pos() != wanted) {
+            done = true;
+            window->move(wanted);
+        }
+        return false;
+    });
+}
+
 // Only the timer label carries bindings; presses on the total label or the background pass.
 void bind_timer_label(App& app, QLabel* label) {
     new EventBinding(label, [&app](QEvent& event) {
@@ -59,7 +85,7 @@ void bind_timer_label(App& app, QLabel* label) {
                     app.compact.compact_window->windowHandle())
                     app.compact.compact_window->windowHandle()->startSystemMove();
                 else
-                    compact_start_move(app, global_point(mouse));
+                    compact_start_move(app, pointer_in_window(app, mouse));
             } else if (press && mouse.button() == Qt::RightButton) {
                 show_compact_menu(app, global_point(mouse));
             } else if (!press && (mouse.buttons() & Qt::LeftButton)) {
@@ -109,8 +135,10 @@ void enter_compact_view(App& app) {
 
     // 5. A remembered position is used as it stands, (0, 0) and off-screen ones included.
     window->setFixedSize(COMPACT_WIDTH, COMPACT_HEIGHT);
-    window->move(app.compact.compact_position ? *app.compact.compact_position
-                                              : centred_compact_position(screen));
+    const QPoint place = app.compact.compact_position ? *app.compact.compact_position
+                                                      : centred_compact_position(screen);
+    window->move(place);
+    keep_asked_place(app, window, place);
 
     // 6.
     fill_background(window);
@@ -164,20 +192,20 @@ qint64 compact_total_seconds(const App& app) {
     return path ? calculate_total(*path) : 0;
 }
 
-void compact_start_move(App& app, const QPoint& pointer) {
+void compact_start_move(App& app, const QPoint& pointer_in_window) {
     if (!app.compact.compact_window)
         return;
-    const QPoint corner = app.compact.compact_window->pos();
-    app.compact.drag_x = pointer.x() - corner.x();
-    app.compact.drag_y = pointer.y() - corner.y();
+    app.compact.drag_x = pointer_in_window.x();
+    app.compact.drag_y = pointer_in_window.y();
 }
 
 void compact_move_window(App& app, const QPoint& pointer) {
     if (!app.compact.compact_window)
         return;
     const QPoint corner(pointer.x() - app.compact.drag_x, pointer.y() - app.compact.drag_y);
-    app.compact.compact_window->move(corner);
+    // Remembered first: the move event that move() may send reads it as the place asked for.
     app.compact.compact_position = corner;
+    app.compact.compact_window->move(corner);
 }
 
 void show_compact_menu(App& app, const QPoint& pointer) {

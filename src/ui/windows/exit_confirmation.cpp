@@ -15,7 +15,6 @@ namespace pellomar {
 
 namespace {
 
-const QString RED = QStringLiteral("#EB4444");
 const QString YELLOW = QStringLiteral("#DADA08");
 
 } // namespace
@@ -40,7 +39,7 @@ void show_normal_exit_message(App& app) {
                       25, 25);
     QHBoxLayout* row = add_button_row(window, 0, 0);
     QPushButton* yes = message_button(window, QStringLiteral("yes_button"), QStringLiteral("YES"),
-                                      calibri(15, true), 12, RED);
+                                      calibri(15, true), 12, DROP_RED);
     QPushButton* no = message_button(window, QStringLiteral("no_button"), QStringLiteral("NO"),
                                      calibri(15, true), 12, GO_GREEN);
     add_to_row(row, yes, 10);
@@ -66,9 +65,9 @@ void show_running_exit_message(App& app) {
     QPushButton* save =
         message_button(window, QStringLiteral("save_exit_button"),
                        QStringLiteral("💾 STOP, SAVE && EXIT"), calibri(11, true), 23, YELLOW);
-    QPushButton* discard =
-        message_button(window, QStringLiteral("discard_exit_button"),
-                       QStringLiteral("❌ DISCARD SESSION && EXIT"), calibri(11, true), 23, RED);
+    QPushButton* discard = message_button(window, QStringLiteral("discard_exit_button"),
+                                          QStringLiteral("❌ DISCARD SESSION && EXIT"),
+                                          calibri(11, true), 23, DROP_RED);
     add_to_row(row, save, 10);
     add_to_row(row, discard, 10);
     finish_message_window(window);

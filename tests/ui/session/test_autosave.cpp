@@ -3,11 +3,12 @@
 #include "app_state.h"
 #include "autosave.h"
 #include "log_file.h"
-#include "recovery_samples.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
+#include "support/recovery_samples.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,12 +31,6 @@ namespace {
 void leave_autosave_file(const AppFixture& fixture, const QByteArray& bytes) {
     QDir().mkpath(fixture.appdata() + "/Pellomar");
     write_bytes(autosave_path(fixture), bytes);
-}
-
-void start_session(App& app, const QString& name) {
-    AppFixture::type(app.widgets.category_entry, name);
-    AppFixture::click(app.widgets.start_button);
-    QVERIFY(app.session.running);
 }
 
 QStringList first_row(const App& app) {

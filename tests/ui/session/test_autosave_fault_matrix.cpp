@@ -5,11 +5,11 @@
 // the recovered line in the log exactly once. Runs under the LD_PRELOAD fault library.
 #include "app_state.h"
 #include "log_file.h"
-#include "recovery_samples.h"
 #include "support/app_fixture.h"
 #include "support/fault_matrix.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
+#include "support/recovery_samples.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Autosave and recovery when the disk fails. Runs under the LD_PRELOAD fault library.
 #include "app_state.h"
 #include "log_file.h"
-#include "recovery_samples.h"
 #include "support/app_fixture.h"
 #include "support/faults.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
+#include "support/recovery_samples.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "log_file.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 const QByteArray EARLIER = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
                            "TOTAL: 00:30:00\n";
-
-void start_session(App& app, const QString& name) {
-    AppFixture::type(app.widgets.category_entry, name);
-    AppFixture::click(app.widgets.start_button);
-    QVERIFY(app.session.running);
-}
 
 QByteArray autosave_bytes(App& app) {
     QFile file(app.storage.AUTOSAVE_FILE);
