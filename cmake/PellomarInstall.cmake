@@ -58,6 +58,9 @@ if(WIN32)
     set(CPACK_PACKAGE_EXECUTABLES pellomar Pellomar)
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # A 64-bit installer for a 64-bit program: it installs into the 64-bit Program Files and
+    # its registry view, and runs where no 32-bit subsystem is (Debian's wine64 alone).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
