@@ -20,24 +20,29 @@ start_display() {
         sleep 0.1
     done
     export DISPLAY=":$(cat "$out/display")"
+    use_virtual_desktop
 }
 
-desktop=/desktop=Pellomar,1280x800
 windows_path() { echo "Z:${1//\//\\}"; }
 
-# Runs a Windows program on Wine's desktop, in the background.
+# Every program of the prefix on one emulated Windows desktop, with its title bars and close
+# boxes drawn as Windows draws them; there is no X window manager.
+use_virtual_desktop() {
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
+        >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+        /d 1280x800 /f >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w
+}
+
+# Runs a Windows program on that desktop, in the background.
 run_on_desktop() {
-    /usr/lib/wine/wine64 explorer "$desktop" "$@" &
+    /usr/lib/wine/wine64 "$@" &
 }
 
 probe() {
     rm -f "$out/windows.txt"
-    /usr/lib/wine/wine64 explorer "$desktop" "$(windows_path "$probe_exe")" \
-        "$(windows_path "$out/windows.txt")"
-    for _ in $(seq 50); do
-        [[ -f "$out/windows.txt" ]] && break
-        sleep 0.1
-    done
+    /usr/lib/wine/wine64 "$probe_exe" "$(windows_path "$out/windows.txt")"
 }
 
 # The line of the window with that title, after waiting up to 20 s for it.
