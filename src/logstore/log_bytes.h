@@ -126,6 +126,9 @@ class LineBlockReader {
     // False at the end of the file. Throws LogStoreError when the file cannot be read.
     bool next(QByteArrayView& block);
 
+    // The file being read, to ask the system about it.
+    const QFile& file() const { return file_; }
+
   private:
     QFile file_;
     QByteArray& buffer_;
@@ -146,6 +149,9 @@ struct ScanKernels {
     qint64 (*count)(const char* p, const char* end);
     const char* (*sum_plain)(const char* p, const char* end, qint64& clocks);
     const char* (*skip_plain)(const char* p, const char* end, qint64 threshold);
+    const char* (*plain_line)(const char* p, const char* end, qint64& seconds);
+    const char* (*sum_plain_below)(const char* p, const char* end, qint64 threshold, qint64& clocks,
+                                   qint64& sessions);
 };
 
 // The implementations this processor can run, best first; the scans use the first. Listed so
@@ -158,6 +164,22 @@ std::vector<ScanKernels> available_scan_kernels();
 // 64 bytes are left.
 const char* sum_plain_lines(const char* p, const char* end, qint64& clocks);
 const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold);
+
+// One line in that layout at p, with 64 bytes readable: its clock and the start of the next
+// line, or nullptr. The passes above take exactly the lines this takes.
+const char* plain_line(const char* p, const char* end, qint64& seconds);
+
+// The two passes as one, for a scan that wants the figures and the table together: lines in
+// that layout whose stop orders below threshold add their clocks and count as sessions.
+const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
+                                  qint64& sessions);
+
+// The duration of one line [line, end) by the general rule: the text after the first marker,
+// cut at "|", read strictly; 0 when there is none or it is refused.
+qint64 line_duration(const char* line, const char* end, QByteArrayView marker);
+
+// The same for the text [field, end) that follows the marker.
+qint64 field_duration(const char* field, const char* end);
 
 // The number of lines holding "TIME:", readable or not.
 qint64 count_session_lines(QByteArrayView bytes);
