@@ -1,10 +1,10 @@
 // Measures the log store against raw reading (and, for the append, raw copying) of the same
 // bytes in one run, then prints one verdict line per target.
 #include "alloc_meter.h"
-#include "logstore/log_cache.h"
-#include "logstore/log_file.h"
-#include "logstore/log_scan.h"
-#include "logstore/statistics.h"
+#include "log_cache.h"
+#include "log_file.h"
+#include "log_scan.h"
+#include "statistics.h"
 #include "synthetic_logs.h"
 
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "synthetic_logs.h"
 
-#include "logstore/log_file.h"
+#include "log_file.h"
 
 #include <QByteArray>
 #include <QDir>

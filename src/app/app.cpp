@@ -1,18 +1,19 @@
-#include "app/app.h"
+#include "app.h"
 
-#include "app/app_state.h"
-#include "app/guard.h"
-#include "app/look.h"
-#include "app/main_window.h"
-#include "app/single_instance.h"
-#include "app/termination.h"
-#include "app/wiring.h"
-#include "logstore/session_table.h"
-#include "logstore/statistics.h"
-#include "logstore/statistics_labels.h"
-#include "session/autosave.h"
-#include "session/session_controller.h"
-#include "windows/exit_confirmation.h"
+#include "app_state.h"
+#include "autosave.h"
+#include "exit_confirmation.h"
+#include "guard.h"
+#include "look.h"
+#include "main_window.h"
+#include "session_controller.h"
+#include "session_table.h"
+#include "single_instance.h"
+#include "statistics.h"
+#include "statistics_labels.h"
+#include "termination.h"
+#include "ticks.h"
+#include "wiring.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,19 +22,12 @@ namespace pellomar {
 
 namespace {
 
-void use_storage_locations(App& app, const StorageLocations& locations) {
-    app.BASE_FOLDER = locations.BASE_FOLDER;
-    app.LOG_FOLDER = locations.LOG_FOLDER;
-    app.APPDATA_FOLDER = locations.APPDATA_FOLDER;
-    app.AUTOSAVE_FILE = locations.AUTOSAVE_FILE;
-    app.CONFIG_FILE = locations.CONFIG_FILE;
-}
-
 // The window the user works in: the compact view while it shows, else the main window, and
 // above either an open message window.
 void bring_to_front(App& app) {
-    QWidget* shown = app.compact_mode && app.compact_window ? app.compact_window.data()
-                                                            : static_cast<QWidget*>(app.window);
+    QWidget* shown = app.compact.compact_mode && app.compact.compact_window
+                         ? app.compact.compact_window.data()
+                         : static_cast<QWidget*>(app.widgets.window);
     if (!shown)
         return;
     if (shown->isMinimized())
@@ -53,7 +47,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     create_folders(locations);
     // 2. The initial state: no session, no pending restore, no compact view.
     auto app = std::make_unique<App>(std::move(seams));
-    use_storage_locations(*app, locations);
+    app->storage = locations;
     // 3, 4. The main window, its menu bar and controls, the close request.
     set_application_look();
     build_main_window(*app);
@@ -64,14 +58,14 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     // leaves the table empty and the counts at 0, and the program starts all the same.
     run_guarded(*app, [&] { load_all_logs(*app); });
     run_guarded(*app, [&] {
-        show_total(*app, calculate_total_all_logs(app->LOG_FOLDER));
+        show_total(*app, calculate_total_all_logs(app->storage.LOG_FOLDER));
         update_statistics(*app);
     });
     // 8. The timer tick.
     update_timer(*app);
     // 9. The autosave tick.
     autosave_session(*app);
-    app->window->show();
+    app->widgets.window->show();
     // 10. A session cut short last time: the recovery window over the main window.
     run_guarded(*app, [&] { check_autosave(*app); });
     return app;

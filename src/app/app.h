@@ -1,8 +1,8 @@
 // Start-up in its fixed order, the event loop, and the main window's close request.
 #pragma once
 
-#include "app/seams.h"
-#include "app/storage.h"
+#include "seams.h"
+#include "storage.h"
 
 #include <memory>
 

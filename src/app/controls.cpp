@@ -1,11 +1,12 @@
-#include "app/controls.h"
+#include "controls.h"
 
-#include "app/app_state.h"
-#include "app/elided_label.h"
-#include "app/look.h"
-#include "app/main_window.h"
-#include "logstore/session_table.h"
-#include "session/limit_log_name.h"
+#include "app_state.h"
+#include "elided_label.h"
+#include "limit_log_name.h"
+#include "look.h"
+#include "main_window.h"
+#include "session_controller.h"
+#include "session_table.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -55,48 +56,49 @@ QLayout* build_top_band(App& app, QWidget* parent) {
     auto* entry_row = new QHBoxLayout;
     entry_row->setContentsMargins(1, 1, 1, 1);
     entry_row->setSpacing(0);
-    app.category_entry = new QLineEdit(parent);
-    app.category_entry->setObjectName(QStringLiteral("category_entry"));
-    app.category_entry->setFont(calibri(14));
-    app.category_entry->setFixedWidth(character_width(app.category_entry->font(), 35) + 8);
-    app.category_entry->setValidator(new LogNameValidator(app.category_entry));
-    app.category_entry->setContextMenuPolicy(ENTRY_MENU_POLICY);
-    QPalette entry_palette = app.category_entry->palette();
+    app.widgets.category_entry = new QLineEdit(parent);
+    app.widgets.category_entry->setObjectName(QStringLiteral("category_entry"));
+    app.widgets.category_entry->setFont(calibri(14));
+    app.widgets.category_entry->setFixedWidth(
+        character_width(app.widgets.category_entry->font(), 35) + 8);
+    app.widgets.category_entry->setValidator(new LogNameValidator(app.widgets.category_entry));
+    app.widgets.category_entry->setContextMenuPolicy(ENTRY_MENU_POLICY);
+    QPalette entry_palette = app.widgets.category_entry->palette();
     entry_palette.setColor(QPalette::Disabled, QPalette::Base, QColor(QStringLiteral("#E5E5E5")));
     entry_palette.setColor(QPalette::Disabled, QPalette::Text, QColor(QStringLiteral("gray")));
-    app.category_entry->setPalette(entry_palette);
-    entry_row->addWidget(app.category_entry);
+    app.widgets.category_entry->setPalette(entry_palette);
+    entry_row->addWidget(app.widgets.category_entry);
     entry_row->addSpacing(5);
-    app.search_button =
+    app.widgets.search_button =
         make_button(parent, QStringLiteral("search_button"), QStringLiteral("🔍 SEARCH"),
                     calibri(9, true), 12, 0, QStringLiteral("#30B0FF"));
-    app.search_button->setFixedHeight(app.category_entry->sizeHint().height());
-    set_colors(app.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"),
+    app.widgets.search_button->setFixedHeight(app.widgets.category_entry->sizeHint().height());
+    set_colors(app.widgets.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"),
                QStringLiteral("#27293F"), QStringLiteral("white"));
-    entry_row->addWidget(app.search_button);
+    entry_row->addWidget(app.widgets.search_button);
     entry_row->addStretch(1);
     left->addLayout(entry_row);
 
     left->addWidget(
         make_label(parent, {}, QStringLiteral("Enter Log name to search logs"), calibri(9)));
-    app.total_label = make_label(parent, QStringLiteral("total_label"),
-                                 QStringLiteral("TOTAL: 00:00:00"), calibri(12));
-    app.total_label->setContentsMargins(1, 0, 1, 0);
-    left->addWidget(app.total_label);
+    app.widgets.total_label = make_label(parent, QStringLiteral("total_label"),
+                                         QStringLiteral("TOTAL: 00:00:00"), calibri(12));
+    app.widgets.total_label->setContentsMargins(1, 0, 1, 0);
+    left->addWidget(app.widgets.total_label);
     left->addStretch(1);
     band->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(32, 3, 32, 3);
     right->setSpacing(0);
-    app.logo_label = make_label(parent, QStringLiteral("logo_label"), {}, calibri(9));
-    app.logo_label->setPixmap(app.logo_photo);
-    app.logo_label->setFixedSize(95, 95);
-    right->addWidget(app.logo_label, 0, Qt::AlignHCenter);
-    app.version_label = make_label(parent, QStringLiteral("version_label"),
-                                   QStringLiteral("Pellomar"), calibri(9, true));
-    set_text_color(app.version_label, QStringLiteral("gray"));
-    right->addWidget(app.version_label, 0, Qt::AlignHCenter);
+    app.widgets.logo_label = make_label(parent, QStringLiteral("logo_label"), {}, calibri(9));
+    app.widgets.logo_label->setPixmap(app.widgets.logo_photo);
+    app.widgets.logo_label->setFixedSize(95, 95);
+    right->addWidget(app.widgets.logo_label, 0, Qt::AlignHCenter);
+    app.widgets.version_label = make_label(parent, QStringLiteral("version_label"),
+                                           QStringLiteral("Pellomar"), calibri(9, true));
+    set_text_color(app.widgets.version_label, QStringLiteral("gray"));
+    right->addWidget(app.widgets.version_label, 0, Qt::AlignHCenter);
     right->addStretch(1);
     band->addLayout(right);
     return band;
@@ -107,22 +109,23 @@ QLayout* build_button_row(App& app, QWidget* parent) {
     row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(30);
     row->addStretch(1);
-    app.start_button =
+    app.widgets.start_button =
         make_button(parent, QStringLiteral("start_button"), QStringLiteral("▶ START"),
                     calibri(12, true), 15, 5, QStringLiteral("#40DC35"));
-    app.stop_button = make_button(parent, QStringLiteral("stop_button"), QStringLiteral("⏹ STOP"),
-                                  calibri(12, true), 15, 5, QStringLiteral("#C6C6C6"));
-    app.log_button =
+    app.widgets.stop_button =
+        make_button(parent, QStringLiteral("stop_button"), QStringLiteral("⏹ STOP"),
+                    calibri(12, true), 15, 5, QStringLiteral("#C6C6C6"));
+    app.widgets.log_button =
         make_button(parent, QStringLiteral("log_button"), QStringLiteral("📄 VIEW LOG FILE"),
                     calibri(9, true), 16, 5, QStringLiteral("#B1CDDC"));
-    app.folder_button =
+    app.widgets.folder_button =
         make_button(parent, QStringLiteral("folder_button"), QStringLiteral("📂 OPEN LOGS"),
                     calibri(9, true), 16, 5, QStringLiteral("#6AB9D9"));
     // The four share one height: the small-font buttons line up with START and STOP.
-    app.log_button->setFixedHeight(app.start_button->height());
-    app.folder_button->setFixedHeight(app.start_button->height());
-    for (QPushButton* button :
-         {app.start_button, app.stop_button, app.log_button, app.folder_button})
+    app.widgets.log_button->setFixedHeight(app.widgets.start_button->height());
+    app.widgets.folder_button->setFixedHeight(app.widgets.start_button->height());
+    for (QPushButton* button : {app.widgets.start_button, app.widgets.stop_button,
+                                app.widgets.log_button, app.widgets.folder_button})
         row->addWidget(button);
     row->addStretch(1);
     return row;
@@ -132,18 +135,18 @@ QLayout* build_bottom_band(App& app, QWidget* parent) {
     auto* band = new QHBoxLayout;
     band->setContentsMargins(10, 6, 10, 6);
     band->setSpacing(0);
-    app.total_logs_label = make_label(parent, QStringLiteral("total_logs_label"),
-                                      QStringLiteral("TOTAL LOGS: 0"), calibri(10));
-    app.bottom_datetime_label =
+    app.widgets.total_logs_label = make_label(parent, QStringLiteral("total_logs_label"),
+                                              QStringLiteral("TOTAL LOGS: 0"), calibri(10));
+    app.widgets.bottom_datetime_label =
         make_label(parent, QStringLiteral("bottom_datetime_label"), {}, calibri(10));
-    app.total_sessions_label = make_label(parent, QStringLiteral("total_sessions_label"),
-                                          QStringLiteral("TOTAL SESSIONS: 0"), calibri(10));
-    band->addWidget(app.total_logs_label, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    band->addWidget(app.bottom_datetime_label, 1, Qt::AlignCenter);
-    band->addWidget(app.total_sessions_label, 1, Qt::AlignRight | Qt::AlignVCenter);
-    app.total_logs_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    app.bottom_datetime_label->setAlignment(Qt::AlignCenter);
-    app.total_sessions_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    app.widgets.total_sessions_label = make_label(parent, QStringLiteral("total_sessions_label"),
+                                                  QStringLiteral("TOTAL SESSIONS: 0"), calibri(10));
+    band->addWidget(app.widgets.total_logs_label, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    band->addWidget(app.widgets.bottom_datetime_label, 1, Qt::AlignCenter);
+    band->addWidget(app.widgets.total_sessions_label, 1, Qt::AlignRight | Qt::AlignVCenter);
+    app.widgets.total_logs_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    app.widgets.bottom_datetime_label->setAlignment(Qt::AlignCenter);
+    app.widgets.total_sessions_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return band;
 }
 
@@ -156,30 +159,30 @@ void build_controls(App& app, QWidget* central) {
 
     column->addLayout(build_top_band(app, central));
 
-    app.timer_label = make_label(central, QStringLiteral("timer_label"),
-                                 QStringLiteral("⏱ 00:00:00"), calibri(31));
-    app.timer_label->setAlignment(Qt::AlignCenter);
-    app.timer_label->setContentsMargins(0, 3, 0, 3);
-    column->addWidget(app.timer_label);
+    app.widgets.timer_label = make_label(central, QStringLiteral("timer_label"),
+                                         QStringLiteral("⏱ 00:00:00"), calibri(31));
+    app.widgets.timer_label->setAlignment(Qt::AlignCenter);
+    app.widgets.timer_label->setContentsMargins(0, 3, 0, 3);
+    column->addWidget(app.widgets.timer_label);
 
-    app.status_label =
+    app.widgets.status_label =
         new ElidedLabel(QStringLiteral("Enter Log name and press START to begin"), central);
-    app.status_label->setObjectName(QStringLiteral("status_label"));
-    app.status_label->setFont(calibri(12, true));
-    app.status_label->setAlignment(Qt::AlignCenter);
+    app.widgets.status_label->setObjectName(QStringLiteral("status_label"));
+    app.widgets.status_label->setFont(calibri(12, true));
+    app.widgets.status_label->setAlignment(Qt::AlignCenter);
     // A message about a 75-character log name is wider than the window: it is cut short at
     // its end rather than pushing the fixed layout apart.
-    app.status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    app.status_label->setContentsMargins(10, 5, 10, 5);
-    set_text_color(app.status_label, QStringLiteral("black"));
-    column->addWidget(app.status_label);
+    app.widgets.status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    app.widgets.status_label->setContentsMargins(10, 5, 10, 5);
+    set_text_color(app.widgets.status_label, QStringLiteral("black"));
+    column->addWidget(app.widgets.status_label);
 
     column->addLayout(build_button_row(app, central));
 
-    app.tree = build_session_table(central);
+    app.widgets.tree = build_session_table(central);
     auto* table_frame = new QHBoxLayout;
     table_frame->setContentsMargins(0, 1, 0, 1);
-    table_frame->addWidget(app.tree, 0, Qt::AlignHCenter);
+    table_frame->addWidget(app.widgets.tree, 0, Qt::AlignHCenter);
     column->addLayout(table_frame);
 
     column->addStretch(1);

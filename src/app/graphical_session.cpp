@@ -1,4 +1,4 @@
-#include "app/graphical_session.h"
+#include "graphical_session.h"
 
 #include <QByteArray>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "app/main_window.h"
+#include "main_window.h"
 
-#include "app/accessibility.h"
-#include "app/app_state.h"
-#include "app/controls.h"
-#include "app/guard.h"
-#include "app/look.h"
+#include "accessibility.h"
+#include "app_state.h"
+#include "controls.h"
+#include "guard.h"
+#include "look.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -16,7 +16,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-// Outside any namespace, as Q_INIT_RESOURCE requires. The images live in the static ui
+// Outside any namespace, as Q_INIT_RESOURCE requires. The images live in the static app
 // library, whose resource initialiser the linker would otherwise drop.
 static void init_resources() {
     static bool done = false;
@@ -58,26 +58,33 @@ QMenu* add_menu(QMenuBar* menu_bar, const QString& object_name, const QString& t
 }
 
 void build_menu_bar(App& app) {
-    app.menu_bar = app.window->menuBar();
-    app.menu_bar->setObjectName(QStringLiteral("menu_bar"));
-    app.menu_bar->setFont(calibri(12));
-    app.menu_bar->setNativeMenuBar(false);
+    app.widgets.menu_bar = app.widgets.window->menuBar();
+    app.widgets.menu_bar->setObjectName(QStringLiteral("menu_bar"));
+    app.widgets.menu_bar->setFont(calibri(12));
+    app.widgets.menu_bar->setNativeMenuBar(false);
 
-    app.view_menu = add_menu(app.menu_bar, QStringLiteral("view_menu"), QStringLiteral("View"));
-    app.refresh_table_action = add_action(app.view_menu, QStringLiteral("refresh_table_action"),
-                                          QStringLiteral("Refresh Table 🔄"));
-    app.view_menu->addSeparator();
-    app.compact_view_action = add_action(app.view_menu, QStringLiteral("compact_view_action"),
-                                         QStringLiteral("Compact View ↓"));
+    app.widgets.view_menu =
+        add_menu(app.widgets.menu_bar, QStringLiteral("view_menu"), QStringLiteral("View"));
+    app.widgets.refresh_table_action =
+        add_action(app.widgets.view_menu, QStringLiteral("refresh_table_action"),
+                   QStringLiteral("Refresh Table 🔄"));
+    app.widgets.view_menu->addSeparator();
+    app.widgets.compact_view_action =
+        add_action(app.widgets.view_menu, QStringLiteral("compact_view_action"),
+                   QStringLiteral("Compact View ↓"));
 
-    app.help_menu = add_menu(app.menu_bar, QStringLiteral("help_menu"), QStringLiteral("Help"));
-    app.quick_start_action = add_action(app.help_menu, QStringLiteral("quick_start_action"),
-                                        QStringLiteral("Quick Start 🚀"));
-    app.view_readme_action = add_action(app.help_menu, QStringLiteral("view_readme_action"),
-                                        QStringLiteral("View Readme 📄"));
-    app.help_menu->addSeparator();
-    app.report_issue_action = add_action(app.help_menu, QStringLiteral("report_issue_action"),
-                                         QStringLiteral("Report an issue ⚠️"));
+    app.widgets.help_menu =
+        add_menu(app.widgets.menu_bar, QStringLiteral("help_menu"), QStringLiteral("Help"));
+    app.widgets.quick_start_action =
+        add_action(app.widgets.help_menu, QStringLiteral("quick_start_action"),
+                   QStringLiteral("Quick Start 🚀"));
+    app.widgets.view_readme_action =
+        add_action(app.widgets.help_menu, QStringLiteral("view_readme_action"),
+                   QStringLiteral("View Readme 📄"));
+    app.widgets.help_menu->addSeparator();
+    app.widgets.report_issue_action =
+        add_action(app.widgets.help_menu, QStringLiteral("report_issue_action"),
+                   QStringLiteral("Report an issue ⚠️"));
 }
 
 } // namespace
@@ -89,20 +96,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
 }
 
-QString resource_path(const QString& name) {
-    return QStringLiteral(":/") + name;
-}
-
 void build_main_window(App& app) {
     init_resources();
     // 95 × 95 logical pixels, drawn at the screen's density so that it stays sharp at 200 %.
     const qreal density = qApp->devicePixelRatio();
-    app.logo_photo =
+    app.widgets.logo_photo =
         QPixmap(resource_path(QStringLiteral("logo.png")))
             .scaled(QSize(95, 95) * density, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    app.logo_photo.setDevicePixelRatio(density);
+    app.widgets.logo_photo.setDevicePixelRatio(density);
     auto* window = new MainWindow;
-    app.window = window;
+    app.widgets.window = window;
     window->setObjectName(QStringLiteral("window"));
     window->setWindowTitle(QStringLiteral("Pellomar"));
     window->setWindowIcon(QIcon(resource_path(QStringLiteral("icon.ico"))));
@@ -123,8 +126,8 @@ void build_main_window(App& app) {
 
 void update_clock(App& app) {
     run_tick(app, CLOCK_TICK_MS, update_clock, [&app] {
-        app.bottom_datetime_label->setText(
-            app.clock.local_now().toString(QStringLiteral("dd-MM-yyyy  |  HH:mm:ss")));
+        app.widgets.bottom_datetime_label->setText(
+            app.seams.clock.local_now().toString(QStringLiteral("dd-MM-yyyy  |  HH:mm:ss")));
     });
 }
 

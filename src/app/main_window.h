@@ -30,7 +30,4 @@ void build_main_window(App& app);
 // The clock tick: "%d-%m-%Y  |  %H:%M:%S" on bottom_datetime_label, again in 1000 ms.
 void update_clock(App& app);
 
-// resource_path: the images are carried inside the program.
-QString resource_path(const QString& name);
-
 } // namespace pellomar

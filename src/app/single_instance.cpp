@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "single_instance.h"
 
 #include <QCryptographicHash>
 #include <QDir>

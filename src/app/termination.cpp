@@ -1,8 +1,8 @@
-#include "app/termination.h"
+#include "termination.h"
 
-#include "app/app_state.h"
-#include "app/guard.h"
-#include "session/autosave.h"
+#include "app_state.h"
+#include "autosave.h"
+#include "guard.h"
 
 #include <QCoreApplication>
 
@@ -50,7 +50,7 @@ void catch_termination_signals() {
 void end_on_termination_signal(App& app) {
     if (signal_pipe[0] < 0)
         return;
-    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, app.window);
+    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, app.widgets.window);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&app] {
         run_guarded(app, [&app] {
             char bytes[16];

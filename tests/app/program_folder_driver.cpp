@@ -1,6 +1,6 @@
 // Prints the folder View Readme looks for README.txt in, for the test that starts this through
 // links and under another argv[0].
-#include "windows/help_windows.h"
+#include "help_windows.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Claims the instance lock for the folder given as argument, says so on stdout, then waits to
 // be killed: the stand-in for a Pellomar that dies without cleaning up.
-#include "app/single_instance.h"
+#include "single_instance.h"
 
 #include <QCoreApplication>
 #include <cstdio>

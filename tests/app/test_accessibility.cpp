@@ -1,9 +1,9 @@
 // What a screen reader and a keyboard user get of the main window: the accessibility tree with
 // the controls' names and roles, the Tab order, and buttons pressed from the keyboard.
-#include "app/app_state.h"
+#include "app_state.h"
+#include "compact_view.h"
+#include "help_windows.h"
 #include "support/app_fixture.h"
-#include "windows/compact_view.h"
-#include "windows/help_windows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -118,7 +118,7 @@ class TestAccessibility : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         std::map<QString, Node> nodes;
-        collect(QAccessible::queryAccessibleInterface(app.window), nodes);
+        collect(QAccessible::queryAccessibleInterface(app.widgets.window), nodes);
 
         QVERIFY2(nodes.count(object), "not reachable from the main window");
         if (!name.isEmpty())
@@ -130,7 +130,8 @@ class TestAccessibility : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         QStringList menu_entries;
-        QCOMPARE(unnamed_controls(QAccessible::queryAccessibleInterface(app.window), &menu_entries),
+        QCOMPARE(unnamed_controls(QAccessible::queryAccessibleInterface(app.widgets.window),
+                                  &menu_entries),
                  QStringList());
         QCOMPARE(menu_entries,
                  QStringList({"View", "Refresh Table 🔄", "Compact View ↓", "Help", "Quick Start 🚀",
@@ -168,9 +169,9 @@ class TestAccessibility : public QObject {
     void tab_runs_entry_search_start_stop_log_folder_table_and_round() {
         AppFixture fixture;
         App& app = fixture.start();
-        make_active(app.window);
-        app.category_entry->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), app.category_entry);
+        make_active(app.widgets.window);
+        app.widgets.category_entry->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), app.widgets.category_entry);
 
         QStringList order;
         for (int i = 0; i < 7; ++i) {
@@ -180,8 +181,8 @@ class TestAccessibility : public QObject {
         QCOMPARE(order, QStringList({"search_button", "start_button", "stop_button", "log_button",
                                      "folder_button", "tree", "category_entry"}));
 
-        QTest::keyClick(app.category_entry, Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), app.tree);
+        QTest::keyClick(app.widgets.category_entry, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), app.widgets.tree);
     }
 
     void focused_buttons_start_and_stop_from_the_keyboard_data() {
@@ -195,19 +196,19 @@ class TestAccessibility : public QObject {
         QFETCH(int, key);
         AppFixture fixture;
         App& app = fixture.start();
-        make_active(app.window);
-        app.category_entry->setFocus(Qt::TabFocusReason);
-        AppFixture::type(app.category_entry, "Work");
+        make_active(app.widgets.window);
+        app.widgets.category_entry->setFocus(Qt::TabFocusReason);
+        AppFixture::type(app.widgets.category_entry, "Work");
         press_tab();
         press_tab();
-        QCOMPARE(QApplication::focusWidget(), app.start_button);
+        QCOMPARE(QApplication::focusWidget(), app.widgets.start_button);
 
-        QTest::keyClick(app.start_button, Qt::Key(key));
-        QVERIFY(app.running);
+        QTest::keyClick(app.widgets.start_button, Qt::Key(key));
+        QVERIFY(app.session.running);
         fixture.time.advance(5000);
-        app.stop_button->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(app.stop_button, Qt::Key(key));
-        QVERIFY(!app.running);
+        app.widgets.stop_button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.widgets.stop_button, Qt::Key(key));
+        QVERIFY(!app.session.running);
         QVERIFY(fixture.read_log("Work").endsWith("TOTAL: 00:00:05\n"));
     }
 
@@ -222,9 +223,9 @@ class TestAccessibility : public QObject {
         QFETCH(QString, object);
         AppFixture fixture;
         App& app = fixture.start();
-        make_active(app.window);
-        auto* button = app.window->findChild<QPushButton*>(object);
-        app.category_entry->setFocus(Qt::TabFocusReason);
+        make_active(app.widgets.window);
+        auto* button = app.widgets.window->findChild<QPushButton*>(object);
+        app.widgets.category_entry->setFocus(Qt::TabFocusReason);
         const QImage unfocused = button->grab().toImage();
         button->setFocus(Qt::TabFocusReason);
         QVERIFY(button->hasFocus());
@@ -241,12 +242,12 @@ class TestAccessibility : public QObject {
         QFETCH(int, key);
         AppFixture fixture;
         App& app = fixture.start();
-        make_active(app.window);
-        app.category_entry->setFocus(Qt::TabFocusReason);
-        QVERIFY(!app.menu_bar->activeAction());
+        make_active(app.widgets.window);
+        app.widgets.category_entry->setFocus(Qt::TabFocusReason);
+        QVERIFY(!app.widgets.menu_bar->activeAction());
 
-        QTest::keyClick(app.category_entry, Qt::Key(key));
-        QCOMPARE(app.menu_bar->activeAction(), app.view_menu->menuAction());
+        QTest::keyClick(app.widgets.category_entry, Qt::Key(key));
+        QCOMPARE(app.widgets.menu_bar->activeAction(), app.widgets.view_menu->menuAction());
     }
 };
 

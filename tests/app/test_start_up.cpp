@@ -1,6 +1,6 @@
 // Start-up and the main window as the user first sees them.
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app_state.h"
+#include "main_window.h"
 #include "support/app_fixture.h"
 
 #include <QAction>
@@ -28,22 +28,23 @@ class TestStartUp : public QObject {
 
         QVERIFY(QFileInfo(fixture.log_folder()).isDir());
         QVERIFY(QFileInfo(QDir(fixture.appdata()).filePath("Pellomar")).isDir());
-        QCOMPARE(app.tree->topLevelItemCount(), 0);
-        QCOMPARE(app.total_label->text(), QString("TOTAL: 00:00:00"));
-        QCOMPARE(app.total_logs_label->text(), QString("TOTAL LOGS: 0"));
-        QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
-        QCOMPARE(app.timer_label->text(), QString("⏱ 00:00:00"));
-        QCOMPARE(app.status_label->text(), QString("Enter Log name and press START to begin"));
-        QCOMPARE(app.category_entry->text(), QString());
-        QVERIFY(!app.running);
-        QVERIFY(!app.start_time);
-        QVERIFY(app.window->isVisible());
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:00"));
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 0"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:00"));
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
+        QCOMPARE(app.widgets.category_entry->text(), QString());
+        QVERIFY(!app.session.running);
+        QVERIFY(!app.session.start_time);
+        QVERIFY(app.widgets.window->isVisible());
     }
 
     void window_is_fixed_centred_and_named() {
         AppFixture fixture;
         App& app = fixture.start();
-        QMainWindow* window = app.window;
+        QMainWindow* window = app.widgets.window;
 
         QCOMPARE(window->size(), QSize(MAIN_WIDTH, MAIN_HEIGHT));
         QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -52,8 +53,8 @@ class TestStartUp : public QObject {
         QVERIFY(!window->windowIcon().isNull());
         QCOMPARE(window->windowIcon().pixmap(16).size(), QSize(16, 16));
         QCOMPARE(window->windowIcon().availableSizes().size(), 7);
-        QVERIFY(!app.logo_photo.isNull());
-        QCOMPARE(app.logo_photo.size(), QSize(95, 95));
+        QVERIFY(!app.widgets.logo_photo.isNull());
+        QCOMPARE(app.widgets.logo_photo.size(), QSize(95, 95));
         // The offscreen screen is 800 × 800.
         const QRect screen = window->screen()->geometry();
         QCOMPARE(window->pos(),
@@ -75,29 +76,31 @@ class TestStartUp : public QObject {
                 list << (action->isSeparator() ? QString("---") : action->text());
             return list;
         };
-        QCOMPARE(app.view_menu->title(), QString("View"));
-        QCOMPARE(texts(app.view_menu), QStringList({"Refresh Table 🔄", "---", "Compact View ↓"}));
-        QCOMPARE(app.help_menu->title(), QString("Help"));
-        QCOMPARE(texts(app.help_menu),
+        QCOMPARE(app.widgets.view_menu->title(), QString("View"));
+        QCOMPARE(texts(app.widgets.view_menu),
+                 QStringList({"Refresh Table 🔄", "---", "Compact View ↓"}));
+        QCOMPARE(app.widgets.help_menu->title(), QString("Help"));
+        QCOMPARE(texts(app.widgets.help_menu),
                  QStringList({"Quick Start 🚀", "View Readme 📄", "---", "Report an issue ⚠️"}));
-        QVERIFY(!app.view_menu->isTearOffEnabled());
-        QVERIFY(!app.help_menu->isTearOffEnabled());
+        QVERIFY(!app.widgets.view_menu->isTearOffEnabled());
+        QVERIFY(!app.widgets.help_menu->isTearOffEnabled());
     }
 
     void controls_carry_their_texts() {
         AppFixture fixture;
         App& app = fixture.start();
-        QCOMPARE(app.search_button->text(), QString("🔍 SEARCH"));
-        QCOMPARE(app.start_button->text(), QString("▶ START"));
-        QCOMPARE(app.stop_button->text(), QString("⏹ STOP"));
-        QCOMPARE(app.log_button->text(), QString("📄 VIEW LOG FILE"));
-        QCOMPARE(app.folder_button->text(), QString("📂 OPEN LOGS"));
-        QCOMPARE(app.version_label->text(), QString("Pellomar"));
-        QCOMPARE(app.stop_button->palette().color(QPalette::Button), QColor("#C6C6C6"));
-        QCOMPARE(app.start_button->palette().color(QPalette::Button), QColor("#40DC35"));
+        QCOMPARE(app.widgets.search_button->text(), QString("🔍 SEARCH"));
+        QCOMPARE(app.widgets.start_button->text(), QString("▶ START"));
+        QCOMPARE(app.widgets.stop_button->text(), QString("⏹ STOP"));
+        QCOMPARE(app.widgets.log_button->text(), QString("📄 VIEW LOG FILE"));
+        QCOMPARE(app.widgets.folder_button->text(), QString("📂 OPEN LOGS"));
+        QCOMPARE(app.widgets.version_label->text(), QString("Pellomar"));
+        QCOMPARE(app.widgets.stop_button->palette().color(QPalette::Button), QColor("#C6C6C6"));
+        QCOMPARE(app.widgets.start_button->palette().color(QPalette::Button), QColor("#40DC35"));
         // No text is cut: each button is wide enough for its label.
-        for (QPushButton* button : {app.search_button, app.start_button, app.stop_button,
-                                    app.log_button, app.folder_button})
+        for (QPushButton* button :
+             {app.widgets.search_button, app.widgets.start_button, app.widgets.stop_button,
+              app.widgets.log_button, app.widgets.folder_button})
             QVERIFY2(button->sizeHint().width() <= button->width(),
                      qPrintable(button->objectName()));
     }
@@ -105,11 +108,11 @@ class TestStartUp : public QObject {
     void clock_shows_local_time_and_ticks_every_second() {
         AppFixture fixture;
         App& app = fixture.start();
-        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
         fixture.time.advance(1000);
-        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:10"));
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:10"));
         fixture.time.advance(60 * 1000);
-        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:08:10"));
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:08:10"));
     }
 
     void unreadable_log_folder_still_starts() {
@@ -121,12 +124,12 @@ class TestStartUp : public QObject {
         blocker.close();
 
         App& app = fixture.start();
-        QVERIFY(app.window->isVisible());
-        QCOMPARE(app.tree->topLevelItemCount(), 0);
-        QCOMPARE(app.total_label->text(), QString("TOTAL: 00:00:00"));
-        QCOMPARE(app.total_logs_label->text(), QString("TOTAL LOGS: 0"));
-        QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
-        QCOMPARE(app.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
+        QVERIFY(app.widgets.window->isVisible());
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:00"));
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 0"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
     }
 
     void existing_logs_fill_table_totals_and_counts() {
@@ -139,13 +142,13 @@ class TestStartUp : public QObject {
         fixture.write_log("notes.md", "TIME: 10:00:00 | x\n");
         App& app = fixture.start();
 
-        QCOMPARE(app.total_label->text(), QString("TOTAL: 01:05:00"));
-        QCOMPARE(app.total_logs_label->text(), QString("TOTAL LOGS: 2"));
-        QCOMPARE(app.total_sessions_label->text(), QString("TOTAL SESSIONS: 3"));
-        QCOMPARE(app.tree->topLevelItemCount(), 3);
-        QCOMPARE(app.tree->topLevelItem(0)->text(0), QString("Work"));
-        QCOMPARE(app.tree->topLevelItem(1)->text(3), QString("00:00:30"));
-        QVERIFY(!app.tree->currentIndex().isValid());
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:05:00"));
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 2"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 3"));
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 3);
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->text(0), QString("Work"));
+        QCOMPARE(app.widgets.tree->topLevelItem(1)->text(3), QString("00:00:30"));
+        QVERIFY(!app.widgets.tree->currentIndex().isValid());
     }
 };
 

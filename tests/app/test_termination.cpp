@@ -1,9 +1,9 @@
 // A termination signal while a session runs: the session is autosaved up to that second before
 // the event loop ends, so the next start offers it for recovery. The exit code and the idle case
 // are checked on the real program in test_program_process.
-#include "app/app_state.h"
-#include "app/termination.h"
+#include "app_state.h"
 #include "support/app_fixture.h"
+#include "termination.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -25,23 +25,23 @@ class TestTermination : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         end_on_termination_signal(app);
-        AppFixture::type(app.category_entry, "Work");
-        AppFixture::click(app.start_button);
+        AppFixture::type(app.widgets.category_entry, "Work");
+        AppFixture::click(app.widgets.start_button);
         // Less than a minute: no autosave tick has written the session yet.
         fixture.time.advance(45 * 1000);
-        QVERIFY(!QFile::exists(app.AUTOSAVE_FILE));
+        QVERIFY(!QFile::exists(app.storage.AUTOSAVE_FILE));
 
         QEventLoop loop;
         QTimer::singleShot(0, [] { std::raise(SIGTERM); });
         QTimer::singleShot(10000, &loop, [&loop] { loop.exit(99); });
         QCOMPARE(loop.exec(), 0);
 
-        QFile autosave(app.AUTOSAVE_FILE);
+        QFile autosave(app.storage.AUTOSAVE_FILE);
         QVERIFY(autosave.open(QIODevice::ReadOnly));
         QCOMPARE(autosave.readAll(),
                  QByteArray("Work\n05-03-25 14:07:09\n05-03-25 14:07:54\n00:00:45\n"));
         // The session itself is left as it was, for the recovery.
-        QVERIFY(app.running);
+        QVERIFY(app.session.running);
         QVERIFY(!QFile::exists(fixture.log_path("Work")));
     }
 };

@@ -1,7 +1,7 @@
 // The two duration readers on any bytes: no crash, no undefined behaviour, and every duration
 // they accept that format_time can write reads back as itself.
 #include "fuzz_support.h"
-#include "logstore/log_file.h"
+#include "log_file.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // does not begin with "TOTAL:" survives, trimmed, in order, byte for byte, and exactly one total
 // line follows, holding the total of the file as it stood, summed here once more by the rule.
 #include "fuzz_support.h"
-#include "logstore/log_bytes.h"
-#include "logstore/log_file.h"
+#include "log_bytes.h"
+#include "log_file.h"
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 // the duration follows the third piece's first "TIME:", up to a second one, read leniently and
 // shown normalised. A load of the log is the same entries, ordered and cut.
 #include "fuzz_support.h"
-#include "logstore/log_bytes.h"
-#include "logstore/log_file.h"
-#include "logstore/log_scan.h"
+#include "log_bytes.h"
+#include "log_file.h"
+#include "log_scan.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "support/app_fixture.h"
 
-#include "app/app.h"
-#include "app/storage.h"
+#include "app.h"
+#include "storage.h"
 
 #include <QCoreApplication>
 #include <QDir>

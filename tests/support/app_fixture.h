@@ -3,7 +3,7 @@
 // drive the real widgets.
 #pragma once
 
-#include "app/app_state.h"
+#include "app_state.h"
 #include "support/virtual_seams.h"
 
 #include <QByteArray>

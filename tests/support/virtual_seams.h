@@ -2,7 +2,7 @@
 // a desktop that records what would have been opened or shown. No test waits for real time.
 #pragma once
 
-#include "app/seams.h"
+#include "seams.h"
 
 #include <QDateTime>
 #include <QList>

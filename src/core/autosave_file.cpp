@@ -1,0 +1,70 @@
+#include "autosave_file.h"
+
+#include "atomic_save.h"
+#include "log_bytes.h"
+#include "log_name.h"
+#include "log_store_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace pellomar {
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr QByteArrayView LINE_END = "\r\n";
+#else
+constexpr QByteArrayView LINE_END = "\n";
+#endif
+
+constexpr int AUTOSAVE_LINES = 4;
+
+bool is_valid_log_name(const QString& name) {
+    return !name.trimmed().isEmpty() && validate_log_name(name) && within_log_name_limit(name);
+}
+
+} // namespace
+
+QByteArray autosave_content(const AutosaveRecord& record) {
+    QByteArray out;
+    for (const QString* line : {&record.log_name, &record.start, &record.stop, &record.duration}) {
+        out.append(line->toUtf8());
+        out.append(LINE_END);
+    }
+    return out;
+}
+
+void write_autosave_file(const QString& path, const AutosaveRecord& record) {
+    save_file_atomically(path, autosave_content(record));
+}
+
+AutosaveRecord read_autosave_file(const QString& path) {
+    QByteArray bytes;
+    log_bytes::read_file_bytes(path, bytes);
+    const QByteArrayView text = log_bytes::without_bom(bytes);
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringList lines;
+    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
+    QByteArrayView line;
+    while (lines.size() < AUTOSAVE_LINES && cursor.next(line))
+        lines.append(decoder.decode(line));
+    if (decoder.hasError())
+        throw LogStoreError(QStringLiteral("Autosave file is not valid UTF-8"));
+    if (lines.size() < AUTOSAVE_LINES)
+        throw LogStoreError(QStringLiteral("Autosave file has fewer than four lines"));
+    if (!is_valid_log_name(lines[0]))
+        throw LogStoreError(QStringLiteral("Autosave file names no valid log"));
+    return {lines[0], lines[1], lines[2], lines[3]};
+}
+
+void remove_autosave_file(const QString& path) {
+    QFile file(path);
+    if (QFileInfo::exists(path) && !file.remove())
+        throw LogStoreError(QStringLiteral("Autosave file not removed: ") + file.errorString());
+}
+
+} // namespace pellomar

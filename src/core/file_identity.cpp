@@ -1,0 +1,130 @@
+#include "file_identity.h"
+
+#include <QFile>
+#include <chrono>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace pellomar {
+
+namespace {
+
+#ifdef Q_OS_WIN
+
+// FILETIME counts 100 ns steps from 1601.
+constexpr qint64 EPOCH_IN_FILETIME = 116444736000000000LL;
+
+qint64 filetime_ns(qint64 ticks) {
+    return (ticks - EPOCH_IN_FILETIME) * 100;
+}
+
+std::optional<FileIdentity> identity_of_handle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(handle) != FILE_TYPE_DISK)
+        return std::nullopt;
+    FileIdentity id;
+    id.device = info.dwVolumeSerialNumber;
+    id.file = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    id.modified_ns = filetime_ns(qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime));
+    // The change time also moves on a rename over the file or a change of its attributes.
+    FILE_BASIC_INFO basic;
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        id.changed_ns = filetime_ns(basic.ChangeTime.QuadPart);
+    return id;
+}
+
+#else
+
+std::optional<FileIdentity> identity_of_stat(const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    FileIdentity id;
+    id.device = quint64(st.st_dev);
+    id.file = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.modified_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed_ns = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+#endif
+
+} // namespace
+
+std::optional<FileIdentity> file_identity(const QString& path) {
+#ifdef Q_OS_WIN
+    // Attributes only: no sharing violation with a writer, and links are followed.
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t*>(QString(path).replace('/', '\\').utf16()),
+                    FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const std::optional<FileIdentity> id = identity_of_handle(handle);
+    CloseHandle(handle);
+    return id;
+#else
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return identity_of_stat(st);
+#endif
+}
+
+std::optional<FileIdentity> file_identity(const QFile& file) {
+    const int fd = file.handle();
+    if (fd < 0)
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+#else
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return identity_of_stat(st);
+#endif
+}
+
+OpenFolder::OpenFolder(const QString& path) : prefix_(path + QLatin1Char('/')) {
+#ifndef Q_OS_WIN
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+}
+
+OpenFolder::~OpenFolder() {
+#ifndef Q_OS_WIN
+    if (fd_ >= 0)
+        ::close(fd_);
+#endif
+}
+
+std::optional<FileIdentity> OpenFolder::identity(const QString& path) const {
+#ifndef Q_OS_WIN
+    if (fd_ >= 0 && path.startsWith(prefix_) &&
+        path.indexOf(QLatin1Char('/'), prefix_.size()) < 0) {
+        struct stat st;
+        if (::fstatat(fd_, QFile::encodeName(path.sliced(prefix_.size())).constData(), &st, 0) != 0)
+            return std::nullopt;
+        return identity_of_stat(st);
+    }
+#endif
+    return file_identity(path);
+}
+
+qint64 file_system_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace pellomar

@@ -1,0 +1,396 @@
+#include "log_scan.h"
+
+#include "log_bytes.h"
+#include "log_cache.h"
+#include "log_figures.h"
+#include "log_file.h"
+#include "log_name.h"
+#include "log_store_error.h"
+#include "statistics.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+
+namespace pellomar {
+
+namespace {
+
+using log_bytes::find_byte;
+using log_bytes::find_marker;
+using log_bytes::trimmed;
+
+// How lenient a readable stop text is: the time stamp's layout "d-m-yy H:M:S" with day, month,
+// hour, minute and second of one or two digits, the year of exactly two, one or more blanks or
+// tabs between date and time and nothing else; each number in its range (day 1-31, month 1-12,
+// hour 0-23, minute and second 0-59; the calendar itself is not checked). Every other stop
+// text ranks below every readable one.
+constexpr qint64 UNREADABLE_STOP = -1;
+
+qint64 stop_order_key(QByteArrayView text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto number = [&](int min_digits, int& value) {
+        int digits = 0;
+        value = 0;
+        while (p < end && digits < 2 && *p >= '0' && *p <= '9') {
+            value = value * 10 + (*p++ - '0');
+            ++digits;
+        }
+        return digits >= min_digits;
+    };
+    const auto expect = [&](char c) {
+        if (p == end || *p != c)
+            return false;
+        ++p;
+        return true;
+    };
+    const auto blanks = [&] {
+        const char* const start = p;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        return p > start;
+    };
+    int day, month, year, hour, minute, second;
+    if (!number(1, day) || !expect('-') || !number(1, month) || !expect('-') || !number(2, year) ||
+        !blanks() || !number(1, hour) || !expect(':') || !number(1, minute) || !expect(':') ||
+        !number(1, second) || p != end)
+        return UNREADABLE_STOP;
+    if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+        return UNREADABLE_STOP;
+    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
+           second;
+}
+
+// Byte order of UTF-8 is code point order.
+int compare_bytes(QByteArrayView a, QByteArrayView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    if (const int c = common ? std::memcmp(a.data(), b.data(), size_t(common)) : 0)
+        return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+struct RowKey {
+    qint64 stop_key;
+    QByteArrayView log_name;
+    QByteArrayView start;
+    QByteArrayView duration;
+};
+
+bool ranks_before(const RowKey& a, const RowKey& b) {
+    if (a.stop_key != b.stop_key)
+        return a.stop_key > b.stop_key;
+    if (const int c = compare_bytes(a.log_name, b.log_name))
+        return c > 0;
+    if (const int c = compare_bytes(a.start, b.start))
+        return c > 0;
+    return compare_bytes(a.duration, b.duration) > 0;
+}
+
+// The pieces of a session line: start, stop, and the third piece, which must hold "TIME:".
+struct LinePieces {
+    const char* bar1;
+    const char* bar2;
+    const char* third_end;
+};
+
+bool split_pieces(QByteArrayView line, LinePieces& pieces) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    pieces.bar1 = find_byte(begin, end, '|');
+    if (!pieces.bar1)
+        return false;
+    pieces.bar2 = find_byte(pieces.bar1 + 1, end, '|');
+    if (!pieces.bar2)
+        return false;
+    pieces.third_end = find_byte(pieces.bar2 + 1, end, '|');
+    if (!pieces.third_end)
+        pieces.third_end = end;
+    return true;
+}
+
+// The text after the third piece's first "TIME:", up to a second "TIME:" or the piece's end.
+bool duration_field(const LinePieces& pieces, QByteArrayView& field) {
+    const char* const marker = find_marker(pieces.bar2 + 1, pieces.third_end, "TIME:");
+    if (!marker)
+        return false;
+    const char* const begin = marker + 5;
+    const char* end = find_marker(begin, pieces.third_end, "TIME:");
+    if (!end)
+        end = pieces.third_end;
+    field = trimmed(QByteArrayView(begin, end - begin));
+    return true;
+}
+
+QByteArray normalised_duration(qint64 seconds) {
+    return log_bytes::format_duration_bytes(seconds);
+}
+
+struct Candidate {
+    qint64 stop_key;
+    QByteArray log_name;
+    QByteArray start;
+    QByteArray stop;
+    QByteArray duration;
+
+    RowKey key() const { return {stop_key, log_name, start, duration}; }
+};
+
+TableEntry to_entry(const Candidate& c) {
+    return {QString::fromUtf8(c.log_name), QString::fromUtf8(c.start), QString::fromUtf8(c.stop),
+            QString::fromUtf8(c.duration)};
+}
+
+// Keeps only the best rows while scanning, so memory stays flat however many sessions the
+// logs hold. A heap with the worst kept row on top: most lines lose to it on the stop alone.
+// A floor (the worst row kept over the logs read before) turns away lines that could never
+// make the cut, while the rows of one log stay apart until its file has been read whole.
+class BestRows {
+  public:
+    explicit BestRows(std::size_t limit, const Candidate* floor = nullptr)
+        : limit_(limit), floor_(floor) {}
+
+    // Throws LogStoreError when the file cannot be read.
+    void offer_file(log_bytes::LineBlockReader& reader, const QString& path,
+                    const QByteArray& log_name) {
+        reader.open(path);
+        QByteArrayView block;
+        while (reader.next(block)) {
+            // Logs are mostly written in time order, so the newest lines of a block are near its
+            // end: offered first, they raise the bar the rest is passed over against. The order
+            // of offering does not change which rows are kept.
+            const char* const begin = block.data();
+            const char* const end = begin + block.size();
+            const char* split = log_bytes::line_end(end - block.size() / 8, end);
+            split = log_bytes::after_line_end(split, end);
+            offer_block(QByteArrayView(split, end), log_name);
+            offer_block(QByteArrayView(begin, split), log_name);
+        }
+    }
+
+    // The rows and the log's figures from one scan of the block, in file order.
+    void offer_block_with_figures(QByteArrayView block, const QByteArray& log_name,
+                                  BlockFigures& figures) {
+        scan_block(
+            block, figures, [this] { return threshold(); },
+            [&](QByteArrayView line) { offer_line(line, log_name); });
+    }
+
+    void merge(BestRows&& other) {
+        for (Candidate& c : other.heap_) {
+            if (admits(c.key()))
+                insert(std::move(c));
+        }
+        other.heap_.clear();
+    }
+
+    // The worst kept row once the rows are full, else none.
+    const Candidate* worst_if_full() const { return full() ? &heap_.front() : nullptr; }
+
+    std::vector<TableEntry> take() {
+        std::sort(heap_.begin(), heap_.end(), worse_on_top);
+        std::vector<TableEntry> entries;
+        entries.reserve(heap_.size());
+        for (const Candidate& c : heap_)
+            entries.push_back(to_entry(c));
+        heap_.clear();
+        return entries;
+    }
+
+  private:
+    static bool worse_on_top(const Candidate& a, const Candidate& b) {
+        return ranks_before(a.key(), b.key());
+    }
+
+    bool full() const { return heap_.size() >= limit_; }
+
+    // Cheap test on the stop alone: false when the row surely loses.
+    // Stops below this can never make the cut.
+    qint64 threshold() const {
+        if (limit_ == 0)
+            return std::numeric_limits<qint64>::max();
+        qint64 lowest = std::numeric_limits<qint64>::min();
+        if (floor_)
+            lowest = floor_->stop_key;
+        if (full())
+            lowest = std::max(lowest, heap_.front().stop_key);
+        return lowest;
+    }
+
+    bool may_admit(qint64 stop_key) const {
+        if (limit_ == 0 || (floor_ && stop_key < floor_->stop_key))
+            return false;
+        return !full() || stop_key >= heap_.front().stop_key;
+    }
+
+    bool admits(const RowKey& key) const {
+        if (limit_ == 0 || (floor_ && !ranks_before(key, floor_->key())))
+            return false;
+        return !full() || ranks_before(key, heap_.front().key());
+    }
+
+    void insert(Candidate&& c) {
+        if (full()) {
+            std::pop_heap(heap_.begin(), heap_.end(), worse_on_top);
+            heap_.pop_back();
+        }
+        heap_.push_back(std::move(c));
+        std::push_heap(heap_.begin(), heap_.end(), worse_on_top);
+    }
+
+    // Line by line; a line the program wrote that cannot make the cut is passed over on its
+    // stop alone, read through its known layout.
+    void offer_block(QByteArrayView block, const QByteArray& log_name) {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            p = log_bytes::skip_plain_stops_below(p, end, threshold());
+            if (p == end)
+                break;
+            const char* const stop = log_bytes::line_end(p, end);
+            offer_line(QByteArrayView(p, stop), log_name);
+            p = log_bytes::after_line_end(stop, end);
+        }
+    }
+
+    void offer_line(QByteArrayView line, const QByteArray& log_name) {
+        LinePieces pieces;
+        if (!split_pieces(line, pieces))
+            return;
+        const QByteArrayView stop = trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2));
+        const qint64 stop_key = stop_order_key(stop);
+        if (!may_admit(stop_key))
+            return;
+        QByteArrayView field;
+        if (!duration_field(pieces, field))
+            return;
+        const auto seconds = parse_time(field);
+        if (!seconds)
+            return;
+        const QByteArrayView start = trimmed(QByteArrayView(line.data(), pieces.bar1));
+        QByteArray duration = normalised_duration(*seconds);
+        if (!admits({stop_key, log_name, start, duration}))
+            return;
+        if (heap_.capacity() == 0)
+            heap_.reserve(limit_);
+        insert({stop_key, log_name, start.toByteArray(), stop.toByteArray(), std::move(duration)});
+    }
+
+    std::size_t limit_;
+    const Candidate* floor_;
+    std::vector<Candidate> heap_;
+};
+
+void add_entry(std::vector<TableEntry>& entries, QByteArrayView line, const QString& log_name) {
+    LinePieces pieces;
+    QByteArrayView field;
+    if (!split_pieces(line, pieces) || !duration_field(pieces, field))
+        return;
+    const auto seconds = parse_time(field);
+    if (!seconds)
+        return;
+    entries.push_back({log_name,
+                       QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
+                       QString::fromUtf8(trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2))),
+                       format_time(double(*seconds))});
+}
+
+} // namespace
+
+std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name) {
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    reader.open(path);
+    std::vector<TableEntry> entries;
+    QByteArrayView block;
+    while (reader.next(block)) {
+        log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
+        QByteArrayView line;
+        while (cursor.next(line))
+            add_entry(entries, line, log_name);
+    }
+    return entries;
+}
+
+void order_entries(std::vector<TableEntry>& entries) {
+    std::vector<Candidate> keyed;
+    keyed.reserve(entries.size());
+    for (const TableEntry& e : entries) {
+        const QByteArray stop = e.stop.toUtf8();
+        keyed.push_back({stop_order_key(stop), e.log_name.toUtf8(), e.start.toUtf8(), stop,
+                         e.duration.toUtf8()});
+    }
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return ranks_before(keyed[a].key(), keyed[b].key());
+    });
+    std::vector<TableEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
+    BestRows best(MAX_TABLE_ROWS);
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    for (const QString& path : list_log_files(log_folder)) {
+        const QString name = QFileInfo(path).fileName().chopped(4);
+        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
+        try {
+            of_log.offer_file(reader, path, name.toUtf8());
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        best.merge(std::move(of_log));
+    }
+    return best.take();
+}
+
+FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
+    BestRows best(MAX_TABLE_ROWS);
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    FolderReading reading;
+    const QStringList paths = list_log_files(log_folder);
+    reading.counts.total_logs = paths.size();
+    for (const QString& path : paths) {
+        const QByteArray name = QFileInfo(path).fileName().chopped(4).toUtf8();
+        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
+        LogFigures figures;
+        try {
+            figures = cache.read(path, reader, [&](QByteArrayView block, BlockFigures& f) {
+                of_log.offer_block_with_figures(block, name, f);
+            });
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        best.merge(std::move(of_log));
+        reading.total = log_bytes::add_clamped(reading.total, figures.total_all);
+        reading.counts.total_sessions += figures.sessions;
+    }
+    cache.forget_unused();
+    reading.entries = best.take();
+    return reading;
+}
+
+std::vector<TableEntry> load_table_entries(const QString& log_folder, const QString& entry_text) {
+    const QString name = typed_log_name(entry_text);
+    if (name.isEmpty())
+        return load_all_log_entries(log_folder);
+    if (!validate_log_name(name))
+        return {};
+    const QString path = log_file_path(log_folder, name);
+    if (!QFileInfo(path).isFile())
+        return {};
+    BestRows best(MAX_TABLE_ROWS);
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    best.offer_file(reader, path, name.toUtf8());
+    return best.take();
+}
+
+} // namespace pellomar

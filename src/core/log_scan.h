@@ -1,0 +1,49 @@
+// The session table's data: reading log files into table entries, ordering them newest
+// first and keeping the best MAX_TABLE_ROWS. No widget here.
+#pragma once
+
+#include "statistics.h"
+
+#include <QString>
+#include <vector>
+
+namespace pellomar {
+
+class LogCache;
+
+inline constexpr int MAX_TABLE_ROWS = 500;
+
+struct TableEntry {
+    QString log_name;
+    QString start;
+    QString stop;
+    QString duration;
+
+    friend bool operator==(const TableEntry&, const TableEntry&) = default;
+};
+
+// Every readable session line of one file, in file order, under the given log name.
+// Throws LogStoreError when the file cannot be read.
+std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name);
+
+// Newest stop first; ties by log name, start, duration, each descending by code point.
+void order_entries(std::vector<TableEntry>& entries);
+
+// load_all_logs' data: every log of the folder, ordered, cut to MAX_TABLE_ROWS.
+// Unreadable files are passed over. Throws when the folder cannot be listed.
+std::vector<TableEntry> load_all_log_entries(const QString& log_folder);
+
+// The table of all logs, the total of all logs and the counts from one reading of each log,
+// which also refreshes the cache. Throws when the folder cannot be listed.
+struct FolderReading {
+    std::vector<TableEntry> entries;
+    qint64 total = 0;
+    LogCounts counts;
+};
+FolderReading read_log_folder(const QString& log_folder, LogCache& cache);
+
+// load_table's data for the text of the entry: trimmed (trailing dots kept); empty gives all
+// logs; a refused name or a missing file gives none. Throws when the named file cannot be read.
+std::vector<TableEntry> load_table_entries(const QString& log_folder, const QString& entry_text);
+
+} // namespace pellomar

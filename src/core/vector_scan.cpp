@@ -1,0 +1,254 @@
+#include "line_layout.h"
+#include "log_bytes.h"
+
+#include <bit>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define PELLOMAR_HAVE_SSE2 1
+#endif
+// Wider kernels are compiled for their instruction sets and chosen at run time.
+#if defined(PELLOMAR_HAVE_SSE2) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define PELLOMAR_HAVE_WIDE_KERNELS 1
+#endif
+
+namespace pellomar::log_bytes {
+
+namespace {
+
+// Bits of one 64-byte window: where a marker starts and where lines end.
+struct WindowBits {
+    std::uint64_t markers;
+    std::uint64_t line_ends;
+};
+
+// Bits of one 64-byte window: where a 'T', a '|' and a line end stand.
+struct LineMarks {
+    std::uint64_t t;
+    std::uint64_t bars;
+    std::uint64_t ends;
+};
+
+inline bool is_time_marker(const char* at, const char* end, bool with_blank) {
+    return end - at >= (with_blank ? 6 : 5) && std::memcmp(at, "TIME:", 5) == 0 &&
+           (!with_blank || at[5] == ' ');
+}
+
+} // namespace
+
+namespace portable {
+#ifdef PELLOMAR_HAVE_SSE2
+template <bool WithBlank> inline WindowBits window_bits(const char* p) {
+    static constexpr char marker[6] = {'T', 'I', 'M', 'E', ':', ' '};
+    WindowBits w{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const char* const q = p + 16 * i;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(marker[0]));
+        for (int k = 1; k < (WithBlank ? 6 : 5); ++k)
+            m = _mm_and_si128(
+                m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)),
+                                  _mm_set1_epi8(marker[k])));
+        const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+        w.markers |= std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * i);
+        w.line_ends |= std::uint64_t(unsigned(_mm_movemask_epi8(e))) << (16 * i);
+    }
+    return w;
+}
+#else
+template <bool WithBlank> inline WindowBits window_bits(const char* p) {
+    WindowBits w{0, 0};
+    for (int i = 0; i < 64; ++i) {
+        if (is_time_marker(p + i, p + 70, WithBlank))
+            w.markers |= std::uint64_t(1) << i;
+        if (is_line_end(p[i]))
+            w.line_ends |= std::uint64_t(1) << i;
+    }
+    return w;
+}
+#endif
+#ifdef PELLOMAR_HAVE_SSE2
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+        bits |= std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
+    }
+    return bits;
+}
+inline LineMarks line_marks(const char* p) {
+    LineMarks m{0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto bits = [&](__m128i hits) {
+            return std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
+        };
+        m.t |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('T')));
+        m.bars |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('|')));
+        m.ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    }
+    return m;
+}
+#else
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i)
+        bits |= std::uint64_t(p[i] == a || p[i] == b || p[i] == c) << i;
+    return bits;
+}
+inline LineMarks line_marks(const char* p) {
+    LineMarks m{0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+        m.t |= std::uint64_t(p[i] == 'T') << i;
+        m.bars |= std::uint64_t(p[i] == '|') << i;
+        m.ends |= std::uint64_t(is_line_end(p[i])) << i;
+    }
+    return m;
+}
+#endif
+#include "scan_kernel.inc"
+} // namespace portable
+
+#ifdef PELLOMAR_HAVE_WIDE_KERNELS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+inline std::uint64_t mask_of(__m256i lo, __m256i hi) {
+    return std::uint64_t(unsigned(_mm256_movemask_epi8(lo))) |
+           (std::uint64_t(unsigned(_mm256_movemask_epi8(hi))) << 32);
+}
+inline __m256i equal_at(const char* q, char c) {
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)),
+                             _mm256_set1_epi8(c));
+}
+template <bool WithBlank> inline WindowBits window_bits(const char* p) {
+    __m256i m[2], e[2];
+    for (int h = 0; h < 2; ++h) {
+        const char* const q = p + 32 * h;
+        m[h] = _mm256_and_si256(
+            _mm256_and_si256(_mm256_and_si256(equal_at(q, 'T'), equal_at(q + 1, 'I')),
+                             _mm256_and_si256(equal_at(q + 2, 'M'), equal_at(q + 3, 'E'))),
+            equal_at(q + 4, ':'));
+        if constexpr (WithBlank)
+            m[h] = _mm256_and_si256(m[h], equal_at(q + 5, ' '));
+        e[h] = _mm256_or_si256(equal_at(q, '\n'), equal_at(q, '\r'));
+    }
+    return {mask_of(m[0], m[1]), mask_of(e[0], e[1])};
+}
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    __m256i hits[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        hits[h] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)),
+                                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8(b))),
+                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
+    }
+    return mask_of(hits[0], hits[1]);
+}
+inline LineMarks line_marks(const char* p) {
+    __m256i t[2], bars[2], ends[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        t[h] = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('T'));
+        bars[h] = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('|'));
+        ends[h] = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
+                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+    }
+    return {mask_of(t[0], t[1]), mask_of(bars[0], bars[1]), mask_of(ends[0], ends[1])};
+}
+#include "scan_kernel.inc"
+} // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+namespace avx512 {
+inline __mmask64 equal_at(const char* q, char c, __mmask64 within = ~__mmask64(0)) {
+    return _mm512_mask_cmpeq_epi8_mask(within, _mm512_loadu_si512(q), _mm512_set1_epi8(c));
+}
+template <bool WithBlank> inline WindowBits window_bits(const char* p) {
+    __mmask64 m = equal_at(p, 'T');
+    m = equal_at(p + 1, 'I', m);
+    m = equal_at(p + 2, 'M', m);
+    m = equal_at(p + 3, 'E', m);
+    m = equal_at(p + 4, ':', m);
+    if constexpr (WithBlank)
+        m = equal_at(p + 5, ' ', m);
+    return {m, equal_at(p, '\n') | equal_at(p, '\r')};
+}
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(a)) |
+           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(b)) |
+           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+}
+inline LineMarks line_marks(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('T')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('|')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
+                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'))};
+}
+#include "scan_kernel.inc"
+} // namespace avx512
+#pragma GCC pop_options
+#endif
+
+namespace {
+
+std::vector<ScanKernels> supported_kernels() {
+    std::vector<ScanKernels> found;
+#ifdef PELLOMAR_HAVE_WIDE_KERNELS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw"))
+        found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
+                         avx512::skip_plain_stops_below, avx512::plain_line,
+                         avx512::sum_plain_stops_below});
+    if (__builtin_cpu_supports("avx2"))
+        found.push_back({"avx2", avx2::count_lines, avx2::sum_plain_lines,
+                         avx2::skip_plain_stops_below, avx2::plain_line,
+                         avx2::sum_plain_stops_below});
+#endif
+    found.push_back({"portable", portable::count_lines, portable::sum_plain_lines,
+                     portable::skip_plain_stops_below, portable::plain_line,
+                     portable::sum_plain_stops_below});
+    return found;
+}
+
+const ScanKernels kernels = supported_kernels().front();
+
+} // namespace
+
+std::vector<ScanKernels> available_scan_kernels() {
+    return supported_kernels();
+}
+
+const char* sum_plain_lines(const char* p, const char* end, qint64& clocks) {
+    return kernels.sum_plain(p, end, clocks);
+}
+
+const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold) {
+    return kernels.skip_plain(p, end, threshold);
+}
+
+const char* plain_line(const char* p, const char* end, qint64& seconds) {
+    return kernels.plain_line(p, end, seconds);
+}
+
+const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
+                                  qint64& sessions) {
+    return kernels.sum_plain_below(p, end, threshold, clocks, sessions);
+}
+
+qint64 count_session_lines(QByteArrayView bytes) {
+    return kernels.count(bytes.data(), bytes.data() + bytes.size());
+}
+
+} // namespace pellomar::log_bytes

@@ -1,0 +1,97 @@
+// The one application state: the session, the status line's pending restore, the compact
+// view, the main window's widgets by their names, the storage locations and the seams.
+// Handlers are free functions over it; a test may build as many as it likes.
+#pragma once
+
+#include "seams.h"
+#include "storage.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace pellomar {
+
+// Each part is written by one file (the widgets: the main window's builders); the names inside
+// are the state's own.
+struct SessionState { // session_controller
+    bool running = false;
+    std::optional<double> start_time; // epoch seconds; absent when idle
+    QDateTime start_label_time;       // whole seconds, local
+    QString current_category;
+};
+
+struct StatusLineState { // status_line
+    std::optional<TimerHandle> status_after_id;
+};
+
+struct CompactViewState { // compact_view
+    bool compact_mode = false;
+    QPointer<QWidget> compact_window;
+    QPointer<QLabel> compact_timer_label;
+    QPointer<QLabel> compact_total_label;
+    QPointer<QMenu> compact_menu;
+    std::optional<QPoint> compact_position;
+    int drag_x = 0;
+    int drag_y = 0;
+};
+
+struct MainWidgets { // main_window, controls; table_menu: navigation
+    // Null once the main window has been destroyed (the program is ending).
+    QPointer<QMainWindow> window;
+    QMenuBar* menu_bar = nullptr;
+    QMenu* view_menu = nullptr;
+    QMenu* help_menu = nullptr;
+    QAction* refresh_table_action = nullptr;
+    QAction* compact_view_action = nullptr;
+    QAction* quick_start_action = nullptr;
+    QAction* view_readme_action = nullptr;
+    QAction* report_issue_action = nullptr;
+    QLineEdit* category_entry = nullptr;
+    QPushButton* search_button = nullptr;
+    QLabel* total_label = nullptr;
+    QLabel* logo_label = nullptr;
+    QLabel* version_label = nullptr;
+    QLabel* timer_label = nullptr;
+    QLabel* status_label = nullptr;
+    QPushButton* start_button = nullptr;
+    QPushButton* stop_button = nullptr;
+    QPushButton* log_button = nullptr;
+    QPushButton* folder_button = nullptr;
+    QTreeWidget* tree = nullptr;
+    QMenu* table_menu = nullptr;
+    QLabel* total_logs_label = nullptr;
+    QLabel* total_sessions_label = nullptr;
+    QLabel* bottom_datetime_label = nullptr;
+    QPixmap logo_photo; // logo.png at 95 × 95
+};
+
+struct App {
+    explicit App(Seams seams_in) : seams(std::move(seams_in)) {}
+    // The main window owns every widget; deleting it here ends them all.
+    ~App() { delete widgets.window; }
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    SessionState session;
+    StatusLineState status;
+    CompactViewState compact;
+    MainWidgets widgets;
+    StorageLocations storage; // start-up
+    Seams seams;
+};
+
+} // namespace pellomar

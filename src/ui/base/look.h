@@ -1,0 +1,42 @@
+// The look shared by every window: the Fusion style, the Calibri font with its colour emoji
+// fallback, the background colour, widths in characters, and colours of buttons and labels.
+#pragma once
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QWidget;
+
+namespace pellomar {
+
+inline const QString BACKGROUND = QStringLiteral("#AABFDE");
+
+// Once per process, before the first widget: the flat Fusion style, its light palette and the
+// font substitutes.
+void set_application_look();
+
+// Black text on white fields and light grey chrome, every role of every colour group set, so
+// a dark desktop theme (now or switched to later) cannot put light text on BACKGROUND.
+QPalette light_palette();
+
+QFont calibri(int points, bool bold = false);
+
+// A width of n characters of the font: n times the advance of "0".
+int character_width(const QFont& font, int characters);
+
+// Background and text colour of a button, and while it is held down (by default a darker
+// background). Disabled, its text is greyed.
+void set_colors(QWidget* widget, const QString& background, const QString& text,
+                const QString& pressed_background = {}, const QString& pressed_text = {});
+
+// Text colour of a label.
+void set_text_color(QWidget* widget, const QString& text);
+
+// Fills the widget with BACKGROUND; children without a background of their own show it.
+void fill_background(QWidget* widget);
+
+// The images are carried inside the program, under this path.
+QString resource_path(const QString& name);
+
+} // namespace pellomar

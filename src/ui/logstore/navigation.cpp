@@ -1,0 +1,254 @@
+#include "navigation.h"
+
+#include "app_state.h"
+#include "guard.h"
+#include "log_file.h"
+#include "log_name.h"
+#include "log_store_error.h"
+#include "look.h"
+#include "session_table.h"
+#include "statistics.h"
+#include "statistics_labels.h"
+#include "status_line.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <optional>
+
+namespace pellomar {
+
+namespace {
+
+const QString IDLE_TEXT = QStringLiteral("Enter Log name and press START to begin");
+const QString READY_TEXT = QStringLiteral("Press START to begin");
+
+// The log file of a name, if the name passes the log name rules and the file is there. A
+// refused name never becomes a path: it is a log without a file.
+std::optional<QString> existing_log_file(const App& app, const QString& name) {
+    if (!validate_log_name(name))
+        return std::nullopt;
+    QString path = log_file_path(app.storage.LOG_FOLDER, name);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+// A failed read names the log, so the status line says which file could not be read.
+template <typename Read> auto reading(const QString& name, Read read) {
+    try {
+        return read();
+    } catch (const LogStoreError& error) {
+        throw LogStoreError(QStringLiteral("Cannot read %1.txt: %2").arg(name, error.reason()));
+    }
+}
+
+// The focus row: the current item, if it is selected. While Qt empties the table it reports a
+// selection change with the old current item still set; that is no row the user touched.
+QTreeWidgetItem* focus_row(const App& app) {
+    QTreeWidgetItem* current = app.widgets.tree->currentItem();
+    return current && current->isSelected() ? current : nullptr;
+}
+
+void set_menu_look(QMenu* menu) {
+    menu->setFont(calibri(12));
+    menu->setTearOffEnabled(false);
+    QPalette palette = menu->palette();
+    palette.setColor(QPalette::Window, QColor(QStringLiteral("white")));
+    palette.setColor(QPalette::Base, QColor(QStringLiteral("white")));
+    // Black text for the entries that can be chosen; a disabled one keeps the style's grey.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, QColor(QStringLiteral("black")));
+        palette.setColor(group, QPalette::Text, QColor(QStringLiteral("black")));
+        palette.setColor(group, QPalette::ButtonText, QColor(QStringLiteral("black")));
+    }
+    menu->setPalette(palette);
+}
+
+// Two habits of Qt's item views that the table must not have: a keyboard focus-in makes the
+// first row current, and a right button press selects (or, off the rows, deselects) by itself.
+// The right click belongs to show_table_menu alone.
+class TableBindings : public QObject {
+  public:
+    TableBindings(App& app, QObject* parent)
+        : QObject(parent), app_(app), viewport_(app.widgets.tree->viewport()) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            return watched == app_.widgets.tree && focus_in_without_focus_row(event);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return watched == viewport_ &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        case QEvent::ContextMenu: {
+            const auto* request = static_cast<QContextMenuEvent*>(event);
+            if (watched != viewport_ || request->reason() != QContextMenuEvent::Mouse)
+                return false;
+            run_guarded(app_, [&] { show_table_menu(app_, request->pos()); });
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+  private:
+    // Qt leaves the current row alone only on a focus-in by mouse; any other is handed on as one.
+    bool focus_in_without_focus_row(QEvent* event) {
+        const auto* focus = static_cast<QFocusEvent*>(event);
+        if (app_.widgets.tree->currentIndex().isValid() || focus->reason() == Qt::MouseFocusReason)
+            return false;
+        QFocusEvent as_by_mouse(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(app_.widgets.tree, &as_by_mouse);
+        return true;
+    }
+
+    App& app_;
+    // Held from the start: the viewport still gets events while the table is being destroyed,
+    // when the table can no longer be asked for it.
+    const QObject* viewport_;
+};
+
+} // namespace
+
+void on_enter(App& app) {
+    const QString name = typed_log_name(app.widgets.category_entry->text());
+    if (name.isEmpty()) {
+        const qint64 total = calculate_total_all_logs(app.storage.LOG_FOLDER);
+        const std::vector<TableEntry> entries = load_all_log_entries(app.storage.LOG_FOLDER);
+        show_total(app, total);
+        show_entries(app.widgets.tree, entries);
+        set_main_status(app, MainStatus::idle);
+        return;
+    }
+    const std::optional<QString> path = existing_log_file(app, name);
+    if (!path) {
+        set_main_status(app, MainStatus::not_found);
+        return;
+    }
+    // Both are read before either is shown: a failed read leaves the two as they were.
+    const qint64 total = reading(name, [&] { return calculate_total(*path); });
+    const std::vector<TableEntry> entries = reading(name, [&] {
+        return load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text());
+    });
+    show_total(app, total);
+    show_entries(app.widgets.tree, entries);
+    set_main_status(app, MainStatus::ready);
+}
+
+void view_log_file(App& app) {
+    const QString name = typed_log_name(app.widgets.category_entry->text());
+    if (name.isEmpty()) {
+        show_temporary_status(app, QStringLiteral("❌ Enter Log name to view file!"),
+                              QStringLiteral("#BA0606"), IDLE_TEXT);
+        return;
+    }
+    const std::optional<QString> path = existing_log_file(app, name);
+    if (!path) {
+        if (app.session.running && app.session.current_category == name)
+            show_temporary_status(
+                app, QStringLiteral("⚠️ Log file will be created after session ends"),
+                QStringLiteral("#091580"), running_status_text(app));
+        else
+            set_main_status(app, MainStatus::not_found);
+        return;
+    }
+    // The editor is not waited for; if it cannot be opened the status line keeps what it had.
+    if (!app.seams.desktop.open_path(*path))
+        return;
+    set_main_status(app, app.session.running ? MainStatus::running : MainStatus::ready);
+}
+
+void open_log_folder(App& app) {
+    app.seams.desktop.open_path(app.storage.LOG_FOLDER);
+}
+
+void select_log_from_table(App& app) {
+    if (app.session.running)
+        return;
+    const QTreeWidgetItem* row = focus_row(app);
+    if (!row)
+        return;
+    // The name comes from a file or a recovered session, not from typing, yet it becomes a path
+    // only under the same rules. The total is read first, so a failed read changes nothing.
+    const QString name = row->text(0);
+    const std::optional<QString> path = existing_log_file(app, name);
+    const qint64 total = path ? reading(name, [&] { return calculate_total(*path); }) : 0;
+    app.widgets.category_entry->setText(name);
+    show_total(app, total);
+    set_main_status(app, MainStatus::ready);
+}
+
+void show_table_menu(App& app, const QPoint& viewport_pos) {
+    QTreeWidgetItem* row = app.widgets.tree->itemAt(QPoint(0, viewport_pos.y()));
+    if (!row)
+        return;
+    // Current first, as a click does, so the selection handler that follows reads this row.
+    app.widgets.tree->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    app.widgets.tree->selectionModel()->select(app.widgets.tree->currentIndex(),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+    app.widgets.table_menu->popup(app.widgets.tree->viewport()->mapToGlobal(viewport_pos));
+}
+
+void open_selected_log(App& app) {
+    const QTreeWidgetItem* row = focus_row(app);
+    if (!row)
+        return;
+    if (const std::optional<QString> path = existing_log_file(app, row->text(0)))
+        app.seams.desktop.open_path(*path);
+}
+
+void show_entry_menu(App& app, const QPoint& entry_pos) {
+    QLineEdit* entry = app.widgets.category_entry;
+    auto* menu = new QMenu(entry);
+    menu->setObjectName(QStringLiteral("entry_menu"));
+    set_menu_look(menu);
+    // The entry's own slots are what its keyboard shortcuts run; paste goes through its
+    // validator, so the length limit holds.
+    const bool selected = entry->hasSelectedText();
+    menu->addAction(QStringLiteral("Copy"), entry, &QLineEdit::copy)->setEnabled(selected);
+    menu->addAction(QStringLiteral("Paste"), entry, &QLineEdit::paste)
+        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    menu->addAction(QStringLiteral("Cut"), entry, &QLineEdit::cut)->setEnabled(selected);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select All"), entry, &QLineEdit::selectAll)
+        ->setEnabled(!entry->text().isEmpty());
+    // Built afresh each time; gone once it has closed and its entry has run.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(entry->mapToGlobal(entry_pos));
+}
+
+void refresh_table(App& app) {
+    load_all_logs(app);
+    update_statistics(app);
+    const bool named = !app.widgets.category_entry->text().trimmed().isEmpty();
+    show_temporary_status(app, QStringLiteral("✅ Table refreshed"), QStringLiteral("#186E0D"),
+                          named ? READY_TEXT : IDLE_TEXT);
+}
+
+void bind_session_table(App& app) {
+    app.widgets.table_menu = new QMenu(app.widgets.tree);
+    app.widgets.table_menu->setObjectName(QStringLiteral("table_menu"));
+    set_menu_look(app.widgets.table_menu);
+    QAction* view = app.widgets.table_menu->addAction(QStringLiteral("📄 VIEW LOG FILE"));
+    view->setObjectName(QStringLiteral("view_selected_log_action"));
+    QObject::connect(view, &QAction::triggered, app.widgets.tree, guarded(app, open_selected_log));
+
+    QObject::connect(app.widgets.tree, &QTreeWidget::itemSelectionChanged, app.widgets.tree,
+                     guarded(app, select_log_from_table));
+    auto* bindings = new TableBindings(app, app.widgets.tree);
+    app.widgets.tree->installEventFilter(bindings);
+    app.widgets.tree->viewport()->installEventFilter(bindings);
+}
+
+} // namespace pellomar

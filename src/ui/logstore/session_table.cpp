@@ -1,0 +1,116 @@
+#include "session_table.h"
+
+#include "app_state.h"
+#include "look.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace pellomar {
+
+namespace {
+
+constexpr int COLUMN_WIDTHS[] = {180, 165, 165, 110};
+
+QTreeWidgetItem* make_row(const QTreeWidget* tree, const TableEntry& entry) {
+    auto* item = new QTreeWidgetItem({entry.log_name, entry.start, entry.stop, entry.duration});
+    for (int column = 0; column < columns.size(); ++column) {
+        item->setTextAlignment(column, Qt::AlignCenter);
+        item->setSizeHint(column, QSize(COLUMN_WIDTHS[column], TABLE_ROW_HEIGHT));
+    }
+    // A long log name is cut short in its cell; two logs that begin alike would look the same.
+    const int room =
+        COLUMN_WIDTHS[0] - 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    if (tree->fontMetrics().horizontalAdvance(entry.log_name) > room)
+        item->setToolTip(0, entry.log_name);
+    return item;
+}
+
+} // namespace
+
+QTreeWidget* build_session_table(QWidget* parent) {
+    auto* tree = new QTreeWidget(parent);
+    tree->setObjectName(QStringLiteral("tree"));
+    tree->setColumnCount(static_cast<int>(columns.size()));
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setAllColumnsShowFocus(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tree->setFont(calibri(10));
+
+    auto* heading = new QTreeWidgetItem;
+    for (int column = 0; column < columns.size(); ++column) {
+        heading->setText(column, columns[column].toUpper());
+        heading->setTextAlignment(column, Qt::AlignCenter);
+        heading->setFont(column, calibri(11, true));
+        heading->setBackground(column, QBrush(QColor(QStringLiteral("#CBCFFA"))));
+        heading->setForeground(column, QBrush(QColor(QStringLiteral("black"))));
+    }
+    tree->setHeaderItem(heading);
+
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    for (int column = 0; column < columns.size(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, COLUMN_WIDTHS[column]);
+    }
+
+    // Exactly 8 rows under the headings, the columns and the scroll bar side by side.
+    int rows_width = 0;
+    for (const int width : COLUMN_WIDTHS)
+        rows_width += width;
+    const int frame = 2 * tree->frameWidth();
+    tree->setFixedSize(rows_width + tree->verticalScrollBar()->sizeHint().width() + frame,
+                       header->sizeHint().height() + TABLE_VISIBLE_ROWS * TABLE_ROW_HEIGHT + frame);
+    return tree;
+}
+
+void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
+    tree->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(entries.size()));
+    for (const TableEntry& entry : entries)
+        rows.append(make_row(tree, entry));
+    tree->addTopLevelItems(rows);
+    tree->selectionModel()->clear();
+}
+
+void load_all_logs(App& app) {
+    app.widgets.tree->clear();
+    show_entries(app.widgets.tree, load_all_log_entries(app.storage.LOG_FOLDER));
+}
+
+void load_table(App& app) {
+    app.widgets.tree->clear();
+    show_entries(app.widgets.tree,
+                 load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text()));
+}
+
+void put_entry_at_top(App& app, const TableEntry& entry) {
+    app.widgets.tree->insertTopLevelItem(0, make_row(app.widgets.tree, entry));
+}
+
+std::vector<TableEntry> table_entries(const QTreeWidget* tree) {
+    std::vector<TableEntry> entries;
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = tree->topLevelItem(row);
+        entries.push_back({item->text(0), item->text(1), item->text(2), item->text(3)});
+    }
+    return entries;
+}
+
+} // namespace pellomar

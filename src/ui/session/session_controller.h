@@ -1,0 +1,36 @@
+// The session controller: START and STOP, the timer tick, the entry lock, the colours of the
+// two buttons and the last-name file.
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+namespace pellomar {
+
+struct App;
+
+inline constexpr int TIMER_TICK_MS = 500;
+
+// The entry's right-button binding while it is unlocked: its own menu, show_entry_menu.
+inline constexpr Qt::ContextMenuPolicy ENTRY_MENU_POLICY = Qt::CustomContextMenu;
+
+void start_timer(App& app);
+
+// Appends the session atomically. If that fails the session stays alive (running, locked) and
+// the status line says why; STOP again retries. Once stored, the session is done with at once:
+// a later failing step is finished as far as it can be and a second STOP does nothing.
+void stop_timer(App& app);
+
+// The session's step of the 500 ms tick: the elapsed time from start_time, never counted up.
+void update_session_timer(App& app);
+
+void disable_log_entry(App& app);
+void enable_log_entry(App& app);
+
+void set_running_colors(App& app);
+void set_idle_colors(App& app);
+
+// Replaces CONFIG_FILE with the name, UTF-8, no line end. False when it could not be written.
+bool save_last_category(App& app, const QString& name);
+
+} // namespace pellomar

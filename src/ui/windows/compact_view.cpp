@@ -1,0 +1,240 @@
+#include "compact_view.h"
+
+#include "app_state.h"
+#include "event_binding.h"
+#include "guard.h"
+#include "log_file.h"
+#include "log_name.h"
+#include "look.h"
+#include "session_controller.h"
+#include "statistics.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+#include <exception>
+
+namespace pellomar {
+
+namespace {
+
+const QString ZERO_TIMER = QStringLiteral("⏱ 00:00:00");
+
+// Some Wayland compositors ignore positions that a program asks for; there the compositor
+// moves the window itself while the button is held.
+bool positions_refused() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QLabel* make_label(QWidget* parent, const QString& object_name, const QString& text, int points) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(object_name);
+    label->setFont(calibri(points));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QPoint global_point(const QMouseEvent& event) {
+    return event.globalPosition().toPoint();
+}
+
+// Only the timer label carries bindings; presses on the total label or the background pass.
+void bind_timer_label(App& app, QLabel* label) {
+    new EventBinding(label, [&app](QEvent& event) {
+        // Qt reports the second press of a quick double press as a double click.
+        const bool press =
+            event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonDblClick;
+        if (!press && event.type() != QEvent::MouseMove)
+            return false;
+        const auto& mouse = static_cast<const QMouseEvent&>(event);
+        run_guarded(app, [&] {
+            if (press && mouse.button() == Qt::LeftButton) {
+                if (positions_refused() && app.compact.compact_window &&
+                    app.compact.compact_window->windowHandle())
+                    app.compact.compact_window->windowHandle()->startSystemMove();
+                else
+                    compact_start_move(app, global_point(mouse));
+            } else if (press && mouse.button() == Qt::RightButton) {
+                show_compact_menu(app, global_point(mouse));
+            } else if (!press && (mouse.buttons() & Qt::LeftButton)) {
+                compact_move_window(app, global_point(mouse));
+            }
+        });
+        return true;
+    });
+}
+
+// A close request (Alt+F4 on the focused compact window) leads back to the full view instead:
+// a compact window closed alone would leave the hidden main window out of reach.
+void bind_close_request(App& app, QWidget* window) {
+    new EventBinding(window, [&app](QEvent& event) {
+        if (event.type() != QEvent::Close)
+            return false;
+        event.ignore();
+        run_guarded(app, [&] { exit_compact_view(app); });
+        return true;
+    });
+}
+
+} // namespace
+
+QPoint centred_compact_position(const QRect& screen) {
+    // Integer division cuts towards zero, which is the integer part asked for.
+    return {screen.x() + (screen.width() - COMPACT_WIDTH) / 2,
+            screen.y() + (screen.height() - COMPACT_HEIGHT) / 2};
+}
+
+void enter_compact_view(App& app) {
+    // 1, 2.
+    if (app.compact.compact_mode || !app.widgets.window)
+        return;
+    app.compact.compact_mode = true;
+    const QRect screen = app.widgets.window->screen()->geometry();
+
+    // 3. Hidden, not destroyed: its widgets, status line and timers carry on.
+    app.widgets.window->hide();
+
+    // 4. A tool window has no taskbar button; as a child of the main window it ends with it.
+    auto* window = new QWidget(app.widgets.window,
+                               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setObjectName(QStringLiteral("compact_window"));
+    window->setWindowTitle(QStringLiteral("Pellomar"));
+    app.compact.compact_window = window;
+
+    // 5. A remembered position is used as it stands, (0, 0) and off-screen ones included.
+    window->setFixedSize(COMPACT_WIDTH, COMPACT_HEIGHT);
+    window->move(app.compact.compact_position ? *app.compact.compact_position
+                                              : centred_compact_position(screen));
+
+    // 6.
+    fill_background(window);
+
+    // 7.
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    app.compact.compact_timer_label =
+        make_label(window, QStringLiteral("compact_timer_label"), ZERO_TIMER, 31);
+    if (app.session.running && app.session.start_time)
+        app.compact.compact_timer_label->setText(
+            QStringLiteral("⏱ ") +
+            format_time(app.seams.clock.now_seconds() - *app.session.start_time));
+    layout->addWidget(app.compact.compact_timer_label, 0, Qt::AlignHCenter);
+
+    // 8. The total is read last, once the window is complete (below).
+    app.compact.compact_total_label = make_label(window, QStringLiteral("compact_total_label"),
+                                                 QStringLiteral("TOTAL: 00:00:00"), 13);
+    layout->addWidget(app.compact.compact_total_label, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    // 9.
+    bind_timer_label(app, app.compact.compact_timer_label);
+    bind_close_request(app, window);
+
+    window->show();
+    // A failure here leaves a complete window with its way back to the full view.
+    update_compact_total(app);
+}
+
+void update_compact_total(App& app) {
+    if (!app.compact.compact_mode || !app.compact.compact_total_label)
+        return;
+    QString text;
+    try {
+        text = QStringLiteral("TOTAL: ") +
+               format_time(static_cast<double>(compact_total_seconds(app)));
+    } catch (const std::exception&) {
+        // The next tick tries again; the tick itself goes on.
+        text = UNKNOWN_COMPACT_TOTAL;
+    }
+    app.compact.compact_total_label->setText(text);
+}
+
+qint64 compact_total_seconds(const App& app) {
+    // Trailing dots stay, unlike START's name.
+    const QString name = typed_log_name(app.widgets.category_entry->text());
+    if (name.isEmpty())
+        return calculate_total_all_logs(app.storage.LOG_FOLDER);
+    // A name the rules refuse could reach outside the log folder: it names no log.
+    if (!validate_log_name(name))
+        return 0;
+    return calculate_total(log_file_path(app.storage.LOG_FOLDER, name));
+}
+
+void compact_start_move(App& app, const QPoint& pointer) {
+    if (!app.compact.compact_window)
+        return;
+    const QPoint corner = app.compact.compact_window->pos();
+    app.compact.drag_x = pointer.x() - corner.x();
+    app.compact.drag_y = pointer.y() - corner.y();
+}
+
+void compact_move_window(App& app, const QPoint& pointer) {
+    if (!app.compact.compact_window)
+        return;
+    const QPoint corner(pointer.x() - app.compact.drag_x, pointer.y() - app.compact.drag_y);
+    app.compact.compact_window->move(corner);
+    app.compact.compact_position = corner;
+}
+
+void show_compact_menu(App& app, const QPoint& pointer) {
+    // 1.
+    if (!app.compact.compact_mode || !app.compact.compact_window)
+        return;
+    // 2. Built afresh, so that its entries follow the session; the last one goes.
+    if (app.compact.compact_menu)
+        app.compact.compact_menu->deleteLater();
+    auto* menu = new QMenu(app.compact.compact_window);
+    menu->setObjectName(QStringLiteral("compact_menu"));
+    menu->setTearOffEnabled(false);
+    app.compact.compact_menu = menu;
+
+    // 3.
+    QAction* start = menu->addAction(QStringLiteral("▶ START"));
+    start->setEnabled(!app.session.running);
+    QObject::connect(start, &QAction::triggered, menu, guarded(app, start_timer));
+    QAction* stop = menu->addAction(QStringLiteral("⏹ STOP"));
+    stop->setEnabled(app.session.running);
+    QObject::connect(stop, &QAction::triggered, menu, guarded(app, stop_timer));
+    menu->addSeparator();
+    QAction* full_view = menu->addAction(QStringLiteral("⬜ FULL VIEW"));
+    QObject::connect(full_view, &QAction::triggered, menu, guarded(app, exit_compact_view));
+
+    // 4.
+    menu->popup(pointer);
+}
+
+void exit_compact_view(App& app) {
+    // 1, 2.
+    if (!app.compact.compact_mode)
+        return;
+    app.compact.compact_mode = false;
+
+    // 3. Deleted later, not now: the menu entry that called this is one of its children.
+    if (app.compact.compact_window) {
+        app.compact.compact_window->hide();
+        app.compact.compact_window->deleteLater();
+    }
+    app.compact.compact_window = nullptr;
+    app.compact.compact_timer_label = nullptr;
+    app.compact.compact_total_label = nullptr;
+    app.compact.compact_menu = nullptr;
+
+    // 4. Qt keeps a hidden window's place and size for its next show.
+    if (!app.widgets.window)
+        return;
+    if (app.widgets.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        app.widgets.window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    app.widgets.window->show();
+    app.widgets.window->activateWindow();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace pellomar

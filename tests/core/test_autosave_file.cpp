@@ -1,0 +1,120 @@
+// The autosave file on its own: the four lines as written, and what reading one back accepts.
+#include "autosave_file.h"
+#include "log_store_error.h"
+#include "support/log_fixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pellomar;
+using namespace pellomar::test;
+
+namespace {
+
+const AutosaveRecord PROJECT{"Project", "05-03-25 14:07:09", "05-03-25 15:12:09", "01:05:00"};
+
+} // namespace
+
+class TestAutosaveFile : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void written_as_four_lines_replacing_the_old_file() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("autosave.txt");
+        write_bytes(path, "a much longer file that was there before\nwith\nmany\nlines\nmore\n");
+        write_autosave_file(path, PROJECT);
+        QCOMPARE(read_bytes(path),
+                 QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"autosave.txt"});
+    }
+
+    void read_back_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("log_name");
+        QTest::addColumn<QString>("duration");
+        const QByteArray tail = "05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00";
+        QTest::newRow("four lines") << "Project\n" + tail + "\n"
+                                    << "Project"
+                                    << "01:05:00";
+        QTest::newRow("CR LF line ends")
+            << QByteArray("Project\r\n05-03-25 14:07:09\r\n05-03-25 15:12:09\r\n01:05:00\r\n")
+            << "Project"
+            << "01:05:00";
+        QTest::newRow("CR line ends")
+            << QByteArray("Project\r05-03-25 14:07:09\r05-03-25 15:12:09\r01:05:00\r") << "Project"
+            << "01:05:00";
+        QTest::newRow("no line end after the fourth") << "Project\n" + tail << "Project"
+                                                      << "01:05:00";
+        QTest::newRow("a fifth line is ignored")
+            << "Project\n" + tail + "\nextra | TIME: 09:00:00\n"
+            << "Project"
+            << "01:05:00";
+        QTest::newRow("a byte-order mark is not part of the name")
+            << "\xEF\xBB\xBFProject\n" + tail + "\n"
+            << "Project"
+            << "01:05:00";
+        QTest::newRow("lines are taken unchanged, blanks and all")
+            << QByteArray("  Projekt Ω \n05-03-25 14:07:09\n05-03-25 15:12:09\n 1d 02:00:00 \n")
+            << "  Projekt Ω "
+            << " 1d 02:00:00 ";
+    }
+    void read_back() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, log_name);
+        QFETCH(QString, duration);
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("autosave.txt"), bytes);
+        const AutosaveRecord record = read_autosave_file(dir.filePath("autosave.txt"));
+        QCOMPARE(record.log_name, log_name);
+        QCOMPARE(record.start, QString("05-03-25 14:07:09"));
+        QCOMPARE(record.stop, QString("05-03-25 15:12:09"));
+        QCOMPARE(record.duration, duration);
+    }
+
+    void refused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray tail = "\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n";
+        const QString short_file = "Autosave file has fewer than four lines";
+        const QString bad_name = "Autosave file names no valid log";
+        QTest::newRow("an empty file") << QByteArray() << short_file;
+        QTest::newRow("three lines")
+            << QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n") << short_file;
+        QTest::newRow("not UTF-8") << "Proj\xFF\xFE" + tail << "Autosave file is not valid UTF-8";
+        QTest::newRow("a climb out of the log folder") << "../x" + tail << bad_name;
+        QTest::newRow("a climb with backslashes") << "..\\..\\x" + tail << bad_name;
+        QTest::newRow("a drive path") << "C:\\x" + tail << bad_name;
+        QTest::newRow("an absolute path") << "/etc/x" + tail << bad_name;
+        QTest::newRow("an empty name") << tail << bad_name;
+        QTest::newRow("a name of blanks") << "   " + tail << bad_name;
+        QTest::newRow("a device name of Windows") << "CON" + tail << bad_name;
+        QTest::newRow("a control character") << "Pro\tject" + tail << bad_name;
+        QTest::newRow("76 characters") << QByteArray(76, 'x') + tail << bad_name;
+    }
+    void refused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("autosave.txt"), bytes);
+        try {
+            read_autosave_file(dir.filePath("autosave.txt"));
+            QFAIL("read");
+        } catch (const LogStoreError& error) {
+            QCOMPARE(error.reason(), reason);
+        }
+    }
+
+    void a_missing_file_is_refused_and_removing_it_is_fine() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("autosave.txt");
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, read_autosave_file(path));
+        remove_autosave_file(path);
+        write_autosave_file(path, PROJECT);
+        remove_autosave_file(path);
+        QVERIFY(!QFile::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAutosaveFile)
+#include "test_autosave_file.moc"

@@ -1,0 +1,219 @@
+// Big and odd log folders: a 200 MB log, a 10 MB line, 10,000 logs, a log that is a folder or a
+// link, a folder deleted before the write, leftovers of killed saves. Each works or fails with
+// a reason; no line is ever lost and no write lands outside the folder.
+#include "atomic_save.h"
+#include "log_file.h"
+#include "log_scan.h"
+#include "log_store_error.h"
+#include "statistics.h"
+#include "support/log_fixture.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace pellomar;
+using pellomar::test::read_bytes;
+using pellomar::test::write_bytes;
+
+namespace {
+
+const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 15:00:00 | TIME: 01:00:00");
+const QByteArray SESSION = "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:05\n";
+
+QStringList folder_entries(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestLogOddData : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void a_200_mb_log_takes_one_more_session_and_keeps_every_line() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Big.txt");
+        constexpr qint64 SESSIONS = 200LL * 1024 * 1024 / 55;
+        QByteArray block;
+        for (int i = 0; i < 10000; ++i)
+            block += SESSION;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (qint64 written = 0; written < SESSIONS; written += 10000)
+                QCOMPARE(file.write(block), block.size());
+        }
+        const qint64 sessions = (SESSIONS + 9999) / 10000 * 10000;
+        QCryptographicHash old_lines(QCryptographicHash::Sha256);
+        old_lines.addData(read_bytes(path));
+
+        append_session_line(path, LINE);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray tail = LINE.toUtf8() +
+                                "\nTOTAL: " + format_time(double(sessions * 5 + 3600)).toLatin1() +
+                                "\n";
+        QCOMPARE(file.size(), sessions * SESSION.size() + tail.size());
+        QCryptographicHash kept(QCryptographicHash::Sha256);
+        QByteArray chunk;
+        for (qint64 left = sessions * SESSION.size(); left > 0; left -= chunk.size()) {
+            chunk = file.read(qMin<qint64>(left, 1 << 24));
+            QVERIFY(!chunk.isEmpty());
+            kept.addData(chunk);
+        }
+        QCOMPARE(kept.result(), old_lines.result());
+        QCOMPARE(file.readAll(), tail);
+        QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, sessions + 1);
+    }
+
+    void a_10_mb_line_survives_byte_for_byte() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Long.txt");
+        const QByteArray long_line =
+            QByteArray(10 * 1024 * 1024, 'x') + " | 01-03-25 09:00:05 | TIME: 00:00:05";
+        write_bytes(path, long_line); // no line end: the new line must not join it
+        append_session_line(path, LINE);
+        QCOMPARE(read_bytes(path), long_line + "\n" + LINE.toUtf8() + "\nTOTAL: 01:00:05\n");
+        const std::vector<TableEntry> entries = read_log_entries(path, "Long");
+        QCOMPARE(entries.size(), std::size_t(2));
+        QCOMPARE(entries[0].start.size(), qsizetype(10 * 1024 * 1024));
+    }
+
+    void ten_thousand_logs_are_each_counted_once() {
+        QTemporaryDir dir;
+        constexpr int LOGS = 10000;
+        for (int i = 0; i < LOGS; ++i)
+            write_bytes(dir.filePath(QStringLiteral("log%1.txt").arg(i, 5, 10, QLatin1Char('0'))),
+                        SESSION + "TOTAL: 00:00:05\n");
+        const QString one = dir.filePath("log04242.txt");
+        append_session_line(one, LINE);
+        QCOMPARE(list_log_files(dir.path()).size(), LOGS);
+        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(LOGS) * 5 + 3600);
+        const LogCounts counts = count_logs_and_sessions(dir.path());
+        QCOMPARE(counts.total_logs, qint64(LOGS));
+        QCOMPARE(counts.total_sessions, qint64(LOGS) + 1);
+        const std::vector<TableEntry> entries = load_all_log_entries(dir.path());
+        QCOMPARE(entries.size(), std::size_t(MAX_TABLE_ROWS));
+        QCOMPARE(entries.front().log_name, "log04242");
+        QCOMPARE(entries.front().stop, "05-03-25 15:00:00");
+    }
+
+    void a_log_that_is_a_folder_is_no_log_and_refuses_the_write() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        QVERIFY(QDir(dir.path()).mkdir("Work.txt"));
+        write_bytes(path + "/inside.txt", SESSION);
+        QCOMPARE(list_log_files(dir.path()), QStringList{});
+        QCOMPARE(count_logs_and_sessions(dir.path()).total_logs, qint64(0));
+        QCOMPARE(load_table_entries(dir.path(), "Work"), std::vector<TableEntry>{});
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(path));
+        try {
+            append_session_line(path, LINE);
+            QFAIL("the append into a folder reported success");
+        } catch (const LogStoreError& error) {
+            QVERIFY(!error.reason().isEmpty());
+        }
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(read_bytes(path + "/inside.txt"), SESSION);
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Work.txt"});
+    }
+
+    void a_log_that_is_a_pipe_or_a_device_is_refused_never_waited_on() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("Pipe.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        const QString device = dir.filePath("Zero.txt");
+        QVERIFY(QFile::link("/dev/zero", device));
+        QCOMPARE(list_log_files(dir.path()), QStringList{});
+        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(0));
+        for (const QString& path : {pipe, device}) {
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(path));
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, read_log_entries(path, "x"));
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, append_session_line(path, LINE));
+        }
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+        QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/zero"));
+    }
+
+    void a_log_that_is_a_link_is_read_through_and_replaced_never_written_through() {
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.txt");
+        const QByteArray old = SESSION + "TOTAL: 00:00:05\n";
+        write_bytes(target, old);
+        set_log_read_only(target);
+        const QString path = dir.filePath("Work.txt");
+        QVERIFY(QFile::link(target, path));
+
+        QCOMPARE(list_log_files(dir.path()), QStringList{path});
+        QCOMPARE(calculate_total(path), qint64(5));
+        QCOMPARE(read_log_entries(path, "Work").size(), std::size_t(1));
+
+        append_session_line(path, LINE);
+        set_log_read_only(path);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(read_bytes(path), SESSION + LINE.toUtf8() + "\nTOTAL: 01:00:05\n");
+        QCOMPARE(read_bytes(target), old);
+        QVERIFY(is_log_read_only(target));
+        QCOMPARE(folder_entries(outside.path()), QStringList{"elsewhere.txt"});
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Work.txt"});
+    }
+
+    void a_dangling_link_creates_nothing_outside_the_folder() {
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString path = dir.filePath("Work.txt");
+        QVERIFY(QFile::link(outside.filePath("never.txt"), path));
+        QCOMPARE(calculate_total(path), qint64(0));
+        append_session_line(path, LINE);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(read_bytes(path), LINE.toUtf8() + "\nTOTAL: 01:00:00\n");
+        QCOMPARE(folder_entries(outside.path()), QStringList{});
+    }
+
+    void a_deleted_log_folder_is_made_again_by_the_write() {
+        QTemporaryDir home;
+        const QString folder = home.filePath("Documents/Pellomar Logs");
+        const QString path = folder + "/Work.txt";
+        QVERIFY(QDir().mkpath(folder));
+        write_bytes(path, SESSION);
+        QVERIFY(QDir(home.filePath("Documents")).removeRecursively());
+        append_session_line(path, LINE);
+        set_log_read_only(path);
+        QCOMPARE(read_bytes(path), LINE.toUtf8() + "\nTOTAL: 01:00:00\n");
+    }
+
+    void leftovers_of_killed_saves_go_with_the_next_write_and_nothing_else_does() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, SESSION);
+        const QStringList kept = {"Other.txt.AbCdEf", "Work.txt",        "Work.txt.BACKUP",
+                                  "Work.txt.Backup2", "Work.txt.backup", "Work.txt.LnKabc",
+                                  "Work.txt.XyZabc",  "Work.txt.aB",     "Work.txt.AbCd3f",
+                                  "Worktxt.AbCdEf",   "Work.txt.AbCdEfG"};
+        for (const QString& name : kept) {
+            if (name != "Work.txt" && name != "Work.txt.XyZabc" && name != "Work.txt.LnKabc")
+                write_bytes(dir.filePath(name), SESSION);
+        }
+        QVERIFY(QDir(dir.path()).mkdir("Work.txt.XyZabc"));
+        QVERIFY(QFile::link(dir.filePath("Other.txt.AbCdEf"), dir.filePath("Work.txt.LnKabc")));
+        for (const QString& leftover : QStringList{"Work.txt.UpeBBL", "Work.txt.qWERTY"})
+            write_bytes(dir.filePath(leftover), SESSION + LINE.toUtf8());
+        QCOMPARE(list_log_files(dir.path()), QStringList{path});
+
+        append_session_line(path, LINE);
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(folder_entries(dir.path()), expected);
+        QCOMPARE(read_bytes(path), SESSION + LINE.toUtf8() + "\nTOTAL: 01:00:05\n");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogOddData)
+#include "test_log_odd_data.moc"

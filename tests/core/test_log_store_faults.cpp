@@ -1,0 +1,229 @@
+// The log store under a failing disk: whatever call of the append fails, the old bytes stay
+// exactly as they were and the failure comes back with the system's reason; a log that cannot
+// be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
+#include "log_file.h"
+#include "log_scan.h"
+#include "log_store_error.h"
+#include "statistics.h"
+#include "support/fault_matrix.h"
+#include "support/log_fixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <dlfcn.h>
+#include <map>
+
+using namespace pellomar;
+using namespace pellomar::test;
+using pellomar::test::read_bytes;
+using pellomar::test::write_bytes;
+
+namespace {
+
+const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 15:00:00 | TIME: 01:00:00");
+const QByteArray OLD = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
+                       "  kept by hand\n"
+                       "TOTAL: 00:30:00\n";
+const QByteArray MISSING = "<missing>";
+const QByteArray STORED = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
+                          "kept by hand\n" +
+                          LINE.toUtf8() + "\nTOTAL: 01:30:00\n";
+
+QStringList folder_entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+} // namespace
+
+class TestLogStoreFaults : public QObject {
+    Q_OBJECT
+
+    // How often the write as STOP makes it (the append, then read-only) calls each function,
+    // for an existing read-only log and for a log written for the first time.
+    CallCounts calls_of_the_write[2];
+    int refused = 0;
+    int absorbed = 0;
+    int refused_read_only = 0;
+
+    // The log before the write: OLD and read-only, or no file at all.
+    static QByteArray prepare(const QString& path, bool existing) {
+        if (!existing)
+            return MISSING;
+        write_bytes(path, OLD);
+        set_log_read_only(path);
+        return OLD;
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded");
+        for (const bool existing : {true, false}) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("Work.txt");
+            prepare(path, existing);
+            calls_of_the_write[existing] = count_calls(dir.path(), [&] {
+                append_session_line(path, LINE);
+                set_log_read_only(path);
+            });
+            // Every step the matrix is about must be reached, or the matrix proves nothing.
+            for (const char* call : {"open", "write", "fsync", "chmod"})
+                QVERIFY2(calls_of_the_write[existing][call] > 0, call);
+        }
+        QVERIFY(calls_of_the_write[true]["rename"] > 0);
+    }
+
+    void cleanupTestCase() {
+        qInfo("fault matrix: %d refused with the old bytes intact, %d refused at read-only after "
+              "storing, %d absorbed by a later step",
+              refused, refused_read_only, absorbed);
+    }
+
+    void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("existing");
+        for (const bool existing : {true, false}) {
+            add_matrix_rows(calls_of_the_write[existing], existing ? "old log, " : "new log, ",
+                            [existing](QTestData& row) { row << existing; });
+        }
+    }
+    void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones() {
+        QFETCH(QByteArray, rule);
+        QFETCH(int, error);
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        const QByteArray before = prepare(path, existing);
+        const QByteArray after = existing ? STORED : LINE.toUtf8() + "\nTOTAL: 01:00:00\n";
+        bool appended = false;
+        QString reason;
+        {
+            Faults faults(dir.path(), rule);
+            try {
+                append_session_line(path, LINE);
+                appended = true;
+                set_log_read_only(path);
+            } catch (const LogStoreError& e) {
+                reason = e.reason();
+            }
+            QCOMPARE(fault_hits(), 1L);
+        }
+        if (!appended) {
+            ++refused;
+            QCOMPARE(reason, reason_of(error));
+            QCOMPARE(QFile::exists(path) ? read_bytes(path) : MISSING, before);
+            QCOMPARE(is_log_read_only(path), existing);
+        } else {
+            reason.isEmpty() ? ++absorbed : ++refused_read_only;
+            if (!reason.isEmpty())
+                QCOMPARE(reason, reason_of(error));
+            QCOMPARE(read_bytes(path), after);
+        }
+        QCOMPARE(folder_entries(dir.path()),
+                 appended || existing ? QStringList{"Work.txt"} : QStringList{});
+
+        // The caller's next attempt: the append again only if it was refused.
+        if (!appended)
+            append_session_line(path, LINE);
+        set_log_read_only(path);
+        QCOMPARE(read_bytes(path), after);
+        QVERIFY(is_log_read_only(path));
+    }
+
+    void a_failure_anywhere_leaves_the_old_bytes_data() {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a log that cannot be read is not replaced")
+            << QByteArray("open:1:EIO") << "Input/output error";
+        QTest::newRow("a temporary file that cannot be made changes nothing")
+            << QByteArray("open:2:EROFS") << "Read-only file system";
+        QTest::newRow("a write that finds the disk full changes nothing")
+            << QByteArray("write:1:ENOSPC") << "No space left on device";
+        QTest::newRow("a flush to disk that fails changes nothing")
+            << QByteArray("fsync:1:EIO") << "Input/output error";
+        QTest::newRow("a refused rename changes nothing")
+            << QByteArray("rename:1+:EACCES") << "Permission denied";
+        QTest::newRow("a read-only attribute that cannot be cleared changes nothing")
+            << QByteArray("chmod:1:EPERM") << "Operation not permitted";
+    }
+    void a_failure_anywhere_leaves_the_old_bytes() {
+        QFETCH(QByteArray, rules);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, OLD);
+        set_log_read_only(path);
+        {
+            Faults faults(dir.path(), rules);
+            try {
+                append_session_line(path, LINE);
+                QFAIL("the append reported success");
+            } catch (const LogStoreError& error) {
+                QCOMPARE(error.reason(), reason);
+            }
+            QCOMPARE(fault_hits(), 1L);
+        }
+        QCOMPARE(read_bytes(path), OLD);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"Work.txt"});
+
+        // Once the disk is well again the same append completes.
+        append_session_line(path, LINE);
+        QCOMPARE(read_bytes(path), "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
+                                   "kept by hand\n" +
+                                       LINE.toUtf8() + "\nTOTAL: 01:30:00\n");
+    }
+
+    void a_new_log_that_cannot_be_written_is_not_created() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("New.txt");
+        {
+            Faults faults(dir.path(), "write:1:ENOSPC");
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, append_session_line(path, LINE));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{});
+    }
+
+    void a_failed_rewrite_of_the_total_leaves_the_old_bytes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, OLD);
+        {
+            Faults faults(dir.path(), "fsync:1:EIO");
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, write_total_to_file(path));
+        }
+        QCOMPARE(read_bytes(path), OLD);
+    }
+
+    void a_log_that_cannot_be_read_is_passed_over_by_all_logs_but_not_by_its_own_readers() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("good.txt"), "a | 01-01-25 10:00:00 | TIME: 00:00:05\n");
+        const QString bad = dir.filePath("bad.txt");
+        write_bytes(bad, "b | 02-01-25 10:00:00 | TIME: 00:00:07\n");
+        Faults faults(bad, "open:1+:EACCES");
+        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(5));
+        QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, qint64(1));
+        QCOMPARE(load_all_log_entries(dir.path()).size(), std::size_t(1));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(bad));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));
+        QVERIFY(fault_hits() >= 5);
+    }
+
+    void faults_outside_the_folder_do_not_apply() {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, OLD);
+        {
+            Faults faults(elsewhere.path(), "write:1+:ENOSPC");
+            append_session_line(path, LINE);
+            QCOMPARE(fault_hits(), 0L);
+        }
+        QCOMPARE(calculate_total(path), qint64(5400));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogStoreFaults)
+#include "test_log_store_faults.moc"

@@ -1,0 +1,179 @@
+// The fast scans against a plain line-by-line reading of the rules, on generated logs full of
+// near misses: every vector kernel this processor runs, and the totals, counts and table built
+// on the chosen one.
+#include "log_bytes.h"
+#include "log_file.h"
+#include "log_scan.h"
+#include "statistics.h"
+#include "support/log_fixture.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <random>
+
+using namespace pellomar;
+
+namespace {
+
+// Lines as the rules split them: at LF, CR LF or CR.
+QList<QByteArray> lines_of(const QByteArray& text) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+qint64 reference_sum(const QByteArray& text, const QByteArray& marker) {
+    qint64 total = 0;
+    for (const QByteArray& line : lines_of(text)) {
+        const qsizetype at = line.indexOf(marker);
+        if (at < 0)
+            continue;
+        QByteArray field = line.mid(at + marker.size());
+        if (const qsizetype bar = field.indexOf('|'); bar >= 0)
+            field.truncate(bar);
+        total += parse_time_to_seconds(field).value_or(0);
+    }
+    return total;
+}
+
+qint64 reference_count(const QByteArray& text) {
+    qint64 count = 0;
+    for (const QByteArray& line : lines_of(text))
+        count += line.contains("TIME:");
+    return count;
+}
+
+// The order key of a readable stop (year, month, day, hour, minute, second), else -1.
+qint64 reference_stop_key(const QByteArray& line) {
+    const QList<QByteArray> pieces = line.split('|');
+    if (pieces.size() < 2)
+        return -1;
+    static const QRegularExpression stamp(
+        QStringLiteral("^(\\d{1,2})-(\\d{1,2})-(\\d\\d)[ \\t]+(\\d{1,2}):(\\d{1,2}):(\\d{1,2})$"));
+    const auto m = stamp.match(QString::fromLatin1(pieces[1].trimmed()));
+    if (!m.hasMatch())
+        return -1;
+    const int day = m.captured(1).toInt(), month = m.captured(2).toInt();
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt();
+    const int second = m.captured(6).toInt();
+    if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+        return -1;
+    return ((((m.captured(3).toLongLong() * 100 + month) * 100 + day) * 100 + hour) * 100 +
+            minute) *
+               100 +
+           second;
+}
+
+// Session lines as the program writes them, then damaged at random in the places the fast
+// paths look at.
+QByteArray generated_log(std::mt19937& random, int lines) {
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const auto two = [&](int n) { return QByteArray::number(n).rightJustified(2, '0'); };
+    const auto stamp = [&] {
+        return two(1 + pick(31)) + "-" + two(1 + pick(12)) + "-" + two(24 + pick(2)) + " " +
+               two(pick(24)) + ":" + two(pick(60)) + ":" + two(pick(60));
+    };
+    static const char* const noise[] = {"|", "T", "\r", "\n", " ",  ":",
+                                        "-", "d", "9",  "x",  "\t", "TIME:"};
+    static const char* const ends[] = {"\n", "\r\n", "\r"};
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        QByteArray line;
+        switch (pick(10)) {
+        case 0:
+            line = "Notes by hand, TODO: " + QByteArray(pick(90), 'n');
+            break;
+        case 1:
+            line = stamp() + " | " + stamp() + " | TIME: " + QByteArray::number(pick(3)) + "d " +
+                   two(pick(24)) + ":" + two(pick(60)) + ":" + two(pick(60));
+            break;
+        default:
+            line = stamp() + " | " + stamp() + " | TIME: " + two(pick(30)) + ":" + two(pick(60)) +
+                   ":" + two(pick(60));
+            if (pick(4) == 0)
+                line += " | Recovered session";
+        }
+        for (int damage = pick(3) == 0 ? 1 + pick(2) : 0; damage > 0; --damage)
+            line.replace(pick(int(line.size())), 1, noise[pick(12)]);
+        text += line + ends[pick(6) == 0 ? 1 + pick(2) : 0];
+    }
+    if (pick(2))
+        text.chop(1); // a last line without its line end (or a CR LF cut to CR)
+    return text;
+}
+
+} // namespace
+
+class TestScanEquivalence : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void every_kernel_agrees_with_the_plain_reading() {
+        std::mt19937 random(20261221);
+        for (const log_bytes::ScanKernels& kernels : log_bytes::available_scan_kernels()) {
+            for (int round = 0; round < 150; ++round) {
+                const QByteArray text = generated_log(random, 1 + int(random() % 60));
+                const char* const begin = text.constData();
+                const char* const end = begin + text.size();
+                QCOMPARE(kernels.count(begin, end), reference_count(text));
+
+                // Whatever lines a pass takes on its own must add up as the rules read them.
+                qint64 clocks = 0;
+                const char* const stopped = kernels.sum_plain(begin, end, clocks);
+                QVERIFY(stopped == begin || stopped == end || stopped[-1] == '\n' ||
+                        stopped[-1] == '\r');
+                const QByteArray taken = text.left(stopped - begin);
+                QCOMPARE(clocks, reference_sum(taken, "TIME:"));
+                QCOMPARE(clocks, reference_sum(taken, "TIME: "));
+
+                // Lines passed over must all order below the bar.
+                const QList<QByteArray> lines = lines_of(text);
+                const qint64 bar =
+                    reference_stop_key(lines[int(random() % unsigned(lines.size()))]);
+                const char* const skipped_to = kernels.skip_plain(begin, end, bar);
+                for (const QByteArray& line : lines_of(text.left(skipped_to - begin)))
+                    QVERIFY2(bar >= 0 && reference_stop_key(line) < bar,
+                             qPrintable(QString::fromLatin1(kernels.name) + ": " +
+                                        QString::fromLatin1(line)));
+            }
+        }
+    }
+
+    void totals_counts_and_table_agree_with_the_plain_reading() {
+        std::mt19937 random(7);
+        QTemporaryDir dir;
+        qint64 total = 0;
+        qint64 sessions = 0;
+        std::vector<TableEntry> every;
+        for (int log = 0; log < 12; ++log) {
+            const QByteArray text = generated_log(random, 400 + int(random() % 400));
+            const QString name = QStringLiteral("log %1").arg(log);
+            const QString path = dir.filePath(name + ".txt");
+            test::write_bytes(path, text);
+            total += reference_sum(text, "TIME:");
+            sessions += reference_count(text);
+            QCOMPARE(calculate_total(path), reference_sum(text, "TIME: "));
+            for (TableEntry& e : read_log_entries(path, name))
+                every.push_back(std::move(e));
+        }
+        QCOMPARE(calculate_total_all_logs(dir.path()), total);
+        QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, sessions);
+        order_entries(every);
+        every.resize(std::min<std::size_t>(every.size(), MAX_TABLE_ROWS));
+        QCOMPARE(load_all_log_entries(dir.path()), every);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScanEquivalence)
+#include "test_scan_equivalence.moc"

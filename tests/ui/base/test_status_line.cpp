@@ -1,0 +1,168 @@
+// The status line: four states, temporary messages with a single pending restore, and the
+// guard that turns a log store failure into a message and keeps ticks alive.
+#include "app_state.h"
+#include "elided_label.h"
+#include "guard.h"
+#include "log_store_error.h"
+#include "session_controller.h"
+#include "status_line.h"
+#include "support/app_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace pellomar;
+using pellomar::test::AppFixture;
+
+namespace {
+
+QColor text_colour(const App& app) {
+    return app.widgets.status_label->palette().color(QPalette::WindowText);
+}
+
+int tick_runs = 0;
+void failing_tick(App& app) {
+    run_tick(app, 700, failing_tick, [] {
+        ++tick_runs;
+        throw LogStoreError("Input/output error");
+    });
+}
+
+} // namespace
+
+class TestStatusLine : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void states_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("idle") << int(MainStatus::idle) << "Enter Log name and press START to begin"
+                              << "black";
+        QTest::newRow("ready") << int(MainStatus::ready) << "Press START to begin"
+                               << "black";
+        QTest::newRow("not found")
+            << int(MainStatus::not_found)
+            << "❌ Log file not found! Check the name or press START to create a new log"
+            << "#091580";
+        QTest::newRow("running") << int(MainStatus::running) << "Session started 05-03-25 14:07:09"
+                                 << "black";
+    }
+    void states() {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        AppFixture fixture;
+        App& app = fixture.start();
+        app.session.start_label_time = fixture.time.local_now();
+        set_main_status(app, MainStatus(state));
+        QCOMPARE(app.widgets.status_label->text(), text);
+        QCOMPARE(text_colour(app), QColor(colour));
+        QCOMPARE(app.widgets.status_label->font().family(), QString("Calibri"));
+        QCOMPARE(app.widgets.status_label->font().pointSize(), 12);
+        QVERIFY(app.widgets.status_label->font().bold());
+    }
+
+    void a_second_message_lasts_its_full_time_with_one_restore() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        show_temporary_status(app, "first", "#BA0606", "back from first");
+        fixture.time.advance(1000);
+        show_temporary_status(app, "second", "#1E7912", "back from second", "#091580");
+        QCOMPARE(app.widgets.status_label->text(), QString("second"));
+        QCOMPARE(text_colour(app), QColor("#1E7912"));
+
+        fixture.time.advance(2499);
+        QCOMPARE(app.widgets.status_label->text(), QString("second"));
+        fixture.time.advance(1);
+        QCOMPARE(app.widgets.status_label->text(), QString("back from second"));
+        QCOMPARE(text_colour(app), QColor("#091580"));
+        QVERIFY(!app.status.status_after_id);
+
+        // No restore of the first message is left to come.
+        set_main_status(app, MainStatus::ready);
+        fixture.time.advance(10 * 1000);
+        QCOMPARE(app.widgets.status_label->text(), QString("Press START to begin"));
+    }
+
+    void a_state_set_meanwhile_gives_way_to_the_restore() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        show_temporary_status(app, "saved", "#1E7912", "Press START to begin");
+        fixture.time.advance(500);
+        set_main_status(app, MainStatus::not_found);
+        QVERIFY(app.status.status_after_id);
+        fixture.time.advance(2000);
+        QCOMPARE(app.widgets.status_label->text(), QString("Press START to begin"));
+    }
+
+    void while_running_the_restore_shows_the_session() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        AppFixture::type(app.widgets.category_entry, "Project");
+        AppFixture::click(app.widgets.start_button);
+        fixture.time.advance(3000);
+        show_temporary_status(app, "⚠️ something", "#091580", "Press START to begin", "red");
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
+        QCOMPARE(text_colour(app), QColor("black"));
+    }
+
+    void a_log_store_failure_in_a_handler_becomes_a_message() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        run_guarded(app, [] { throw LogStoreError("Permission denied"); });
+        QCOMPARE(app.widgets.status_label->text(), QString("❌ Permission denied"));
+        QCOMPARE(text_colour(app), QColor("#BA0606"));
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
+
+        // Anything else is swallowed without a word.
+        run_guarded(app, [] { throw std::runtime_error("unexpected"); });
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
+    }
+
+    void a_failing_tick_still_comes_back() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        tick_runs = 0;
+        failing_tick(app);
+        fixture.time.advance(3 * 700);
+        QCOMPARE(tick_runs, 4);
+        QCOMPARE(app.widgets.status_label->text(), QString("❌ Input/output error"));
+    }
+
+    void an_over_long_message_reads_from_its_first_word() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        app.widgets.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.widgets.window));
+        const QString name(75, QChar('W'));
+        AppFixture::type(app.widgets.category_entry, name);
+        start_timer(app);
+        fixture.time.advance(2000);
+        stop_timer(app);
+
+        const QString saved = "Session saved: 00:00:02 to " + name;
+        QCOMPARE(app.widgets.status_label->text(), saved);
+        auto* label = dynamic_cast<ElidedLabel*>(app.widgets.status_label);
+        QVERIFY(label);
+        QVERIFY(label->fontMetrics().horizontalAdvance(saved) > label->width());
+        const QString shown = label->shown_text();
+        QVERIFY(shown.startsWith("Session saved: 00:00:02 to WWW"));
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+
+        // A message that fits is drawn whole.
+        fixture.time.advance(TEMPORARY_STATUS_MS);
+        QCOMPARE(label->shown_text(), QString("Press START to begin"));
+    }
+};
+
+QTEST_MAIN(TestStatusLine)
+#include "test_status_line.moc"

@@ -1,0 +1,116 @@
+// A log file that cannot be read, during a search, a refresh and a row selection. Runs under
+// the LD_PRELOAD fault library, which fails every open of one file.
+#include "app_state.h"
+#include "session_table.h"
+#include "support/app_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <dlfcn.h>
+
+using namespace pellomar;
+using pellomar::test::AppFixture;
+
+namespace {
+
+const QByteArray WORK = "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
+                        "TOTAL: 01:00:00\n";
+const QByteArray PLAY = "03-03-25 20:00:00 | 03-03-25 20:10:00 | TIME: 00:10:00\n"
+                        "TOTAL: 00:10:00\n";
+const QString CANNOT_READ = QStringLiteral("❌ Cannot read Work.txt: Permission denied");
+
+// Every open of the file fails while this lives.
+struct Unreadable {
+    explicit Unreadable(const QString& path) {
+        qputenv("PELLOMAR_FAULT_DIR", path.toUtf8());
+        qputenv("PELLOMAR_FAULTS", "open:1+:EACCES");
+    }
+    ~Unreadable() {
+        qunsetenv("PELLOMAR_FAULTS");
+        qunsetenv("PELLOMAR_FAULT_DIR");
+    }
+    Unreadable(const Unreadable&) = delete;
+    Unreadable& operator=(const Unreadable&) = delete;
+};
+
+QStringList table_names(const App& app) {
+    QStringList names;
+    for (const TableEntry& entry : table_entries(app.widgets.tree))
+        names.append(entry.log_name);
+    return names;
+}
+
+QColor status_colour(const App& app) {
+    return app.widgets.status_label->palette().color(QPalette::WindowText);
+}
+
+void search(App& app, const QString& name) {
+    app.widgets.category_entry->clear();
+    AppFixture::type(app.widgets.category_entry, name);
+    AppFixture::click(app.widgets.search_button);
+}
+
+} // namespace
+
+class TestNavigationFaults : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(dlsym(RTLD_DEFAULT, "pellomar_fault_hits"), "the fault library is not preloaded");
+    }
+
+    void a_search_keeps_what_it_showed() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", WORK);
+        fixture.write_log("Play.txt", PLAY);
+        App& app = fixture.start();
+        search(app, "Play");
+        const Unreadable unreadable(fixture.log_path("Work"));
+
+        search(app, "Work");
+        QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
+        QCOMPARE(status_colour(app), QColor("#BA0606"));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:10:00"));
+        QCOMPARE(table_names(app), QStringList{"Play"});
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(), QString("Press START to begin"));
+    }
+
+    void a_refresh_shows_every_readable_log() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", WORK);
+        fixture.write_log("Play.txt", PLAY);
+        App& app = fixture.start();
+        search(app, "Work");
+        const Unreadable unreadable(fixture.log_path("Work"));
+
+        app.widgets.refresh_table_action->trigger();
+        QCOMPARE(app.widgets.status_label->text(), QString("✅ Table refreshed"));
+        QCOMPARE(table_names(app), QStringList{"Play"});
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 2"));
+    }
+
+    void a_row_selection_changes_nothing_but_the_status() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", WORK);
+        fixture.write_log("Play.txt", PLAY);
+        App& app = fixture.start();
+        QCOMPARE(table_names(app), (QStringList{"Play", "Work"}));
+        const Unreadable unreadable(fixture.log_path("Work"));
+
+        QTreeWidgetItem* work = app.widgets.tree->topLevelItem(1);
+        QTest::mouseClick(app.widgets.tree->viewport(), Qt::LeftButton, {},
+                          app.widgets.tree->visualItemRect(work).center());
+        QCOMPARE(app.widgets.tree->currentItem(), work);
+        QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
+        QCOMPARE(app.widgets.category_entry->text(), QString());
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:10:00"));
+    }
+};
+
+QTEST_MAIN(TestNavigationFaults)
+#include "test_navigation_faults.moc"

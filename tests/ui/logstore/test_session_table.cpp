@@ -1,0 +1,153 @@
+// The session table on screen: its look, the loads and the entry put at the top.
+#include "app_state.h"
+#include "session_table.h"
+#include "support/app_fixture.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace pellomar;
+using pellomar::test::AppFixture;
+
+namespace {
+
+// n sessions of one log, stopped one minute apart on 01-03-25 from 10:00 on.
+QByteArray sessions(int n, int first_minute = 0) {
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i) {
+        const int minute = first_minute + i;
+        const QByteArray stop = QStringLiteral("01-03-25 %1:%2:00")
+                                    .arg(10 + minute / 60, 2, 10, QLatin1Char('0'))
+                                    .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        bytes += "01-03-25 09:00:00 | " + stop + " | TIME: 00:00:01\n";
+    }
+    return bytes + "TOTAL: 00:00:00\n";
+}
+
+} // namespace
+
+class TestSessionTable : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void look() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", sessions(20));
+        QTreeWidget* tree = fixture.start().widgets.tree;
+
+        QCOMPARE(tree->columnCount(), 4);
+        QVERIFY(!tree->rootIsDecorated());
+        const int widths[] = {180, 165, 165, 110};
+        const char* headings[] = {"LOG NAME", "STARTED", "STOPPED", "DURATION"};
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(tree->columnWidth(column), widths[column]);
+            QCOMPARE(tree->header()->sectionResizeMode(column), QHeaderView::Fixed);
+            QCOMPARE(tree->headerItem()->text(column), QString(headings[column]));
+            QCOMPARE(tree->headerItem()->background(column).color(), QColor("#CBCFFA"));
+            QCOMPARE(tree->headerItem()->font(column).pointSize(), 11);
+            QVERIFY(tree->headerItem()->font(column).bold());
+            QCOMPARE(tree->topLevelItem(0)->textAlignment(column), int(Qt::AlignCenter));
+        }
+        QCOMPARE(tree->font().family(), QString("Calibri"));
+        QCOMPARE(tree->font().pointSize(), 10);
+
+        // Eight rows of 23 pixels fill the view; the bar reaches the other twelve.
+        QCOMPARE(tree->visualItemRect(tree->topLevelItem(0)).height(), TABLE_ROW_HEIGHT);
+        QCOMPARE(tree->viewport()->height(), TABLE_VISIBLE_ROWS * TABLE_ROW_HEIGHT);
+        QVERIFY(tree->verticalScrollBar()->isVisible());
+        QCOMPARE(tree->verticalScrollBar()->maximum(), 20 - TABLE_VISIBLE_ROWS);
+        tree->verticalScrollBar()->setValue(5);
+        QCOMPARE(tree->itemAt(1, 1), tree->topLevelItem(5));
+        tree->scrollToItem(tree->topLevelItem(19));
+        QCOMPARE(tree->verticalScrollBar()->value(), 12);
+    }
+
+    void loading_all_logs_orders_newest_first_without_a_focus_row() {
+        AppFixture fixture;
+        fixture.write_log("Old.txt", "31-12-24 23:00:00 | 31-12-24 23:59:59 | TIME: 3599s\n");
+        fixture.write_log("New.txt", "05-01-25 08:00:00 | 05-01-25 09:00:00 | TIME: 1:0:0\n");
+        fixture.write_log("Work.TXT", "05-01-25 08:00:00 | 06-01-25 09:00:00 | TIME: 1:0:0\n");
+        App& app = fixture.start();
+        QCOMPARE(table_entries(app.widgets.tree),
+                 (std::vector<TableEntry>{
+                     {"New", "05-01-25 08:00:00", "05-01-25 09:00:00", "01:00:00"},
+                     {"Old", "31-12-24 23:00:00", "31-12-24 23:59:59", "00:59:59"}}));
+        QVERIFY(!app.widgets.tree->currentItem());
+        QVERIFY(app.widgets.tree->selectedItems().isEmpty());
+
+        // A row touched before the next load is forgotten by it.
+        app.widgets.tree->setCurrentItem(app.widgets.tree->topLevelItem(1));
+        load_all_logs(app);
+        QVERIFY(!app.widgets.tree->currentItem());
+        QVERIFY(app.widgets.tree->selectedItems().isEmpty());
+    }
+
+    void an_entry_at_the_top_goes_above_a_full_load() {
+        AppFixture fixture;
+        fixture.write_log("A.txt", sessions(300));
+        fixture.write_log("B.txt", sessions(300, 300));
+        App& app = fixture.start();
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), MAX_TABLE_ROWS);
+        app.widgets.tree->setCurrentItem(app.widgets.tree->topLevelItem(3));
+        QTreeWidgetItem* selected = app.widgets.tree->currentItem();
+
+        const TableEntry entry{"C", "05-03-25 14:07:09", "05-03-25 14:08:14", "00:01:05"};
+        put_entry_at_top(app, entry);
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), MAX_TABLE_ROWS + 1);
+        QCOMPARE(table_entries(app.widgets.tree).front(), entry);
+        QCOMPARE(app.widgets.tree->currentItem(), selected);
+        QCOMPARE(app.widgets.tree->selectedItems(), QList<QTreeWidgetItem*>{selected});
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->textAlignment(2), int(Qt::AlignCenter));
+        QCOMPARE(app.widgets.tree->visualItemRect(app.widgets.tree->topLevelItem(0)).height(),
+                 TABLE_ROW_HEIGHT);
+    }
+
+    void a_log_name_too_long_for_its_cell_shows_whole_as_a_tooltip() {
+        const QString long_name =
+            "Quarterly report for the regional marketing and communications department";
+        AppFixture fixture;
+        fixture.write_log(long_name + ".txt", sessions(1));
+        fixture.write_log("Work.txt", sessions(1, 1));
+        App& app = fixture.start();
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->text(0), QString("Work"));
+        QVERIFY(app.widgets.tree->topLevelItem(0)->toolTip(0).isEmpty());
+        QCOMPARE(app.widgets.tree->topLevelItem(1)->toolTip(0), long_name);
+
+        put_entry_at_top(app, {long_name, "05-03-25 14:07:09", "05-03-25 14:08:14", "00:01:05"});
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->toolTip(0), long_name);
+        // The times always fit.
+        QVERIFY(app.widgets.tree->topLevelItem(0)->toolTip(1).isEmpty());
+    }
+
+    void loading_one_log_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("the typed name, trimmed") << "  Work  " << QStringList{"Work", "Work"};
+        QTest::newRow("empty gives all logs") << "  " << QStringList{"Work", "Home", "Work"};
+        QTest::newRow("a log without a file gives none") << "Play" << QStringList{};
+        QTest::newRow("a refused name gives none") << "../Work" << QStringList{};
+    }
+    void loading_one_log() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, names);
+        AppFixture fixture;
+        fixture.write_log("Work.txt", "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
+                                      "03-03-25 09:00:00 | 03-03-25 10:00:00 | TIME: 01:00:00\n");
+        fixture.write_log("Home.txt", "02-03-25 09:00:00 | 02-03-25 10:00:00 | TIME: 01:00:00\n");
+        App& app = fixture.start();
+        app.widgets.category_entry->setText(typed);
+        load_table(app);
+        QStringList shown;
+        for (const TableEntry& entry : table_entries(app.widgets.tree))
+            shown << entry.log_name;
+        QCOMPARE(shown, names);
+        QVERIFY(!app.widgets.tree->currentItem());
+    }
+};
+
+QTEST_MAIN(TestSessionTable)
+#include "test_session_table.moc"

@@ -1,0 +1,273 @@
+// START, the timer tick and STOP, driven through the main window's widgets.
+#include "app_state.h"
+#include "session_controller.h"
+#include "session_table.h"
+#include "support/app_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace pellomar;
+using pellomar::test::AppFixture;
+
+namespace {
+
+// The mode bits themselves: WriteUser says what root may do, which is everything.
+const QFileDevice::Permissions WRITE_BITS =
+    QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+
+bool write_protected(const QString& path) {
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & WRITE_BITS);
+}
+
+QColor text_colour(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QColor button_colour(const QPushButton* button) {
+    return button->palette().color(QPalette::Button);
+}
+
+void start_session(AppFixture& fixture, const QString& name) {
+    AppFixture::type(fixture.app().widgets.category_entry, name);
+    AppFixture::click(fixture.app().widgets.start_button);
+}
+
+} // namespace
+
+class TestSessionController : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void session_road_end_to_end() {
+        AppFixture fixture;
+        App& app = fixture.start();
+
+        start_session(fixture, "Project");
+        QVERIFY(app.session.running);
+        QCOMPARE(app.session.current_category, QString("Project"));
+        QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
+        QVERIFY(!app.widgets.start_button->isEnabled());
+        QVERIFY(!app.widgets.category_entry->isEnabled());
+        QVERIFY(!app.widgets.search_button->isEnabled());
+        QVERIFY(app.widgets.stop_button->isEnabled());
+        QCOMPARE(button_colour(app.widgets.start_button), QColor("lightgray"));
+        QCOMPARE(button_colour(app.widgets.stop_button), QColor("red"));
+        QCOMPARE(app.widgets.stop_button->palette().color(QPalette::ButtonText), QColor("white"));
+        QFile config(QDir(fixture.appdata()).filePath("Pellomar/config.txt"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), QByteArray("Project"));
+
+        fixture.time.advance(65 * 1000);
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:01:05"));
+        // Nothing is written before STOP.
+        QVERIFY(!QFileInfo::exists(fixture.log_path("Project")));
+
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(fixture.read_log("Project"),
+                 QByteArray("05-03-25 14:07:09 | 05-03-25 14:08:14 | TIME: 00:01:05\n"
+                            "TOTAL: 00:01:05\n"));
+        QVERIFY(write_protected(fixture.log_path("Project")));
+        QCOMPARE(table_entries(app.widgets.tree).front(),
+                 (TableEntry{"Project", "05-03-25 14:07:09", "05-03-25 14:08:14", "00:01:05"}));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:01:05"));
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 1"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 1"));
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:00"));
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:05 to Project"));
+        QCOMPARE(text_colour(app.widgets.status_label), QColor("#1E7912"));
+        QVERIFY(!app.session.running);
+        QVERIFY(!app.session.start_time);
+        QVERIFY(app.widgets.start_button->isEnabled());
+        QVERIFY(app.widgets.category_entry->isEnabled());
+        QVERIFY(app.widgets.search_button->isEnabled());
+        QCOMPARE(app.widgets.category_entry->text(), QString("Project"));
+        QCOMPARE(button_colour(app.widgets.start_button), QColor("#40DC35"));
+        QCOMPARE(button_colour(app.widgets.stop_button), QColor("lightgray"));
+
+        fixture.time.advance(2499);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:05 to Project"));
+        fixture.time.advance(1);
+        QCOMPARE(app.widgets.status_label->text(), QString("Press START to begin"));
+        QCOMPARE(text_colour(app.widgets.status_label), QColor("black"));
+    }
+
+    void start_takes_the_log_name_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("blanks trimmed, then the trailing dot") << "  Project. "
+                                                               << "Project";
+        QTest::newRow("a blank left bare by the dots stays") << "a .."
+                                                             << "a ";
+        QTest::newRow("dots inside stay") << "v1.2"
+                                          << "v1.2";
+        QTest::newRow("emoji are part of a name") << "Café ☕"
+                                                  << "Café ☕";
+    }
+    void start_takes_the_log_name() {
+        QFETCH(QString, typed);
+        QFETCH(QString, log);
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, typed);
+        QVERIFY(app.session.running);
+        QCOMPARE(app.session.current_category, log);
+        AppFixture::click(app.widgets.stop_button);
+        QVERIFY(fixture.read_log(log).startsWith("05-03-25 14:07:09 | 05-03-25 14:07:09 | "));
+    }
+
+    void start_refuses_a_name_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString required = "❌ Log name is required to start!";
+        const QString invalid = "❌ Invalid characters in log name!";
+        QTest::newRow("nothing typed") << "" << required;
+        QTest::newRow("only blanks") << "   " << required;
+        QTest::newRow("only dots") << "..." << required;
+        QTest::newRow("dots between blanks") << "  ...  " << required;
+        QTest::newRow("a slash") << "a/b" << invalid;
+        QTest::newRow("a colon") << "C:work" << invalid;
+        QTest::newRow("a backslash") << "..\\up" << invalid;
+        QTest::newRow("a device name of Windows") << "nul" << invalid;
+    }
+    void start_refuses_a_name() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, typed);
+
+        QVERIFY(!app.session.running);
+        QVERIFY(!app.session.start_time);
+        QCOMPARE(app.widgets.status_label->text(), message);
+        QCOMPARE(text_colour(app.widgets.status_label), QColor("#BA0606"));
+        QVERIFY(app.widgets.start_button->isEnabled());
+        QVERIFY(app.widgets.category_entry->isEnabled());
+        QVERIFY(QDir(fixture.log_folder()).isEmpty());
+        QVERIFY(!QFileInfo::exists(app.storage.CONFIG_FILE));
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
+    }
+
+    void start_shows_the_stored_total_of_its_log() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
+                                      "TOTAL: 01:00:00\n");
+        fixture.write_log("Other.txt", "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:05\n"
+                                       "TOTAL: 00:00:05\n");
+        App& app = fixture.start();
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:00:05"));
+        start_session(fixture, "Work");
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:00:00"));
+        // The table is not reloaded at START.
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 2);
+    }
+
+    void a_day_long_session_carries_a_day_part() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, "Marathon");
+        fixture.time.set_clock(pellomar::test::default_start().addSecs(25 * 3600 + 1));
+        fixture.time.advance(TIMER_TICK_MS);
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 1d 01:00:01"));
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(fixture.read_log("Marathon"),
+                 QByteArray("05-03-25 14:07:09 | 06-03-25 15:07:10 | TIME: 1d 01:00:01\n"
+                            "TOTAL: 1d 01:00:01\n"));
+        QCOMPARE(table_entries(app.widgets.tree).front().duration, QString("1d 01:00:01"));
+    }
+
+    void clock_set_back_shows_zero_elapsed() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, "Project");
+        fixture.time.advance(3000);
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:03"));
+        fixture.time.set_clock(pellomar::test::default_start().addSecs(-3600));
+        fixture.time.advance(TIMER_TICK_MS);
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:00"));
+    }
+
+    void timer_counts_from_the_start_not_by_ticks() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, "Project");
+        // A busy moment: the clock runs on while no tick comes.
+        fixture.time.set_clock(pellomar::test::default_start().addSecs(42));
+        fixture.time.advance(TIMER_TICK_MS);
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:42"));
+    }
+
+    void stop_while_idle_changes_nothing() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        AppFixture::type(app.widgets.category_entry, "Project");
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
+        QCOMPARE(button_colour(app.widgets.stop_button), QColor("#C6C6C6"));
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
+        QVERIFY(QDir(fixture.log_folder()).isEmpty());
+        QCOMPARE(fixture.time.pending(), 3); // the clock, the timer and autosave ticks, no restore
+    }
+
+    void two_sessions_in_one_second_are_two_lines() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, "Quick");
+        fixture.time.advance(200);
+        AppFixture::click(app.widgets.stop_button);
+        AppFixture::click(app.widgets.start_button);
+        fixture.time.advance(200);
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(fixture.read_log("Quick"),
+                 QByteArray("05-03-25 14:07:09 | 05-03-25 14:07:09 | TIME: 00:00:00\n"
+                            "05-03-25 14:07:09 | 05-03-25 14:07:09 | TIME: 00:00:00\n"
+                            "TOTAL: 00:00:00\n"));
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 2);
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 2"));
+    }
+
+    void entry_is_locked_while_running() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, "Project");
+        QVERIFY(!app.widgets.category_entry->hasFocus());
+        AppFixture::type(app.widgets.category_entry, "xyz");
+        QTest::keyClick(app.widgets.category_entry, Qt::Key_Backspace);
+        QCOMPARE(app.widgets.category_entry->text(), QString("Project"));
+        QCOMPARE(app.widgets.category_entry->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(app.widgets.category_entry->palette().color(QPalette::Disabled, QPalette::Base),
+                 QColor("#E5E5E5"));
+        // Nor can a second START replace the running session.
+        start_timer(app);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
+
+        AppFixture::click(app.widgets.stop_button);
+        QVERIFY(app.widgets.category_entry->isEnabled());
+        QVERIFY(app.widgets.category_entry->contextMenuPolicy() != Qt::NoContextMenu);
+    }
+
+    void stop_removes_the_autosave_file() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(fixture, "Project");
+        QFile autosave(app.storage.AUTOSAVE_FILE);
+        QVERIFY(autosave.open(QIODevice::WriteOnly));
+        autosave.write("Project\n05-03-25 14:07:09\n05-03-25 14:08:09\n00:01:00\n");
+        autosave.close();
+        AppFixture::click(app.widgets.stop_button);
+        QVERIFY(!QFileInfo::exists(app.storage.AUTOSAVE_FILE));
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:00 to Project"));
+    }
+};
+
+QTEST_MAIN(TestSessionController)
+#include "test_session_controller.moc"

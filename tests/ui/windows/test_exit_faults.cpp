@@ -1,0 +1,55 @@
+// "💾 STOP, SAVE & EXIT" when the session cannot be written. Runs under the LD_PRELOAD fault
+// library.
+#include "app_state.h"
+#include "support/app_fixture.h"
+#include "support/faults.h"
+#include "support/log_fixture.h"
+#include "support/message_windows.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace pellomar;
+using namespace pellomar::test;
+
+class TestExitFaults : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QVERIFY2(fault_library_loaded(), "the fault library is not preloaded"); }
+
+    void a_session_that_cannot_be_saved_keeps_the_program_running() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        AppFixture::type(app.widgets.category_entry, "Project");
+        AppFixture::click(app.widgets.start_button);
+        fixture.time.advance(65 * 1000);
+        const QByteArray autosave = read_bytes(app.storage.AUTOSAVE_FILE);
+        request_close(app);
+        {
+            Faults full(fixture.log_folder(), "write:1+:ENOSPC");
+            press(message_window(app, "running_exit_warning"), "save_exit_button");
+            QVERIFY(fault_hits() > 0);
+        }
+        QVERIFY(app.widgets.window && app.widgets.window->isVisible());
+        QVERIFY(!message_window(app, "running_exit_warning"));
+        QVERIFY(app.session.running);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("❌ Session not saved: No space left on device"));
+        QVERIFY(!QFile::exists(fixture.log_path("Project")));
+        QCOMPARE(read_bytes(app.storage.AUTOSAVE_FILE), autosave);
+
+        // The session is still there to save, and the next request says so.
+        request_close(app);
+        press(message_window(app, "running_exit_warning"), "save_exit_button");
+        QVERIFY(!app.widgets.window);
+        QCOMPARE(fixture.read_log("Project"),
+                 QByteArray("05-03-25 14:07:09 | 05-03-25 14:08:14 | TIME: 00:01:05\n"
+                            "TOTAL: 00:01:05\n"));
+    }
+};
+
+QTEST_MAIN(TestExitFaults)
+#include "test_exit_faults.moc"
