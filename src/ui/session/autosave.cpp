@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "autosave_file.h"
 #include "guard.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_store_error.h"
 #include "look.h"
@@ -52,7 +53,7 @@ void recover(App& app, MessageWindow* window, bool open_log, QString& stored_in)
         append_session_line(path, line);
     stored_in = record.log_name;
     // 7. The log's total.
-    show_total(app, calculate_total(path));
+    show_total(app, calculate_total(path, app.log_cache));
     // 8. The entry on top of the table, once also when a save is pressed again.
     const TableEntry entry{record.log_name, record.start, record.stop, record.duration};
     const std::vector<TableEntry> shown = table_entries(app.widgets.tree);
