@@ -1,12 +1,14 @@
 #include "file_identity.h"
 
 #include <QFile>
+#include <cerrno>
 #include <chrono>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +121,47 @@ std::optional<FileIdentity> OpenFolder::identity(const QString& path) const {
     }
 #endif
     return file_identity(path);
+}
+
+std::optional<std::vector<IdentifiedFile>> regular_files_in(const QString& folder,
+                                                            QLatin1String suffix) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    Q_UNUSED(suffix);
+    return std::nullopt;
+#else
+    DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    const QString prefix = folder + QLatin1Char('/');
+    std::vector<IdentifiedFile> files;
+    bool failed = false;
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = ::readdir(dir);
+        if (!entry) {
+            failed = errno != 0;
+            break;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.endsWith(suffix, Qt::CaseSensitive))
+            continue;
+        // Asked under the decoded name, as any other reader opens it.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), QFile::encodeName(name).constData(), &st, 0) != 0) {
+            if (errno == ENOENT)
+                continue; // gone meanwhile, or a link to nothing
+            failed = true;
+            break;
+        }
+        if (std::optional<FileIdentity> identity = identity_of_stat(st))
+            files.push_back({prefix + name, identity});
+    }
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return files;
+#endif
 }
 
 qint64 file_system_now_ns() {

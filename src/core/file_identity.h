@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <vector>
 
 class QFile;
 
@@ -45,6 +46,17 @@ class OpenFolder {
     QString prefix_;
     int fd_ = -1;
 };
+
+struct IdentifiedFile {
+    QString path;
+    std::optional<FileIdentity> identity;
+};
+
+// The regular files (or links to them) of the folder whose names end with suffix exactly, each
+// with its identity, from one question per entry. nullopt when the folder cannot be read so,
+// or not on this system: the caller then lists it the ordinary way, errors and all.
+std::optional<std::vector<IdentifiedFile>> regular_files_in(const QString& folder,
+                                                            QLatin1String suffix);
 
 // The system's time in nanoseconds since the epoch, the clock file times are taken from.
 qint64 file_system_now_ns();

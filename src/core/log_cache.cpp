@@ -28,13 +28,19 @@ log_bytes::LineBlockReader& LogCache::Pass::reader() {
 }
 
 LogFigures LogCache::figures(const QString& path, Pass& pass) {
-    if (const auto found = entries_.find(path); found != entries_.end()) {
-        if (as_kept(pass.folder_.identity(path)) == found->identity) {
+    if (!entries_.contains(path))
+        return read(path, pass.reader(), scan_figures);
+    return figures({path, pass.folder_.identity(path)}, pass);
+}
+
+LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
+    if (const auto found = entries_.find(file.path); found != entries_.end()) {
+        if (as_kept(file.identity) == found->identity) {
             found->used = generation_;
             return found->figures;
         }
     }
-    return read(path, pass.reader(), scan_figures);
+    return read(file.path, pass.reader(), scan_figures);
 }
 
 LogFigures LogCache::read(const QString& path, log_bytes::LineBlockReader& reader,
@@ -85,15 +91,23 @@ struct FolderFigures {
 };
 
 FolderFigures folder_figures(const QString& log_folder, LogCache& cache) {
-    const QStringList paths = list_log_files(log_folder);
-    FolderFigures folder;
-    folder.logs = paths.size();
     LogCache::Pass pass(log_folder);
-    for (const QString& path : paths) {
+    std::optional<std::vector<IdentifiedFile>> files =
+        regular_files_in(log_folder, QLatin1String(".txt"));
+    if (!files) {
+        // The ordinary listing, with its errors: a folder that cannot be listed never reads
+        // as one without logs.
+        files.emplace();
+        for (const QString& path : list_log_files(log_folder))
+            files->push_back({path, std::nullopt});
+    }
+    FolderFigures folder;
+    folder.logs = qint64(files->size());
+    for (const IdentifiedFile& file : *files) {
         // A log that cannot be read is passed over whole, as a fresh reading does.
         LogFigures figures;
         try {
-            figures = cache.figures(path, pass);
+            figures = file.identity ? cache.figures(file, pass) : cache.figures(file.path, pass);
         } catch (const LogStoreError&) {
             continue;
         }

@@ -48,6 +48,9 @@ class LogCache {
     // Throws LogStoreError when the file cannot be read; nothing is kept for it then.
     LogFigures figures(const QString& path, Pass& pass);
 
+    // The same, for a file whose identity was just asked.
+    LogFigures figures(const IdentifiedFile& file, Pass& pass);
+
     // Reads the log at path with scan, whatever is kept, and keeps the figures.
     LogFigures read(const QString& path, log_bytes::LineBlockReader& reader, const BlockScan& scan);
 

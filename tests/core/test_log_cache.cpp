@@ -291,6 +291,43 @@ class TestLogCache : public QObject {
         QCOMPARE(cache.files_read(), qint64(read_again ? 2 : 1));
     }
 
+    // The tick asks each entry once for both what it is and its identity; it must find the
+    // same logs as the ordinary listing.
+    void the_walk_finds_the_logs_the_listing_finds() {
+        QTemporaryDir temporary;
+        const QDir dir(temporary.path());
+        write_bytes(log_path(dir, "a"), session(1));
+        write_bytes(dir.filePath(".hidden.txt"), session(2));
+        write_bytes(dir.filePath("Work.TXT"), session(4));
+        write_bytes(dir.filePath("notes.md"), session(8));
+        write_bytes(dir.filePath("Work.txt.Ab12Cd"), session(16));
+        QVERIFY(dir.mkdir("folder.txt"));
+#ifdef Q_OS_UNIX
+        QVERIFY(QFile::link(log_path(dir, "a"), log_path(dir, "link")));
+        QVERIFY(QFile::link(dir.filePath("nothing"), log_path(dir, "dangling")));
+        QVERIFY(QFile::link(dir.filePath("folder.txt"), log_path(dir, "to folder")));
+        QVERIFY(QFile::link("/dev/null", log_path(dir, "device")));
+        QVERIFY(QFile::link(log_path(dir, "loop"), log_path(dir, "loop")));
+#endif
+        LogCache cache;
+        QCOMPARE(cached_reading(dir, cache), fresh_reading(dir));
+        const auto files = regular_files_in(dir.path(), QLatin1String(".txt"));
+#ifdef Q_OS_WIN
+        QVERIFY(!files);
+        QSKIP("Windows lists the ordinary way");
+#endif
+        QVERIFY(files);
+        QStringList walked;
+        for (const IdentifiedFile& file : *files) {
+            QVERIFY(file.identity);
+            walked << file.path;
+        }
+        walked.sort();
+        QStringList listed = list_log_files(dir.path());
+        listed.sort();
+        QCOMPARE(walked, listed);
+    }
+
     void random_edits_never_show_a_stale_result() {
         std::mt19937 random(1512);
         const auto pick = [&](int n) { return int(random() % unsigned(n)); };
