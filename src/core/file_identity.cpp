@@ -148,12 +148,10 @@ std::optional<std::vector<IdentifiedFile>> regular_files_in(const QString& folde
             continue;
         // Asked under the decoded name, as any other reader opens it.
         struct stat st;
-        if (::fstatat(::dirfd(dir), QFile::encodeName(name).constData(), &st, 0) != 0) {
-            if (errno == ENOENT)
-                continue; // gone meanwhile, or a link to nothing
-            failed = true;
-            break;
-        }
+        // One that cannot be asked (gone meanwhile, a link to nothing or to itself) is no
+        // regular file to any reader either.
+        if (::fstatat(::dirfd(dir), QFile::encodeName(name).constData(), &st, 0) != 0)
+            continue;
         if (std::optional<FileIdentity> identity = identity_of_stat(st))
             files.push_back({prefix + name, identity});
     }
