@@ -1,5 +1,12 @@
+// FILE_BASIC_INFO and GetFileInformationByHandleEx came with Vista.
+#if defined(_WIN32) && (!defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600)
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#endif
+
 #include "file_identity.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <chrono>
@@ -67,7 +74,7 @@ std::optional<FileIdentity> file_identity(const QString& path) {
 #ifdef Q_OS_WIN
     // Attributes only: no sharing violation with a writer, and links are followed.
     const HANDLE handle =
-        CreateFileW(reinterpret_cast<const wchar_t*>(QString(path).replace('/', '\\').utf16()),
+        CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
                     FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -99,7 +106,8 @@ std::optional<FileIdentity> file_identity(const QFile& file) {
 
 OpenFolder::OpenFolder(const QString& path) : prefix_(path + QLatin1Char('/')) {
 #ifndef Q_OS_WIN
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!path.isEmpty())
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
 }
 

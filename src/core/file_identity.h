@@ -31,7 +31,8 @@ std::optional<FileIdentity> file_identity(const QString& path);
 std::optional<FileIdentity> file_identity(const QFile& file);
 
 // A folder held open while many of its files are asked about, so that the system walks the
-// folder's path once instead of once per file. Where it cannot be held, asks by full path.
+// folder's path once instead of once per file. Where it cannot be held (or the path is empty),
+// asks by full path.
 class OpenFolder {
   public:
     explicit OpenFolder(const QString& path);

@@ -134,7 +134,7 @@ qint64 calculate_total(const QString& path, LogCache& cache) {
         cache.forget(path);
         return 0;
     }
-    LogCache::Pass pass(QFileInfo(path).path());
+    LogCache::Pass pass;
     return cache.figures(path, pass).total_own;
 }
 

@@ -34,6 +34,8 @@ class LogCache {
     class Pass {
       public:
         explicit Pass(const QString& log_folder) : folder_(log_folder) {}
+        // For one log: asked by its full path.
+        Pass() : folder_(QString()) {}
 
       private:
         friend class LogCache;
