@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 exec build/bench/bench/pellomar_bench "$@"

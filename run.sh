@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Pellomar (Release) and launches it.
+# Installs what running needs if missing, builds the program alone (Release) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,8 +12,8 @@ if [[ "$system" != Darwin && "$system" != MINGW* && "$system" != MSYS* &&
     exit 1
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target pellomar
 
 exec build/release/src/pellomar "$@"

@@ -149,6 +149,17 @@ void baseline_copy(benchmark::State& state) {
     }
 }
 
+// What the append pays after its rename so that the rename outlasts a power cut; part of the
+// append's own time below, shown on its own.
+void folder_sync(benchmark::State& state) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(append_path).absolutePath());
+    for (auto _ : state) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // The whole append as STOP does it: clear read-only, append and rewrite, set read-only.
 void append(benchmark::State& state) {
     const QString line = bench::sample_session_line();
@@ -252,6 +263,7 @@ int main(int argc, char** argv) {
              {"touch_one", touch_one},
              {"compact_tick_one_changed", compact_tick_one_changed},
              {"baseline_copy", baseline_copy},
+             {"folder_sync", folder_sync},
              {"append", append}}) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
@@ -293,6 +305,8 @@ int main(int argc, char** argv) {
                 tick_changed * 1e3, r_tick_changed);
     std::printf("  baseline_copy      %8.2f ms\n", copy * 1e3);
     std::printf("  append             %8.2f ms  %.2fx\n", time_of("append") * 1e3, r_append);
+    std::printf("  of it folder_sync  %8.2f ms  %.2fx of the baseline\n",
+                time_of("folder_sync") * 1e3, time_of("folder_sync") / copy);
     bool all_ok = true;
     if (bench::alloc_meter_available()) {
         std::printf("  table_load peak extra heap: %lld KB at %lld sessions, %lld KB at %lld\n",

@@ -74,8 +74,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Calibri's metric twin and the colour emoji the windows are drawn with.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-crosextra-carlito, fonts-noto-color-emoji")
+    # Calibri's metric twin and the colour emoji the windows are drawn with; xdg-open, without
+    # which opening a log file, the log folder or the readme does nothing at all.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-crosextra-carlito, fonts-noto-color-emoji, xdg-utils")
 endif()
 
 include(CPack)

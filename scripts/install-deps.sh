@@ -1,26 +1,47 @@
 #!/usr/bin/env bash
-# The one list of Debian packages Pellomar needs to build, test, benchmark and look right.
-# Installs only what is missing; does nothing when everything is present.
+# The Debian packages Pellomar needs, in two lists: `run` (build, run and look right) and `test`
+# (the run list and what the tests, checks and benchmark add; the default). Installs only what
+# is missing; does nothing when everything is present.
 set -euo pipefail
 
-PACKAGES=(
+# What building and running Pellomar needs: ./run.sh.
+RUN_PACKAGES=(
     cmake
     ninja-build
     g++
-    pkg-config
     qt6-base-dev
     libgl-dev
+    fonts-crosextra-carlito
+    fonts-noto-color-emoji
+    xdg-utils
+)
+
+# What the tests, the checks, the benchmark and the screenshots need besides: ./test.sh.
+TEST_PACKAGES=(
+    pkg-config
     libbenchmark-dev
     clang
     libclang-rt-14-dev
-    fonts-crosextra-carlito
-    fonts-noto-color-emoji
+    clang-format
+    clang-tidy
     xvfb
     xauth
+    openbox
+    libx11-dev
+    libxtst-dev
     imagemagick
     dpkg-dev
     desktop-file-utils
 )
+
+case "${1:-test}" in
+run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -76,6 +76,9 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
 }
 
 int run(Seams seams) {
+    // A logout must not wait on a box shown before the main window exists.
+    auto before_main_window = std::make_unique<QObject>();
+    end_on_termination_signal(before_main_window.get(), {});
     const std::optional<StorageLocations> locations = storage_locations_from_environment();
     if (!locations) {
         seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
@@ -106,6 +109,7 @@ int run(Seams seams) {
     const std::unique_ptr<App> app = start_up(std::move(seams), *locations);
     listen_for_raise_requests(guard, locations->APPDATA_FOLDER,
                               [&app] { run_guarded(*app, [&] { bring_to_front(*app); }); });
+    before_main_window.reset();
     end_on_termination_signal(*app);
     // 11. The event loop, until the main window is gone.
     return QApplication::exec();

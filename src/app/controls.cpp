@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "session_controller.h"
 #include "session_table.h"
+#include "status_line.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -69,11 +70,12 @@ QLayout* build_top_band(App& app, QWidget* parent) {
     app.widgets.category_entry->setPalette(entry_palette);
     entry_row->addWidget(app.widgets.category_entry);
     entry_row->addSpacing(5);
+    const QString search_blue = QStringLiteral("#30B0FF");
     app.widgets.search_button =
         make_button(parent, QStringLiteral("search_button"), QStringLiteral("🔍 SEARCH"),
-                    calibri(9, true), 12, 0, QStringLiteral("#30B0FF"));
+                    calibri(9, true), 12, 0, search_blue);
     app.widgets.search_button->setFixedHeight(app.widgets.category_entry->sizeHint().height());
-    set_colors(app.widgets.search_button, QStringLiteral("#30B0FF"), QStringLiteral("black"),
+    set_colors(app.widgets.search_button, search_blue, QStringLiteral("black"),
                QStringLiteral("#27293F"), QStringLiteral("white"));
     entry_row->addWidget(app.widgets.search_button);
     entry_row->addStretch(1);
@@ -111,7 +113,7 @@ QLayout* build_button_row(App& app, QWidget* parent) {
     row->addStretch(1);
     app.widgets.start_button =
         make_button(parent, QStringLiteral("start_button"), QStringLiteral("▶ START"),
-                    calibri(12, true), 15, 5, QStringLiteral("#40DC35"));
+                    calibri(12, true), 15, 5, GO_GREEN);
     app.widgets.stop_button =
         make_button(parent, QStringLiteral("stop_button"), QStringLiteral("⏹ STOP"),
                     calibri(12, true), 15, 5, QStringLiteral("#C6C6C6"));
@@ -165,8 +167,7 @@ void build_controls(App& app, QWidget* central) {
     app.widgets.timer_label->setContentsMargins(0, 3, 0, 3);
     column->addWidget(app.widgets.timer_label);
 
-    app.widgets.status_label =
-        new ElidedLabel(QStringLiteral("Enter Log name and press START to begin"), central);
+    app.widgets.status_label = new ElidedLabel(IDLE_TEXT, central);
     app.widgets.status_label->setObjectName(QStringLiteral("status_label"));
     app.widgets.status_label->setFont(calibri(12, true));
     app.widgets.status_label->setAlignment(Qt::AlignCenter);

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Pellomar"));
     // The desktop entry's name: docks and Wayland compositors match the window to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("pellomar"));
+    // Pellomar ends only through its exit confirmation. Left on, closing the last window Qt
+    // counts (a Quick Start window while the compact view shows) would send every other window
+    // a close request.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     pellomar::catch_termination_signals();
     return pellomar::run(pellomar::production_seams());
 }

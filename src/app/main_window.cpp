@@ -45,15 +45,7 @@ QAction* add_action(QMenu* menu, const QString& object_name, const QString& text
 QMenu* add_menu(QMenuBar* menu_bar, const QString& object_name, const QString& title) {
     QMenu* menu = menu_bar->addMenu(title);
     menu->setObjectName(object_name);
-    menu->setFont(calibri(12));
-    menu->setTearOffEnabled(false);
-    QPalette palette = menu->palette();
-    palette.setColor(QPalette::Window, QColor(QStringLiteral("white")));
-    palette.setColor(QPalette::Base, QColor(QStringLiteral("white")));
-    palette.setColor(QPalette::WindowText, QColor(QStringLiteral("black")));
-    palette.setColor(QPalette::Text, QColor(QStringLiteral("black")));
-    palette.setColor(QPalette::ButtonText, QColor(QStringLiteral("black")));
-    menu->setPalette(palette);
+    set_menu_look(menu);
     return menu;
 }
 

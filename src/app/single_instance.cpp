@@ -22,7 +22,8 @@ QString instance_server_name(const QString& appdata_folder) {
 }
 
 InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder) {
-    guard.lock = std::make_unique<QLockFile>(QDir(appdata_folder).filePath("pellomar.lock"));
+    guard.lock =
+        std::make_unique<QLockFile>(QDir(appdata_folder).filePath(QStringLiteral("pellomar.lock")));
     // Held for the whole run, so it never goes stale by age; a dead owner's lock is detected
     // through its process id and taken over by tryLock.
     guard.lock->setStaleLockTime(0);
@@ -34,7 +35,7 @@ InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata
 }
 
 void listen_for_raise_requests(InstanceGuard& guard, const QString& appdata_folder,
-                               std::function<void()> raise) {
+                               const std::function<void()>& raise) {
     const QString name = instance_server_name(appdata_folder);
     // We hold the lock, so any socket of that name is a dead instance's leftover.
     QLocalServer::removeServer(name);

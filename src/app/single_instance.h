@@ -36,7 +36,7 @@ InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata
 
 // Starts answering a second start's request by calling raise (on the event loop).
 void listen_for_raise_requests(InstanceGuard& guard, const QString& appdata_folder,
-                               std::function<void()> raise);
+                               const std::function<void()>& raise);
 
 // Asks the running instance to come to the front; false when it could not be reached.
 bool ask_running_instance_to_raise(const QString& appdata_folder, int timeout_ms = 1000);

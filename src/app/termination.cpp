@@ -47,30 +47,37 @@ void catch_termination_signals() {
         sigaction(signal_number, &action, nullptr);
 }
 
-void end_on_termination_signal(App& app) {
+void end_on_termination_signal(QObject* owner, std::function<void()> last_words) {
     if (signal_pipe[0] < 0)
         return;
-    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, app.widgets.window);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&app] {
-        run_guarded(app, [&app] {
-            char bytes[16];
-            while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
-            }
-            // Up to the second, so the next start recovers all of it.
-            write_autosave(app);
-        });
-        QCoreApplication::exit(0);
-    });
+    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [last_words = std::move(last_words)] {
+                         char bytes[16];
+                         while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
+                         }
+                         if (last_words)
+                             last_words();
+                         // Every loop, not only the main one: a box's exec() returns too.
+                         QCoreApplication::exit(0);
+                     });
 }
 
 #else
 
 void catch_termination_signals() {}
 
-void end_on_termination_signal(App& app) {
-    Q_UNUSED(app);
+void end_on_termination_signal(QObject* owner, std::function<void()> last_words) {
+    Q_UNUSED(owner);
+    Q_UNUSED(last_words);
 }
 
 #endif
+
+void end_on_termination_signal(App& app) {
+    // Up to the second, so the next start recovers all of it.
+    end_on_termination_signal(app.widgets.window,
+                              [&app] { run_guarded(app, [&app] { write_autosave(app); }); });
+}
 
 } // namespace pellomar

@@ -5,6 +5,10 @@
 // elsewhere than on Unix.
 #pragma once
 
+#include <functional>
+
+class QObject;
+
 namespace pellomar {
 
 struct App;
@@ -12,7 +16,11 @@ struct App;
 // As early as possible, before the folders are made: from here on a signal waits in the pipe.
 void catch_termination_signals();
 
-// Once the application stands: a waiting or later signal ends the event loop.
+// While `owner` lives, a waiting or later signal runs `last_words` (if any), then ends every
+// running event loop, a message box's included.
+void end_on_termination_signal(QObject* owner, std::function<void()> last_words);
+
+// Once the application stands: a running session is autosaved first.
 void end_on_termination_signal(App& app);
 
 } // namespace pellomar

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThread>
 #include <cerrno>
@@ -13,8 +12,14 @@
 #include <system_error>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,14 +28,22 @@ namespace pellomar {
 namespace {
 
 #ifdef Q_OS_WIN
-constexpr int SAVE_ATTEMPTS = 5;
+constexpr int RENAME_ATTEMPTS = 5;
 #else
-constexpr int SAVE_ATTEMPTS = 1;
+constexpr int RENAME_ATTEMPTS = 1;
 #endif
 constexpr unsigned long FIRST_RETRY_DELAY_MS = 20;
-constexpr qsizetype LEFTOVER_SUFFIX = 6;
 
-// QSaveFile's own sync at commit ignores errors, so a failing flush to disk is caught here.
+const QString MARKER = QStringLiteral(".pellomar-save-");
+const QString RANDOM_PART = QStringLiteral("XXXXXX");
+// File names are limited to 255 bytes (Linux) or UTF-16 units (Windows); the copy of the
+// target's name inside the temporary name is cut so that marker and random part still fit.
+constexpr qsizetype NAME_BUDGET_BYTES = 255 - 1 - 15 - 6;
+
+QString errno_reason(int error) {
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
 bool sync_to_disk(QFileDevice& file) {
 #ifdef Q_OS_WIN
     return ::_commit(file.handle()) == 0;
@@ -39,15 +52,9 @@ bool sync_to_disk(QFileDevice& file) {
 #endif
 }
 
-struct SaveOutcome {
-    bool saved = false;
-    bool rename_refused = false;
-    QString reason;
-};
-
-// Qt 6.4 can commit after a short write or a flush-time error: check each step first.
-// A write cut short by a filling disk reports no error of its own; the rest is written again
-// so that the next call names the reason ("No space left on device").
+// Qt 6.4 can report success after a short write: each step is checked on its own. A write
+// cut short by a filling disk reports no error of its own; the rest is written again so that
+// the next call names the reason ("No space left on device").
 bool write_and_sync(QFileDevice& file, QByteArrayView content, QString& reason) {
     for (qsizetype done = 0; done < content.size();) {
         const qint64 written = file.write(content.data() + done, content.size() - done);
@@ -62,71 +69,142 @@ bool write_and_sync(QFileDevice& file, QByteArrayView content, QString& reason) 
         return false;
     }
     if (!sync_to_disk(file)) {
-        reason = qt_error_string(errno);
+        reason = errno_reason(errno);
         return false;
     }
     return true;
 }
 
-SaveOutcome save_once(const QString& path, QByteArrayView content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, false, file.errorString()};
-    QString reason;
-    if (!write_and_sync(file, content, reason)) {
-        file.cancelWriting();
-        return {false, false, reason};
+#ifndef Q_OS_WIN
+mode_t new_file_mode() {
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+#endif
+
+// The mode the new file must carry before it takes the old one's place: the old file's, so a
+// save never changes who may read a log; a new file's for a link or a missing file. On
+// Windows the new file inherits the folder's access rules and has no read-only attribute.
+// Refuses to replace anything that is neither a regular file nor a link.
+struct Target {
+    bool replaceable = true;
+#ifndef Q_OS_WIN
+    mode_t mode = 0;
+#endif
+};
+
+Target inspect_target(const QString& path) {
+    Target target;
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    target.replaceable = !info.exists() || info.isSymbolicLink() || info.isFile();
+#else
+    struct stat st {};
+    // A missing file and a link both become a new regular file.
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) {
+        target.mode = new_file_mode();
+    } else if (S_ISREG(st.st_mode)) {
+        target.mode = st.st_mode & 07777;
+    } else {
+        target.replaceable = false;
     }
-    if (!file.commit())
-        return {false, file.error() == QFileDevice::RenameError, file.errorString()};
-    return {true, false, {}};
+#endif
+    return target;
 }
 
-// QSaveFile writes to a link's target; here the link itself is replaced by the new file.
-SaveOutcome replace_link_once(const QString& path, QByteArrayView content) {
-    QTemporaryFile file(path + QLatin1String(".XXXXXX"));
-    if (!file.open())
-        return {false, false, file.errorString()};
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    QString reason;
-    if (!write_and_sync(file, content, reason))
-        return {false, false, reason};
-    file.close();
-    std::error_code error;
-    std::filesystem::rename(file.fileName().toStdU16String(), path.toStdU16String(), error);
-    if (error)
-        return {false, true, QString::fromStdString(error.message())};
-    file.setAutoRemove(false);
-    return {true, false, {}};
+// A refused rename on Windows is usually another program holding the old file for a moment.
+bool rename_over(const QString& from, const QString& to, bool& refused, QString& reason) {
+#ifdef Q_OS_WIN
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    if (::MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = ::GetLastError();
+    refused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+              error == ERROR_LOCK_VIOLATION;
+    reason = qt_error_string(int(error));
+    return false;
+#else
+    refused = false;
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    reason = errno_reason(errno);
+    return false;
+#endif
+}
+
+// Without this a power cut right after the rename can bring the old file back. Windows
+// writes the rename through already (MOVEFILE_WRITE_THROUGH).
+bool sync_folder(const QString& folder, QString& reason) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder);
+    Q_UNUSED(reason);
+    return true;
+#else
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = errno_reason(errno);
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced)
+        reason = errno_reason(errno);
+    ::close(fd);
+    return synced;
+#endif
 }
 
 void make_folder_of(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw LogStoreError(QStringLiteral("Folder not created: ") + folder);
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.isDir())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder.absoluteFilePath().toStdU16String(), error);
+    if (error || !QFileInfo(folder.absoluteFilePath()).isDir())
+        throw LogStoreError(
+            QStringLiteral("Folder %1 not created: %2")
+                .arg(folder.fileName(), error ? QString::fromStdString(error.message())
+                                              : QStringLiteral("Not a folder")));
 }
 
-bool is_ascii_letter(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+// The target's name as far as it fits, cut between characters.
+QString name_within_budget(const QString& file_name) {
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < file_name.size();) {
+        const qsizetype next =
+            i + (file_name[i].isHighSurrogate() && i + 1 < file_name.size() ? 2 : 1);
+        bytes += file_name.sliced(i, next - i).toUtf8().size();
+        if (bytes > NAME_BUDGET_BYTES)
+            break;
+        end = i = next;
+    }
+    return file_name.first(end);
 }
 
 } // namespace
 
+QString temporary_name_prefix(const QString& file_name) {
+    return QLatin1Char('.') + name_within_budget(file_name) + MARKER;
+}
+
 bool is_save_leftover(const QString& file_name, const QString& candidate) {
-    if (candidate.size() != file_name.size() + 1 + LEFTOVER_SUFFIX ||
-        !candidate.startsWith(file_name) || candidate[file_name.size()] != QLatin1Char('.'))
+    const QString prefix = temporary_name_prefix(file_name);
+    if (candidate.size() != prefix.size() + RANDOM_PART.size() || !candidate.startsWith(prefix))
         return false;
-    bool upper = false;
-    bool lower = false;
-    for (const QChar c : candidate.right(LEFTOVER_SUFFIX)) {
-        if (!is_ascii_letter(c))
+    for (const QChar c : candidate.sliced(prefix.size())) {
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
+            !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
+            !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             return false;
-        upper = upper || c.isUpper();
-        lower = lower || c.isLower();
     }
-    return upper && lower;
+    return true;
 }
 
 void remove_save_leftovers(const QString& path) {
@@ -143,19 +221,41 @@ void remove_save_leftovers(const QString& path) {
 
 void save_file_atomically(const QString& path, QByteArrayView content) {
     make_folder_of(path);
+    const Target target = inspect_target(path);
+    if (!target.replaceable)
+        throw LogStoreError(QStringLiteral("Not a regular file"));
     remove_save_leftovers(path);
+
+    const QFileInfo info(path);
+    QTemporaryFile file(info.absolutePath() + QLatin1Char('/') +
+                        temporary_name_prefix(info.fileName()) + RANDOM_PART);
+    if (!file.open())
+        throw LogStoreError(file.errorString());
+#ifndef Q_OS_WIN
+    // Before the rename, so a failure leaves the old file and its bits as they were.
+    if (::fchmod(file.handle(), target.mode) != 0)
+        throw LogStoreError(errno_reason(errno));
+#endif
+    QString reason;
+    if (!write_and_sync(file, content, reason))
+        throw LogStoreError(reason);
+    file.close();
+
     unsigned long delay_ms = FIRST_RETRY_DELAY_MS;
     for (int attempt = 1;; ++attempt) {
-        const SaveOutcome outcome = QFileInfo(path).isSymbolicLink()
-                                        ? replace_link_once(path, content)
-                                        : save_once(path, content);
-        if (outcome.saved)
-            return;
-        if (!outcome.rename_refused || attempt >= SAVE_ATTEMPTS)
-            throw LogStoreError(outcome.reason);
+        bool refused = false;
+        if (rename_over(file.fileName(), path, refused, reason))
+            break;
+        if (!refused || attempt >= RENAME_ATTEMPTS)
+            throw LogStoreError(reason);
         QThread::msleep(delay_ms);
         delay_ms *= 2;
     }
+    // The name now belongs to the new file.
+    file.setAutoRemove(false);
+
+    if (!sync_folder(info.absolutePath(), reason))
+        throw FolderNotSyncedError(QStringLiteral("Folder not synced: ") + reason);
 }
 
 } // namespace pellomar

@@ -1,25 +1,38 @@
-// Whole-file replacement that never leaves a half-written file: a temporary file in the same
-// folder, every byte checked, synced to disk, then renamed over the old one.
+// Whole-file replacement that never leaves a half-written file: a temporary file of Pellomar's
+// own naming in the same folder, every byte checked, synced to disk, renamed over the old one,
+// then the folder synced so that the rename itself survives a power cut.
 #pragma once
+
+#include "log_store_error.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 namespace pellomar {
 
-// On any failure the old file (or its absence) is left exactly as it was and LogStoreError
-// carries the system's reason. On Windows a refused rename (a scanner or sync client holding
-// the file for a moment) is retried a few times, the whole write redone each time.
+// The new content is in place, but the folder could not be synced: a power cut may still bring
+// the old file back. Callers that must not store twice treat this as stored.
+class FolderNotSyncedError : public LogStoreError {
+  public:
+    using LogStoreError::LogStoreError;
+};
+
+// On any other failure the old file (or its absence) is left exactly as it was and
+// LogStoreError carries the system's reason. On Windows a refused rename (a scanner or sync
+// client holding the file for a moment) is retried a few times.
 //
 // A missing folder is made first: a folder deleted while the program runs costs no write.
 // A link at path is read through by the callers but never written through: it is replaced by
-// a regular file, so no write ever lands outside the folder the path names.
+// a regular file, so no write ever lands outside the folder the path names. Anything else that
+// is not a regular file (a folder, a pipe, a device) is refused and left alone.
 // Leftovers of an earlier interrupted save of the same file are removed first.
 void save_file_atomically(const QString& path, QByteArrayView content);
 
-// True for the temporary file an interrupted save of file_name leaves behind:
-// "{file_name}.XXXXXX", six ASCII letters that mix upper and lower case. Endings a person
-// might give a copy ("backup", "BACKUP") do not mix case and are never taken for one.
+// The fixed beginning of every temporary name for file_name: hidden, with a marker no person
+// would choose, never ending in ".txt". Six random letters or digits follow it.
+QString temporary_name_prefix(const QString& file_name);
+
+// True only for a name that a save of file_name makes: the prefix and the random part.
 bool is_save_leftover(const QString& file_name, const QString& candidate);
 
 // Removes the leftovers of path's earlier interrupted saves; regular files only. A leftover

@@ -1,7 +1,9 @@
 #include "autosave_file.h"
 
 #include "atomic_save.h"
-#include "log_bytes.h"
+#include "block_reader.h"
+#include "byte_text.h"
+#include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
 
@@ -58,12 +60,23 @@ AutosaveRecord read_autosave_file(const QString& path) {
         throw LogStoreError(QStringLiteral("Autosave file has fewer than four lines"));
     if (!is_valid_log_name(lines[0]))
         throw LogStoreError(QStringLiteral("Autosave file names no valid log"));
+    if (!timestamp_order(lines[1].toUtf8()))
+        throw LogStoreError(QStringLiteral("Autosave file holds no valid start time"));
+    if (!timestamp_order(lines[2].toUtf8()))
+        throw LogStoreError(QStringLiteral("Autosave file holds no valid stop time"));
+    if (!is_written_duration(lines[3].toUtf8()))
+        throw LogStoreError(QStringLiteral("Autosave file holds no valid duration"));
     return {lines[0], lines[1], lines[2], lines[3]};
+}
+
+bool autosave_file_exists(const QString& path) {
+    const QFileInfo info(path);
+    return !info.isSymbolicLink() && info.isFile();
 }
 
 void remove_autosave_file(const QString& path) {
     QFile file(path);
-    if (QFileInfo::exists(path) && !file.remove())
+    if (autosave_file_exists(path) && !file.remove())
         throw LogStoreError(QStringLiteral("Autosave file not removed: ") + file.errorString());
 }
 

@@ -21,12 +21,18 @@ QByteArray autosave_content(const AutosaveRecord& record);
 // Throws LogStoreError.
 void write_autosave_file(const QString& path, const AutosaveRecord& record);
 
-// Reads the first four lines (LF, CR LF or CR), each unchanged. The first line is outside
-// input: it must pass the log name rules before it may name a file. Throws LogStoreError when
-// the file cannot be read, is not UTF-8, has fewer than four lines or names no valid log.
+// Reads the first four lines (LF, CR LF or CR), each unchanged. They are outside input: the
+// first must pass the log name rules before it may name a file, the second and third must be
+// time stamps and the fourth a duration text as the program writes them, before any becomes
+// part of a log. Throws LogStoreError when the file cannot be read, is not UTF-8, has fewer
+// than four lines or holds anything else.
 AutosaveRecord read_autosave_file(const QString& path);
 
-// Removes the file if it exists. Throws LogStoreError when it stays.
+// Only a regular file is an autosave file: a folder, a link or a device of that name is
+// somebody else's, never offered for recovery and never removed.
+bool autosave_file_exists(const QString& path);
+
+// Removes the autosave file if there is one. Throws LogStoreError when it stays.
 void remove_autosave_file(const QString& path);
 
 } // namespace pellomar

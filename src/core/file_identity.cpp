@@ -141,7 +141,7 @@ std::optional<std::vector<IdentifiedFile>> regular_files_in(const QString& folde
     DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return std::nullopt;
-    const QString prefix = folder + QLatin1Char('/');
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     std::vector<IdentifiedFile> files;
     bool failed = false;
     for (;;) {

@@ -5,7 +5,7 @@
 // fraction of the cost; every other line takes the general reading.
 #pragma once
 
-#include "log_bytes.h"
+#include "byte_text.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "log_cache.h"
 
-#include "log_bytes.h"
+#include "byte_text.h"
 #include "log_store_error.h"
 
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 // every result is the one a fresh reading gives. Nothing is written anywhere.
 #pragma once
 
+#include "block_reader.h"
 #include "file_identity.h"
-#include "log_bytes.h"
 #include "log_figures.h"
 #include "statistics.h"
 

@@ -1,5 +1,7 @@
 #include "log_figures.h"
 
+#include "duration_text.h"
+
 namespace pellomar {
 
 using log_bytes::add_clamped;

@@ -2,7 +2,8 @@
 // instead of one scan each, and added up exactly as the single-purpose scans add theirs.
 #pragma once
 
-#include "log_bytes.h"
+#include "byte_text.h"
+#include "vector_scan.h"
 
 #include <QByteArrayView>
 #include <limits>

@@ -1,9 +1,11 @@
 #include "log_file.h"
 
 #include "atomic_save.h"
-#include "log_bytes.h"
+#include "block_reader.h"
+#include "byte_text.h"
 #include "log_store_error.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,83 +24,6 @@ constexpr QByteArrayView LINE_END = "\r\n";
 #else
 constexpr QByteArrayView LINE_END = "\n";
 #endif
-
-// A whole decimal number with surrounding blanks and a sign allowed, as the duration fields
-// are written by hand at times. ASCII digits only.
-std::optional<qint64> parse_whole(QByteArrayView text) {
-    text = trimmed(text);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    if (p == end)
-        return std::nullopt;
-    qint64 value = 0;
-    for (; p < end; ++p) {
-        if (*p < '0' || *p > '9')
-            return std::nullopt;
-        if (qMulOverflow(value, qint64(10), &value) ||
-            qAddOverflow(value, qint64(*p - '0'), &value))
-            return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
-std::optional<qint64> weighted_sum(const qint64 (&values)[4]) {
-    static constexpr qint64 weights[4] = {86400, 3600, 60, 1};
-    qint64 total = 0;
-    for (int i = 0; i < 4; ++i) {
-        qint64 part = 0;
-        if (qMulOverflow(values[i], weights[i], &part) || qAddOverflow(total, part, &total))
-            return std::nullopt;
-    }
-    return total;
-}
-
-// "H:M:S" in exactly three pieces.
-bool split_clock(QByteArrayView text, qint64& hours, qint64& minutes, qint64& seconds) {
-    const qsizetype first = text.indexOf(':');
-    if (first < 0)
-        return false;
-    const qsizetype second = text.indexOf(':', first + 1);
-    if (second < 0 || text.indexOf(':', second + 1) >= 0)
-        return false;
-    const auto h = parse_whole(text.first(first));
-    const auto m = parse_whole(text.sliced(first + 1, second - first - 1));
-    const auto s = parse_whole(text.sliced(second + 1));
-    if (!h || !m || !s)
-        return false;
-    hours = *h;
-    minutes = *m;
-    seconds = *s;
-    return true;
-}
-
-// A decimal number with an optional fraction ("12.7", ".5", "5."), truncated toward zero.
-// No exponent, no "inf" or "nan": nothing writes those.
-std::optional<qint64> parse_truncated_decimal(QByteArrayView text) {
-    text = trimmed(text);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    qint64 whole = 0;
-    int digits = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
-        if (qMulOverflow(whole, qint64(10), &whole) ||
-            qAddOverflow(whole, qint64(*p - '0'), &whole))
-            return std::nullopt;
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p)
-            ++digits;
-    }
-    if (p != end || digits == 0)
-        return std::nullopt;
-    return negative ? -whole : whole;
-}
 
 // Kept lines trimmed, blank and "TOTAL:" lines dropped, the added lines (if any) on lines of
 // their own, then the fresh total line. The total is taken over every line, as it stands.
@@ -146,80 +71,7 @@ QFileDevice::Permissions existing_permissions(const QString& path) {
     return QFile::permissions(path);
 }
 
-// The shape every program-written duration has ("HH:MM:SS", "{days}d HH:MM:SS"), read in one
-// pass; false sends anything else to the full reader, which gives the same result for these.
-bool read_usual_duration(QByteArrayView text, qint64& result) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const auto digits = [&](qint64& value) {
-        const char* const first = p;
-        value = 0;
-        while (p < end && p - first < 9 && *p >= '0' && *p <= '9')
-            value = value * 10 + (*p++ - '0');
-        return p > first && (p == end || *p < '0' || *p > '9');
-    };
-    qint64 days = 0, hours = 0, minutes = 0, seconds = 0;
-    if (!digits(hours))
-        return false;
-    if (p < end && *p == 'd') {
-        days = hours;
-        ++p;
-        while (p < end && *p == ' ')
-            ++p;
-        if (!digits(hours))
-            return false;
-    }
-    if (p == end || *p++ != ':' || !digits(minutes) || p == end || *p++ != ':' ||
-        !digits(seconds) || p != end)
-        return false;
-    result = days * 86400 + hours * 3600 + minutes * 60 + seconds;
-    return true;
-}
-
 } // namespace
-
-QString format_time(double seconds) {
-    // A clock set back during a session gives a negative length: shown as nothing elapsed.
-    if (!(seconds > 0))
-        return QStringLiteral("00:00:00");
-    constexpr double largest = double(std::numeric_limits<qint64>::max() / 2);
-    return QString::fromLatin1(
-        log_bytes::format_duration_bytes(qint64(std::floor(std::min(seconds, largest)))));
-}
-
-std::optional<qint64> parse_time_to_seconds(QByteArrayView text) {
-    text = trimmed(text);
-    if (qint64 usual = 0; read_usual_duration(text, usual))
-        return usual;
-    qint64 fields[4] = {0, 0, 0, 0};
-    QByteArrayView clock = text;
-    if (const qsizetype d = text.indexOf('d'); d >= 0) {
-        const QByteArrayView rest = text.sliced(d + 1);
-        if (rest.indexOf('d') >= 0)
-            return std::nullopt;
-        const auto days = parse_whole(text.first(d));
-        if (!days)
-            return std::nullopt;
-        fields[0] = *days;
-        clock = trimmed(rest);
-    }
-    if (!split_clock(clock, fields[1], fields[2], fields[3]))
-        return std::nullopt;
-    return weighted_sum(fields);
-}
-
-std::optional<qint64> parse_time(QByteArrayView text) {
-    text = trimmed(text);
-    if (text.indexOf(':') >= 0)
-        return parse_time_to_seconds(text);
-    QByteArray without_s;
-    without_s.reserve(text.size());
-    for (const char c : text) {
-        if (c != 's')
-            without_s.append(c);
-    }
-    return parse_truncated_decimal(without_s);
-}
 
 QString format_timestamp(const QDateTime& local) {
     return local.toString(QStringLiteral("dd-MM-yy HH:mm:ss"));
@@ -289,6 +141,74 @@ bool log_contains_line(const QString& path, const QString& line) {
     while (cursor.next(candidate)) {
         if (trimmed(candidate) == wanted_trimmed)
             return true;
+    }
+    return false;
+}
+
+std::optional<qint64> timestamp_order(QByteArrayView text) {
+    // "dd-MM-yy HH:mm:ss"
+    if (text.size() != 17 || text[2] != '-' || text[5] != '-' || text[8] != ' ' ||
+        text[11] != ':' || text[14] != ':')
+        return std::nullopt;
+    int fields[6] = {};
+    for (qsizetype i = 0; i < 6; ++i) {
+        const char high = text[i * 3];
+        const char low = text[i * 3 + 1];
+        if (high < '0' || high > '9' || low < '0' || low > '9')
+            return std::nullopt;
+        fields[i] = (high - '0') * 10 + (low - '0');
+    }
+    const int day = fields[0], month = fields[1], year = fields[2];
+    const int hour = fields[3], minute = fields[4], second = fields[5];
+    if (!QDate(2000 + year, month, day).isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
+           second;
+}
+
+bool is_written_duration(QByteArrayView text) {
+    if (const qsizetype d = text.indexOf("d "); d >= 0) {
+        if (d == 0 || text[0] == '0')
+            return false;
+        for (const char c : text.first(d)) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        text = text.sliced(d + 2);
+    }
+    const auto two_digits = [&text](qsizetype at, int below) {
+        const char high = text[at];
+        const char low = text[at + 1];
+        return high >= '0' && high <= '9' && low >= '0' && low <= '9' &&
+               (high - '0') * 10 + (low - '0') < below;
+    };
+    return text.size() == 8 && text[2] == ':' && text[5] == ':' && two_digits(0, 24) &&
+           two_digits(3, 60) && two_digits(6, 60);
+}
+
+bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop) {
+    const std::optional<qint64> stop_order = timestamp_order(stop);
+    if (start.isEmpty() || !stop_order || !QFileInfo::exists(path))
+        return false;
+    constexpr QByteArrayView SEPARATOR = " | ";
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    reader.open(path);
+    QByteArrayView block;
+    while (reader.next(block)) {
+        log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
+        QByteArrayView line;
+        while (cursor.next(line)) {
+            line = trimmed(line);
+            if (!line.startsWith(start) || !line.sliced(start.size()).startsWith(SEPARATOR))
+                continue;
+            QByteArrayView rest = line.sliced(start.size() + SEPARATOR.size());
+            if (const qsizetype end = rest.indexOf(SEPARATOR); end >= 0)
+                rest = rest.first(end);
+            const std::optional<qint64> stored_stop = timestamp_order(trimmed(rest));
+            if (stored_stop && *stored_stop >= *stop_order)
+                return true;
+        }
     }
     return false;
 }

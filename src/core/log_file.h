@@ -1,24 +1,14 @@
-// One log file: its text formats (time stamp, duration text, session and total lines), the
-// readers of durations, the total of one log and the one write, the atomic append.
+// One log file: its text formats (time stamp, session and total lines; the duration text is
+// duration_text.h), the total of one log and the one write, the atomic append.
 #pragma once
 
+#include "duration_text.h"
+
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
-#include <optional>
 
 namespace pellomar {
-
-// Duration text: "HH:MM:SS", with "{days}d " in front once a day is reached. Fractions are
-// cut, never rounded; a negative duration (clock set back) gives "00:00:00".
-QString format_time(double seconds);
-
-// Strict reader used by the totals; nullopt when the text is refused.
-std::optional<qint64> parse_time_to_seconds(QByteArrayView text);
-
-// Lenient reader used by the session table ("90s", "12.7" are accepted).
-std::optional<qint64> parse_time(QByteArrayView text);
 
 // "%d-%m-%y %H:%M:%S" of a local date and time, always 17 characters.
 QString format_timestamp(const QDateTime& local);
@@ -47,6 +37,19 @@ void append_session_line(const QString& path, const QString& line);
 // True when the file holds this exact line (ignoring surrounding blanks and line ends).
 // Throws LogStoreError when the file exists but cannot be read; false when it does not exist.
 bool log_contains_line(const QString& path, const QString& line);
+
+// A time stamp exactly as format_timestamp writes it (a real date, hours 00 to 23), as one
+// number that orders chronologically; nullopt for anything else.
+std::optional<qint64> timestamp_order(QByteArrayView text);
+
+// True for a duration text exactly as format_time writes it: "HH:MM:SS" or "{days}d HH:MM:SS"
+// with hours below 24, minutes and seconds below 60 and days without leading zeros.
+bool is_written_duration(QByteArrayView text);
+
+// True when the log holds a session line that starts at `start` (the same text) and stops no
+// earlier than `stop`: a stored session that covers the whole of that one. False when the file
+// does not exist. Throws LogStoreError when it exists but cannot be read.
+bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop);
 
 // The read-only attribute: on Linux the write bits go and the owner's come back; readable
 // throughout. Throws LogStoreError on failure.

@@ -1,5 +1,7 @@
 #include "log_name.h"
 
+#include "log_file.h"
+
 #include <array>
 
 namespace pellomar {
@@ -46,6 +48,12 @@ bool fits_a_file_name(const QString& name) {
 
 QString typed_log_name(const QString& entry_text) {
     return entry_text.trimmed();
+}
+
+std::optional<QString> log_file_for_name(const QString& log_folder, const QString& name) {
+    if (!validate_log_name(name))
+        return std::nullopt;
+    return log_file_path(log_folder, name);
 }
 
 QString start_log_name(const QString& entry_text) {

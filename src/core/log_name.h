@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace pellomar {
 
@@ -12,6 +13,10 @@ QString start_log_name(const QString& entry_text);
 
 // The typed name of search, VIEW LOG FILE and the compact total: trimmed, trailing dots kept.
 QString typed_log_name(const QString& entry_text);
+
+// The log file of a typed name (typed_log_name's): nullopt when the rules refuse the name, so
+// that a refused name never becomes a path. Whether the file exists is not asked.
+std::optional<QString> log_file_for_name(const QString& log_folder, const QString& name);
 
 // Refuses \ / : * ? " < > |, characters below U+0020 and the Windows device names
 // (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, alone or before a dot, blanks before it too);

@@ -1,12 +1,15 @@
 #include "log_scan.h"
 
-#include "log_bytes.h"
+#include "block_reader.h"
+#include "byte_text.h"
+#include "duration_text.h"
 #include "log_cache.h"
 #include "log_figures.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
 #include "statistics.h"
+#include "vector_scan.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -281,57 +284,7 @@ class BestRows {
     std::vector<Candidate> heap_;
 };
 
-void add_entry(std::vector<TableEntry>& entries, QByteArrayView line, const QString& log_name) {
-    LinePieces pieces;
-    QByteArrayView field;
-    if (!split_pieces(line, pieces) || !duration_field(pieces, field))
-        return;
-    const auto seconds = parse_time(field);
-    if (!seconds)
-        return;
-    entries.push_back({log_name,
-                       QString::fromUtf8(trimmed(QByteArrayView(line.data(), pieces.bar1))),
-                       QString::fromUtf8(trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2))),
-                       format_time(double(*seconds))});
-}
-
 } // namespace
-
-std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name) {
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
-    reader.open(path);
-    std::vector<TableEntry> entries;
-    QByteArrayView block;
-    while (reader.next(block)) {
-        log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
-        QByteArrayView line;
-        while (cursor.next(line))
-            add_entry(entries, line, log_name);
-    }
-    return entries;
-}
-
-void order_entries(std::vector<TableEntry>& entries) {
-    std::vector<Candidate> keyed;
-    keyed.reserve(entries.size());
-    for (const TableEntry& e : entries) {
-        const QByteArray stop = e.stop.toUtf8();
-        keyed.push_back({stop_order_key(stop), e.log_name.toUtf8(), e.start.toUtf8(), stop,
-                         e.duration.toUtf8()});
-    }
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return ranks_before(keyed[a].key(), keyed[b].key());
-    });
-    std::vector<TableEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
-}
 
 std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
     BestRows best(MAX_TABLE_ROWS);
@@ -381,15 +334,13 @@ std::vector<TableEntry> load_table_entries(const QString& log_folder, const QStr
     const QString name = typed_log_name(entry_text);
     if (name.isEmpty())
         return load_all_log_entries(log_folder);
-    if (!validate_log_name(name))
-        return {};
-    const QString path = log_file_path(log_folder, name);
-    if (!QFileInfo(path).isFile())
+    const std::optional<QString> path = log_file_for_name(log_folder, name);
+    if (!path || !QFileInfo(*path).isFile())
         return {};
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    best.offer_file(reader, path, name.toUtf8());
+    best.offer_file(reader, *path, name.toUtf8());
     return best.take();
 }
 

@@ -22,13 +22,6 @@ struct TableEntry {
     friend bool operator==(const TableEntry&, const TableEntry&) = default;
 };
 
-// Every readable session line of one file, in file order, under the given log name.
-// Throws LogStoreError when the file cannot be read.
-std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name);
-
-// Newest stop first; ties by log name, start, duration, each descending by code point.
-void order_entries(std::vector<TableEntry>& entries);
-
 // load_all_logs' data: every log of the folder, ordered, cut to MAX_TABLE_ROWS.
 // Unreadable files are passed over. Throws when the folder cannot be listed.
 std::vector<TableEntry> load_all_log_entries(const QString& log_folder);

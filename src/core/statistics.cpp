@@ -1,11 +1,16 @@
 #include "statistics.h"
 
-#include "log_bytes.h"
+#include "block_reader.h"
+#include "byte_text.h"
+#include "duration_text.h"
 #include "log_store_error.h"
+#include "vector_scan.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace pellomar {
 
@@ -15,17 +20,27 @@ QStringList list_log_files(const QString& log_folder) {
         throw LogStoreError(QStringLiteral("No such file or directory"));
     if (!dir.isReadable())
         throw LogStoreError(QStringLiteral("Permission denied"));
-    // QDir::Files keeps regular files and links to them; folders, broken links, pipes and
-    // devices stay out. QSaveFile's leftovers ("name.txt.XXXXXX") fail the ending.
+    // Regular files and links to them; folders, broken links, pipes and devices stay out, and
+    // so do the save's temporary files, whose names never end with ".txt". The listing reports
+    // its own failures: a folder that cannot be read is a failure, never an empty folder.
+    const QString base =
+        log_folder.endsWith(QLatin1Char('/')) ? log_folder : log_folder + QLatin1Char('/');
     QStringList paths;
-    QDirIterator it(log_folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        // A link to a device passes QDir::Files; a device is never a log.
-        if (it.fileName().endsWith(QLatin1String(".txt"), Qt::CaseSensitive) &&
-            it.fileInfo().isFile())
-            paths.append(it.filePath());
+    std::error_code error;
+    std::filesystem::directory_iterator it(log_folder.toStdU16String(), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+#ifdef Q_OS_WIN
+        const QString name = QString::fromStdWString(it->path().filename().native());
+#else
+        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+#endif
+        std::error_code type_error;
+        if (name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive) &&
+            it->is_regular_file(type_error))
+            paths.append(base + name);
     }
+    if (error)
+        throw LogStoreError(QString::fromStdString(error.message()));
     return paths;
 }
 

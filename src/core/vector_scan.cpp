@@ -1,7 +1,10 @@
+#include "vector_scan.h"
+
+#include "byte_text.h"
 #include "line_layout.h"
-#include "log_bytes.h"
 
 #include <bit>
+#include <cstddef>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -31,23 +34,22 @@ struct LineMarks {
     std::uint64_t ends;
 };
 
-inline bool is_time_marker(const char* at, const char* end, bool with_blank) {
-    return end - at >= (with_blank ? 6 : 5) && std::memcmp(at, "TIME:", 5) == 0 &&
-           (!with_blank || at[5] == ' ');
+inline bool is_time_marker(const char* at, const char* end) {
+    return end - at >= 5 && std::memcmp(at, "TIME:", 5) == 0;
 }
 
 } // namespace
 
 namespace portable {
 #ifdef PELLOMAR_HAVE_SSE2
-template <bool WithBlank> inline WindowBits window_bits(const char* p) {
-    static constexpr char marker[6] = {'T', 'I', 'M', 'E', ':', ' '};
+inline WindowBits window_bits(const char* p) {
+    static constexpr char marker[5] = {'T', 'I', 'M', 'E', ':'};
     WindowBits w{0, 0};
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const char* const q = p + 16 * i;
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(marker[0]));
-        for (int k = 1; k < (WithBlank ? 6 : 5); ++k)
+        for (int k = 1; k < 5; ++k)
             m = _mm_and_si128(
                 m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)),
                                   _mm_set1_epi8(marker[k])));
@@ -59,10 +61,10 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
     return w;
 }
 #else
-template <bool WithBlank> inline WindowBits window_bits(const char* p) {
+inline WindowBits window_bits(const char* p) {
     WindowBits w{0, 0};
     for (int i = 0; i < 64; ++i) {
-        if (is_time_marker(p + i, p + 70, WithBlank))
+        if (is_time_marker(p + i, p + 70))
             w.markers |= std::uint64_t(1) << i;
         if (is_line_end(p[i]))
             w.line_ends |= std::uint64_t(1) << i;
@@ -73,7 +75,7 @@ template <bool WithBlank> inline WindowBits window_bits(const char* p) {
 #ifdef PELLOMAR_HAVE_SSE2
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     std::uint64_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
@@ -84,9 +86,9 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
 }
 inline LineMarks line_marks(const char* p) {
     LineMarks m{0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const auto bits = [&](__m128i hits) {
+        const auto bits = [i](__m128i hits) {
             return std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
         };
         m.t |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('T')));
@@ -128,23 +130,21 @@ inline __m256i equal_at(const char* q, char c) {
     return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)),
                              _mm256_set1_epi8(c));
 }
-template <bool WithBlank> inline WindowBits window_bits(const char* p) {
+inline WindowBits window_bits(const char* p) {
     __m256i m[2], e[2];
-    for (int h = 0; h < 2; ++h) {
+    for (std::ptrdiff_t h = 0; h < 2; ++h) {
         const char* const q = p + 32 * h;
         m[h] = _mm256_and_si256(
             _mm256_and_si256(_mm256_and_si256(equal_at(q, 'T'), equal_at(q + 1, 'I')),
                              _mm256_and_si256(equal_at(q + 2, 'M'), equal_at(q + 3, 'E'))),
             equal_at(q + 4, ':'));
-        if constexpr (WithBlank)
-            m[h] = _mm256_and_si256(m[h], equal_at(q + 5, ' '));
         e[h] = _mm256_or_si256(equal_at(q, '\n'), equal_at(q, '\r'));
     }
     return {mask_of(m[0], m[1]), mask_of(e[0], e[1])};
 }
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     __m256i hits[2];
-    for (int h = 0; h < 2; ++h) {
+    for (std::ptrdiff_t h = 0; h < 2; ++h) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
         hits[h] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)),
                                                   _mm256_cmpeq_epi8(v, _mm256_set1_epi8(b))),
@@ -173,14 +173,12 @@ namespace avx512 {
 inline __mmask64 equal_at(const char* q, char c, __mmask64 within = ~__mmask64(0)) {
     return _mm512_mask_cmpeq_epi8_mask(within, _mm512_loadu_si512(q), _mm512_set1_epi8(c));
 }
-template <bool WithBlank> inline WindowBits window_bits(const char* p) {
+inline WindowBits window_bits(const char* p) {
     __mmask64 m = equal_at(p, 'T');
     m = equal_at(p + 1, 'I', m);
     m = equal_at(p + 2, 'M', m);
     m = equal_at(p + 3, 'E', m);
     m = equal_at(p + 4, ':', m);
-    if constexpr (WithBlank)
-        m = equal_at(p + 5, ' ', m);
     return {m, equal_at(p, '\n') | equal_at(p, '\r')};
 }
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {

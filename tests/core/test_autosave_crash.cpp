@@ -29,8 +29,13 @@ AutosaveRecord record(int minute) {
             format_timestamp(start.addSecs(60LL * minute)), format_time(60.0 * minute)};
 }
 
+// Everything in the folder but the autosave file itself: only the save's own temporary files
+// may ever be there.
 QStringList leftovers_of(const QString& folder) {
-    return QDir(folder).entryList({"autosave.txt.*"}, QDir::Files | QDir::Hidden);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll("autosave.txt");
+    return names;
 }
 
 } // namespace
@@ -85,17 +90,20 @@ class TestAutosaveCrash : public QObject {
                 }
             }
             leftovers = leftovers_of(dir.path());
-            for (const QString& leftover : leftovers)
+            for (const QString& leftover : leftovers) {
+                QVERIFY2(is_save_leftover("autosave.txt", leftover), qPrintable(leftover));
                 leftovers_seen.insert(leftover);
+            }
         }
         qInfo("%d kills over 0-%d us, %d inside a write, %d records written, %d leftovers seen",
               kills, int(range.count()), interrupted, written, int(leftovers_seen.size()));
         QVERIFY(interrupted > 0);
+        // Whether a random kill lands between the temporary file and its rename depends on the
+        // machine's load; test_log_store_faults kills a save at exactly that point.
 
         write_autosave_file(path, record(written + 1));
         QCOMPARE(read_bytes(path), autosave_content(record(written + 1)));
-        for (const QString& leftover : leftovers_of(dir.path()))
-            QVERIFY2(!is_save_leftover("autosave.txt", leftover), qPrintable(leftover));
+        QCOMPARE(leftovers_of(dir.path()), QStringList{});
     }
 };
 

@@ -55,9 +55,12 @@ class TestAutosaveFile : public QObject {
             << "Project"
             << "01:05:00";
         QTest::newRow("lines are taken unchanged, blanks and all")
-            << QByteArray("  Projekt Ω \n05-03-25 14:07:09\n05-03-25 15:12:09\n 1d 02:00:00 \n")
+            << QByteArray("  Projekt Ω \n05-03-25 14:07:09\n05-03-25 15:12:09\n1d 02:00:00\n")
             << "  Projekt Ω "
-            << " 1d 02:00:00 ";
+            << "1d 02:00:00";
+        QTest::newRow("a day part of many days")
+            << "Project\n" + QByteArray(tail).replace("01:05:00", "10000d 23:59:59") << "Project"
+            << "10000d 23:59:59";
     }
     void read_back() {
         QFETCH(QByteArray, bytes);
@@ -91,6 +94,38 @@ class TestAutosaveFile : public QObject {
         QTest::newRow("a device name of Windows") << "CON" + tail << bad_name;
         QTest::newRow("a control character") << "Pro\tject" + tail << bad_name;
         QTest::newRow("76 characters") << QByteArray(76, 'x') + tail << bad_name;
+
+        // Lines 2 to 4 become part of a log and count in its total: only the forms the program
+        // writes pass.
+        const auto with = [](QByteArrayView start, QByteArrayView stop, QByteArrayView duration) {
+            return "Project\n" + start.toByteArray() + "\n" + stop.toByteArray() + "\n" +
+                   duration.toByteArray() + "\n";
+        };
+        const QString bad_start = "Autosave file holds no valid start time";
+        const QString bad_stop = "Autosave file holds no valid stop time";
+        const QString bad_duration = "Autosave file holds no valid duration";
+        const QByteArray start = "05-03-25 14:07:09", stop = "05-03-25 15:12:09";
+        QTest::newRow("a duration of 99:99:99") << with(start, stop, "99:99:99") << bad_duration;
+        QTest::newRow("24 hours without a day part")
+            << with(start, stop, "24:00:00") << bad_duration;
+        QTest::newRow("a day part of 0 days") << with(start, stop, "0d 01:00:00") << bad_duration;
+        QTest::newRow("a day part with a leading zero")
+            << with(start, stop, "01d 01:00:00") << bad_duration;
+        QTest::newRow("a duration without seconds") << with(start, stop, "01:05") << bad_duration;
+        QTest::newRow("a duration with blanks around it")
+            << with(start, stop, " 01:05:00 ") << bad_duration;
+        QTest::newRow("a duration with a sign") << with(start, stop, "-01:05:00") << bad_duration;
+        QTest::newRow("a start on the 32nd")
+            << with("32-03-25 14:07:09", stop, "01:05:00") << bad_start;
+        QTest::newRow("a start on the 29th of February of 2025")
+            << with("29-02-25 14:07:09", stop, "01:05:00") << bad_start;
+        QTest::newRow("a start at hour 24")
+            << with("05-03-25 24:07:09", stop, "01:05:00") << bad_start;
+        QTest::newRow("a start of four-digit year")
+            << with("05-03-2025 14:07:09", stop, "01:05:00") << bad_start;
+        QTest::newRow("a stop of text") << with(start, "yesterday", "01:05:00") << bad_stop;
+        QTest::newRow("a stop at second 60")
+            << with(start, "05-03-25 15:12:60", "01:05:00") << bad_stop;
     }
     void refused() {
         QFETCH(QByteArray, bytes);

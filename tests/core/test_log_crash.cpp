@@ -48,8 +48,13 @@ int sessions_in_whole_log(const QByteArray& bytes, QByteArray& why) {
     return sessions;
 }
 
+// Everything in the folder but the log itself: only the save's own temporary files may ever
+// be there.
 QStringList temporary_files(const QString& folder) {
-    return QDir(folder).entryList({"Work.txt.*"}, QDir::Files | QDir::Hidden);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll("Work.txt");
+    return names;
 }
 
 } // namespace
@@ -107,9 +112,10 @@ class TestLogCrash : public QObject {
             }
             leftovers = temporary_files(dir.path());
             for (const QString& leftover : leftovers)
-                QVERIFY2(
-                    QRegularExpression("^Work\\.txt\\.[A-Za-z]{6}$").match(leftover).hasMatch(),
-                    qPrintable(leftover));
+                QVERIFY2(QRegularExpression("^\\.Work\\.txt\\.pellomar-save-[A-Za-z0-9]{6}$")
+                             .match(leftover)
+                             .hasMatch(),
+                         qPrintable(leftover));
             for (const QString& leftover : leftovers)
                 leftovers_seen.insert(leftover);
             if (stored > 0)
@@ -119,13 +125,14 @@ class TestLogCrash : public QObject {
               kills, int(range.count()), interrupted, stored, int(leftovers_seen.size()));
         QVERIFY(kills > 0);
         QVERIFY(interrupted > 0);
+        // Whether a random kill lands between the temporary file and its rename depends on the
+        // machine's load; test_log_store_faults kills a save at exactly that point.
 
         append_session_line(path, LINE);
         set_log_read_only(path);
         QByteArray why;
         QCOMPARE(sessions_in_whole_log(read_bytes(path), why), stored + 1);
-        for (const QString& leftover : temporary_files(dir.path()))
-            QVERIFY2(!is_save_leftover("Work.txt", leftover), qPrintable(leftover));
+        QCOMPARE(temporary_files(dir.path()), QStringList{});
     }
 };
 

@@ -7,27 +7,24 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QCryptographicHash>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
 using namespace pellomar;
+using pellomar::test::folder_entries;
 using pellomar::test::read_bytes;
+using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
 
 namespace {
 
 const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 15:00:00 | TIME: 01:00:00");
 const QByteArray SESSION = "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:05\n";
-
-QStringList folder_entries(const QString& folder) {
-    QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    names.sort();
-    return names;
-}
 
 } // namespace
 
@@ -193,25 +190,66 @@ class TestLogOddData : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath("Work.txt");
         write_bytes(path, SESSION);
-        const QStringList kept = {"Other.txt.AbCdEf", "Work.txt",        "Work.txt.BACKUP",
-                                  "Work.txt.Backup2", "Work.txt.backup", "Work.txt.LnKabc",
-                                  "Work.txt.XyZabc",  "Work.txt.aB",     "Work.txt.AbCd3f",
-                                  "Worktxt.AbCdEf",   "Work.txt.AbCdEfG"};
-        for (const QString& name : kept) {
-            if (name != "Work.txt" && name != "Work.txt.XyZabc" && name != "Work.txt.LnKabc")
-                write_bytes(dir.filePath(name), SESSION);
+        // A person's copies, whatever their endings, and names close to a leftover's.
+        const QStringList files = {"Work.txt.Backup",
+                                   "Work.txt.OldOne",
+                                   "Work.txt.abcdef",
+                                   "Work.txt.bak",
+                                   "Work.txt.UpeBBL",
+                                   ".Work.txt.bak",
+                                   "Work.txt.pellomar-save-AbCdEf",
+                                   ".Other.txt.pellomar-save-AbCdEf",
+                                   ".Work.txt.pellomar-save-AbCdE",
+                                   ".Work.txt.pellomar-save-AbCdEfG",
+                                   ".Work.txt.pellomar-save-AbC-Ef",
+                                   ".Work.txt.pellomar-save-AbCdEf~"};
+        QMap<QString, QByteArray> kept;
+        for (const QString& name : files) {
+            kept[name] = SESSION + name.toUtf8();
+            write_bytes(dir.filePath(name), kept[name]);
         }
-        QVERIFY(QDir(dir.path()).mkdir("Work.txt.XyZabc"));
-        QVERIFY(QFile::link(dir.filePath("Other.txt.AbCdEf"), dir.filePath("Work.txt.LnKabc")));
-        for (const QString& leftover : QStringList{"Work.txt.UpeBBL", "Work.txt.qWERTY"})
+        // Named as a leftover, but no regular file: a folder and a link stay too.
+        QStringList not_files = {".Work.txt.pellomar-save-XyZabc"};
+        QVERIFY(QDir(dir.path()).mkdir(not_files[0]));
+#ifndef Q_OS_WIN
+        // On Windows QFile::link makes a shortcut, a regular file.
+        not_files << ".Work.txt.pellomar-save-LnKabc";
+        QVERIFY(QFile::link(dir.filePath("Work.txt.bak"), dir.filePath(not_files[1])));
+#endif
+        for (const QString& leftover :
+             QStringList{".Work.txt.pellomar-save-UpeBBL", ".Work.txt.pellomar-save-q1ERT9"})
             write_bytes(dir.filePath(leftover), SESSION + LINE.toUtf8());
         QCOMPARE(list_log_files(dir.path()), QStringList{path});
 
         append_session_line(path, LINE);
-        QStringList expected = kept;
+        QStringList expected = files;
+        expected << "Work.txt" << not_files;
         expected.sort();
         QCOMPARE(folder_entries(dir.path()), expected);
+        for (const QString& name : files)
+            QCOMPARE(read_bytes(dir.filePath(name)), kept[name]);
         QCOMPARE(read_bytes(path), SESSION + LINE.toUtf8() + "\nTOTAL: 01:00:05\n");
+    }
+
+    void a_temporary_name_is_hidden_marked_and_never_a_log() {
+        QTemporaryDir dir;
+        for (const QString& name : {QStringLiteral("Work.txt"), QStringLiteral("autosave.txt"),
+                                    QString::fromUtf8("😀").repeated(61) + ".txt"}) {
+            const QString prefix = temporary_name_prefix(name);
+            QVERIFY(prefix.startsWith('.'));
+            QVERIFY(prefix.endsWith(".pellomar-save-"));
+            const QString made = prefix + "a1B2c3";
+            QVERIFY(is_save_leftover(name, made));
+            QVERIFY(!made.endsWith(".txt"));
+            // Within the 255 bytes a file name may have.
+            QVERIFY2(made.toUtf8().size() <= 255, qPrintable(made));
+            write_bytes(dir.filePath(made), SESSION);
+        }
+        QCOMPARE(list_log_files(dir.path()), QStringList{});
+        // A name too long to be copied whole (248 bytes) still saves.
+        const QString longest = dir.filePath(QString::fromUtf8("😀").repeated(61) + ".txt");
+        append_session_line(longest, LINE);
+        QCOMPARE(read_bytes(longest), LINE.toUtf8() + "\nTOTAL: 01:00:00\n");
     }
 };
 

@@ -2,6 +2,7 @@
 #include "log_scan.h"
 #include "log_store_error.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,8 @@
 #include <random>
 
 using namespace pellomar;
+using pellomar::test::order_entries;
+using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
 
 namespace {

@@ -1,6 +1,8 @@
 // The log store under a failing disk: whatever call of the append fails, the old bytes stay
 // exactly as they were and the failure comes back with the system's reason; a log that cannot
 // be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
+#include "atomic_save.h"
+#include "autosave_file.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "log_store_error.h"
@@ -8,11 +10,14 @@
 #include "support/fault_matrix.h"
 #include "support/log_fixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -30,10 +35,6 @@ const QByteArray STORED = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:0
                           "kept by hand\n" +
                           LINE.toUtf8() + "\nTOTAL: 01:30:00\n";
 
-QStringList folder_entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
 } // namespace
 
 class TestLogStoreFaults : public QObject {
@@ -45,6 +46,7 @@ class TestLogStoreFaults : public QObject {
     int refused = 0;
     int absorbed = 0;
     int refused_read_only = 0;
+    int not_synced = 0;
 
     // The log before the write: OLD and read-only, or no file at all.
     static QByteArray prepare(const QString& path, bool existing) {
@@ -75,8 +77,8 @@ class TestLogStoreFaults : public QObject {
 
     void cleanupTestCase() {
         qInfo("fault matrix: %d refused with the old bytes intact, %d refused at read-only after "
-              "storing, %d absorbed by a later step",
-              refused, refused_read_only, absorbed);
+              "storing, %d stored with the folder not synced, %d absorbed by a later step",
+              refused, refused_read_only, not_synced, absorbed);
     }
 
     void every_failing_call_of_the_write_leaves_the_old_bytes_or_the_whole_new_ones_data() {
@@ -101,7 +103,12 @@ class TestLogStoreFaults : public QObject {
         {
             Faults faults(dir.path(), rule);
             try {
-                append_session_line(path, LINE);
+                try {
+                    append_session_line(path, LINE);
+                } catch (const FolderNotSyncedError& e) {
+                    // Renamed into place: stored, only not yet sure to outlast a power cut.
+                    reason = e.reason();
+                }
                 appended = true;
                 set_log_read_only(path);
             } catch (const LogStoreError& e) {
@@ -109,7 +116,11 @@ class TestLogStoreFaults : public QObject {
             }
             QCOMPARE(fault_hits(), 1L);
         }
-        if (!appended) {
+        if (appended && reason.startsWith("Folder not synced: ")) {
+            ++not_synced;
+            QCOMPARE(reason, "Folder not synced: " + reason_of(error));
+            QCOMPARE(read_bytes(path), after);
+        } else if (!appended) {
             ++refused;
             QCOMPARE(reason, reason_of(error));
             QCOMPARE(QFile::exists(path) ? read_bytes(path) : MISSING, before);
@@ -146,6 +157,8 @@ class TestLogStoreFaults : public QObject {
             << QByteArray("rename:1+:EACCES") << "Permission denied";
         QTest::newRow("a read-only attribute that cannot be cleared changes nothing")
             << QByteArray("chmod:1:EPERM") << "Operation not permitted";
+        QTest::newRow("a temporary file that cannot take the log's bits changes nothing")
+            << QByteArray("chmod:2:EPERM") << "Operation not permitted";
     }
     void a_failure_anywhere_leaves_the_old_bytes() {
         QFETCH(QByteArray, rules);
@@ -154,6 +167,7 @@ class TestLogStoreFaults : public QObject {
         const QString path = dir.filePath("Work.txt");
         write_bytes(path, OLD);
         set_log_read_only(path);
+        const QFileDevice::Permissions bits = QFile::permissions(path);
         {
             Faults faults(dir.path(), rules);
             try {
@@ -165,6 +179,7 @@ class TestLogStoreFaults : public QObject {
             QCOMPARE(fault_hits(), 1L);
         }
         QCOMPARE(read_bytes(path), OLD);
+        QCOMPARE(QFile::permissions(path), bits);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"Work.txt"});
 
@@ -209,6 +224,69 @@ class TestLogStoreFaults : public QObject {
         QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(bad));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));
         QVERIFY(fault_hits() >= 5);
+    }
+
+    void a_folder_that_cannot_be_listed_is_a_failure_never_an_empty_folder() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("good.txt"), "a | 01-01-25 10:00:00 | TIME: 00:00:05\n");
+        Faults faults(dir.path(), "open:1+:EMFILE");
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, list_log_files(dir.path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, count_logs_and_sessions(dir.path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total_all_logs(dir.path()));
+    }
+
+    void a_save_killed_before_its_rename_leaves_only_its_own_leftover_for_the_next_save_data() {
+        QTest::addColumn<QString>("file_name");
+        QTest::newRow("a log") << QStringLiteral("Work.txt");
+        QTest::newRow("the autosave file") << QStringLiteral("autosave.txt");
+    }
+
+    // A kill at exactly the worst moment, made certain: the child dies at its rename, after
+    // the temporary file is written and synced.
+    void a_save_killed_before_its_rename_leaves_only_its_own_leftover_for_the_next_save() {
+        QFETCH(QString, file_name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file_name);
+        const QString user_file = path + QStringLiteral(".Backup");
+        write_bytes(path, OLD);
+        write_bytes(user_file, "the user's own\n");
+        const auto save = [&path, &file_name] {
+            if (file_name == QLatin1String("autosave.txt"))
+                write_autosave_file(
+                    path, {QStringLiteral("Work"), QStringLiteral("05-03-25 14:00:00"),
+                           QStringLiteral("05-03-25 15:00:00"), QStringLiteral("01:00:00")});
+            else
+                append_session_line(path, LINE);
+        };
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Faults faults(dir.path(), "rename:1:SIGKILL");
+            try {
+                save();
+            } catch (...) {
+            }
+            ::_exit(0); // reached only when the kill did not come
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the save was not killed");
+
+        QCOMPARE(read_bytes(path), OLD);
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList leftovers;
+        for (const QString& name : left) {
+            if (is_save_leftover(file_name, name))
+                leftovers << name;
+        }
+        QCOMPARE(leftovers.size(), 1);
+        QVERIFY(!leftovers.first().endsWith(QLatin1String(".txt")));
+
+        save();
+        QVERIFY(!QFile::exists(dir.filePath(leftovers.first())));
+        QVERIFY(read_bytes(path) != OLD);
+        QCOMPARE(read_bytes(user_file), QByteArray("the user's own\n"));
     }
 
     void faults_outside_the_folder_do_not_apply() {

@@ -1,13 +1,14 @@
 // The fast scans against a plain line-by-line reading of the rules, on generated logs full of
 // near misses: every vector kernel this processor runs, and the totals, counts and table built
 // on the chosen one.
-#include "log_bytes.h"
 #include "log_cache.h"
 #include "log_figures.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
+#include "vector_scan.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <random>
 
 using namespace pellomar;
+using pellomar::test::order_entries;
+using pellomar::test::read_log_entries;
 
 namespace {
 

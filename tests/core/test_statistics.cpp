@@ -4,12 +4,14 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace pellomar;
+using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
 
 class TestStatistics : public QObject {

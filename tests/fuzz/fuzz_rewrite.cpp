@@ -1,8 +1,8 @@
 // The rewrite of a log file on any bytes. Its invariant is the oracle: every non-blank line that
 // does not begin with "TOTAL:" survives, trimmed, in order, byte for byte, and exactly one total
 // line follows, holding the total of the file as it stood, summed here once more by the rule.
+#include "block_reader.h"
 #include "fuzz_support.h"
-#include "log_bytes.h"
 #include "log_file.h"
 
 #include <cstdint>

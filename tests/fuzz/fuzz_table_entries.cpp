@@ -2,14 +2,17 @@
 // a line counts if it holds "TIME:" and "|"; start and stop are its first two pieces, trimmed;
 // the duration follows the third piece's first "TIME:", up to a second one, read leniently and
 // shown normalised. A load of the log is the same entries, ordered and cut.
+#include "block_reader.h"
 #include "fuzz_support.h"
-#include "log_bytes.h"
 #include "log_file.h"
 #include "log_scan.h"
+#include "support/reference_readers.h"
 
 #include <cstdint>
 
 using namespace pellomar;
+using pellomar::test::order_entries;
+using pellomar::test::read_log_entries;
 
 namespace {
 

@@ -64,6 +64,11 @@ class TestDebianPackage : public QObject {
         const QString depends = field("Depends");
         for (const char* library : {"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6"})
             QVERIFY2(depends.contains(library), qPrintable(depends));
+        // Without an opener the buttons that open files do nothing at all.
+        const QStringList recommends = field("Recommends").split(QRegularExpression(",\\s*"));
+        for (const char* package :
+             {"fonts-crosextra-carlito", "fonts-noto-color-emoji", "xdg-utils"})
+            QVERIFY2(recommends.contains(package), qPrintable(recommends.join(", ")));
     }
 
     void files_are_laid_out_for_the_desktop() {

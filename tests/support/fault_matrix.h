@@ -1,6 +1,6 @@
 // The fault matrix: every call an action makes on a folder (open, write, fsync, rename, chmod,
-// link), counted in a clean run, then failed in turn with each of a few errors. One _data row
-// per case, so a single test walks them all.
+// link, unlink), counted in a clean run, then failed in turn with each of a few errors. One _data
+// row per case, so a single test walks them all.
 #pragma once
 
 #include "support/faults.h"
@@ -15,7 +15,8 @@
 
 namespace pellomar::test {
 
-inline constexpr const char* MATRIX_CALLS[] = {"open", "write", "fsync", "rename", "chmod", "link"};
+inline constexpr const char* MATRIX_CALLS[] = {"open",  "write", "fsync", "rename",
+                                               "chmod", "link",  "unlink"};
 
 struct MatrixError {
     const char* name;

@@ -4,7 +4,9 @@
 //   PELLOMAR_FAULTS     rules separated by commas: "call:occurrence:error", e.g.
 //                       "write:1:ENOSPC" (the first write fails), "rename:2+:EACCES" (the
 //                       second rename and every later one fail). The error is a name
-//                       (ENOSPC, EACCES, EIO, EROFS, EPERM, EDQUOT, EBUSY, ...) or a number.
+//                       (ENOSPC, EACCES, EIO, EROFS, EPERM, EDQUOT, EBUSY, ...) or a number;
+//                       "SIGKILL" instead kills the process at that call, the way a crash
+//                       at exactly that point would.
 //   PELLOMAR_FAULT_DIR  only calls on paths under this folder count and fail.
 //
 // Calls, by the name used in a rule:
@@ -14,6 +16,7 @@
 //   rename  rename, renameat, renameat2
 //   chmod   chmod, fchmod, fchmodat
 //   link    link, linkat
+//   unlink  unlink, unlinkat
 // The variables are read on every call; changing either starts the counts afresh.
 // pellomar_fault_hits() tells a test how many calls were made to fail since then, and
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
@@ -21,6 +24,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +40,10 @@
 
 namespace {
 
-enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, CALL_COUNT };
+enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, CALL_COUNT };
 
-const char* const CALL_NAMES[CALL_COUNT] = {"open", "write", "fsync", "rename", "chmod", "link"};
+const char* const CALL_NAMES[CALL_COUNT] = {"open",  "write", "fsync", "rename",
+                                            "chmod", "link",  "unlink"};
 
 struct Rule {
     Call call;
@@ -62,7 +67,12 @@ State& state() {
     return s;
 }
 
+// Not an errno: the rule kills the process instead of failing the call.
+constexpr int KILL_PROCESS = -SIGKILL;
+
 int error_number(const std::string& name) {
+    if (name == "SIGKILL")
+        return KILL_PROCESS;
     static const struct {
         const char* name;
         int value;
@@ -162,6 +172,8 @@ bool should_fail(Call call, const std::string& path) {
         if (rule.call == call &&
             (count == rule.occurrence || (rule.and_later && count >= rule.occurrence))) {
             ++s.hits;
+            if (rule.error == KILL_PROCESS)
+                ::raise(SIGKILL);
             errno = rule.error;
             return true;
         }
@@ -336,6 +348,15 @@ int link(const char* from, const char* to) {
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
     PELLOMAR_REAL(linkat, int (*)(int, const char*, int, const char*, int));
     return fail_path(LINK, to_dir, to) ? -1 : real_linkat(from_dir, from, to_dir, to, flags);
+}
+
+int unlink(const char* path) {
+    PELLOMAR_REAL(unlink, int (*)(const char*));
+    return fail_path(UNLINK, AT_FDCWD, path) ? -1 : real_unlink(path);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+    PELLOMAR_REAL(unlinkat, int (*)(int, const char*, int));
+    return fail_path(UNLINK, dirfd, path) ? -1 : real_unlinkat(dirfd, path, flags);
 }
 
 } // extern "C"

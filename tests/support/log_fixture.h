@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 namespace pellomar::test {
@@ -20,6 +21,14 @@ inline QByteArray read_bytes(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable: ") + file.errorString().toUtf8() + ">";
     return file.readAll();
+}
+
+// Every entry of the folder, hidden ones too, sorted by name.
+inline QStringList folder_entries(const QString& folder) {
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    names.sort();
+    return names;
 }
 
 inline QString in(const QDir& dir, const QString& name) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,13 @@ inline QDialog* message_window(App& app, const char* name) {
         return nullptr;
     QDialog* window = app.widgets.window->findChild<QDialog*>(name);
     return window && window->isVisible() ? window : nullptr;
+}
+
+// What the open recovery window says about its last failed save; empty when it says nothing.
+inline QString recovery_message(App& app) {
+    QDialog* window = message_window(app, "recovery_window");
+    const QLabel* label = window ? window->findChild<QLabel*>("recovery_failure_label") : nullptr;
+    return label && label->isVisible() ? label->text() : QString();
 }
 
 inline QPushButton* button_of(QDialog* window, const char* name) {

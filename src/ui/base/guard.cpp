@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "log_store_error.h"
+#include "look.h"
 #include "status_line.h"
 
 #include <QLineEdit>
@@ -14,10 +15,8 @@ namespace {
 void report_failure(App& app, const QString& reason) {
     if (!app.widgets.window || !app.widgets.status_label || !app.widgets.category_entry)
         return;
-    const bool named = !app.widgets.category_entry->text().trimmed().isEmpty();
-    show_temporary_status(app, QStringLiteral("❌ ") + reason, QStringLiteral("#BA0606"),
-                          named ? QStringLiteral("Press START to begin")
-                                : QStringLiteral("Enter Log name and press START to begin"));
+    show_temporary_status(app, QStringLiteral("❌ ") + reason, REFUSED_COLOUR,
+                          idle_or_ready_text(app));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
@@ -97,6 +98,21 @@ void fill_background(QWidget* widget) {
     palette.setColor(QPalette::Window, QColor(BACKGROUND));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+void set_menu_look(QMenu* menu) {
+    menu->setFont(calibri(12));
+    menu->setTearOffEnabled(false);
+    QPalette palette = menu->palette();
+    palette.setColor(QPalette::Window, QColor(QStringLiteral("white")));
+    palette.setColor(QPalette::Base, QColor(QStringLiteral("white")));
+    // Black text for the entries that can be chosen; a disabled one keeps the style's grey.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, QColor(QStringLiteral("black")));
+        palette.setColor(group, QPalette::Text, QColor(QStringLiteral("black")));
+        palette.setColor(group, QPalette::ButtonText, QColor(QStringLiteral("black")));
+    }
+    menu->setPalette(palette);
 }
 
 QString resource_path(const QString& name) {

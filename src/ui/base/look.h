@@ -6,11 +6,20 @@
 #include <QPalette>
 #include <QString>
 
+class QMenu;
 class QWidget;
 
 namespace pellomar {
 
 inline const QString BACKGROUND = QStringLiteral("#AABFDE");
+// A refusal or failure ("❌ ..."), a warning or notice ("⚠️ ...", not found), a saved session.
+inline const QString REFUSED_COLOUR = QStringLiteral("#BA0606");
+inline const QString NOTICE_COLOUR = QStringLiteral("#091580");
+inline const QString SAVED_COLOUR = QStringLiteral("#1E7912");
+// START and the buttons that keep the session or the program going.
+inline const QString GO_GREEN = QStringLiteral("#40DC35");
+// The buttons that end or drop something.
+inline const QString DROP_RED = QStringLiteral("#EB4444");
 
 // Once per process, before the first widget: the flat Fusion style, its light palette and the
 // font substitutes.
@@ -35,6 +44,9 @@ void set_text_color(QWidget* widget, const QString& text);
 
 // Fills the widget with BACKGROUND; children without a background of their own show it.
 void fill_background(QWidget* widget);
+
+// White menus in Calibri 12 with black entries; a disabled entry keeps the style's grey.
+void set_menu_look(QMenu* menu);
 
 // The images are carried inside the program, under this path.
 QString resource_path(const QString& name);

@@ -3,9 +3,12 @@
 #include "app_state.h"
 #include "guard.h"
 #include "log_file.h"
+#include "log_name.h"
+#include "look.h"
 
 #include <QColor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 
 namespace pellomar {
@@ -31,6 +34,10 @@ void restore_status(App& app, const QString& return_text, const QString& return_
 
 } // namespace
 
+QString idle_or_ready_text(const App& app) {
+    return typed_log_name(app.widgets.category_entry->text()).isEmpty() ? IDLE_TEXT : READY_TEXT;
+}
+
 QString running_status_text(const App& app) {
     return QStringLiteral("Session started ") + format_timestamp(app.session.start_label_time);
 }
@@ -38,17 +45,16 @@ QString running_status_text(const App& app) {
 void set_main_status(App& app, MainStatus state) {
     switch (state) {
     case MainStatus::idle:
-        show_status(app, QStringLiteral("Enter Log name and press START to begin"),
-                    QStringLiteral("black"));
+        show_status(app, IDLE_TEXT, QStringLiteral("black"));
         break;
     case MainStatus::ready:
-        show_status(app, QStringLiteral("Press START to begin"), QStringLiteral("black"));
+        show_status(app, READY_TEXT, QStringLiteral("black"));
         break;
     case MainStatus::not_found:
         show_status(app,
                     QStringLiteral("❌ Log file not found! Check the name or press START to "
                                    "create a new log"),
-                    QStringLiteral("#091580"));
+                    NOTICE_COLOUR);
         break;
     case MainStatus::running:
         show_status(app, running_status_text(app), QStringLiteral("black"));

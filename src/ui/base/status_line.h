@@ -10,6 +10,9 @@ struct App;
 
 inline constexpr int TEMPORARY_STATUS_MS = 2500;
 
+inline const QString IDLE_TEXT = QStringLiteral("Enter Log name and press START to begin");
+inline const QString READY_TEXT = QStringLiteral("Press START to begin");
+
 enum class MainStatus { idle, ready, not_found, running };
 
 // Does not cancel a pending restore: when that comes due it replaces this state.
@@ -20,6 +23,10 @@ void set_main_status(App& app, MainStatus state);
 void show_temporary_status(App& app, const QString& message, const QString& colour,
                            const QString& return_text,
                            const QString& return_colour = QStringLiteral("black"));
+
+// READY_TEXT while the entry holds a name, else IDLE_TEXT: where a message returns to when no
+// session runs.
+QString idle_or_ready_text(const App& app);
 
 // "Session started " and the start time stamp.
 QString running_status_text(const App& app);

@@ -11,15 +11,19 @@ std::optional<StorageLocations> storage_locations(const QString& home, const QSt
         if (windows)
             return std::nullopt;
         // The XDG rules ignore a relative XDG_CONFIG_HOME.
-        appdata_root = QDir::isAbsolutePath(xdg_config_home) ? xdg_config_home
-                                                             : QDir(home).filePath(".config");
+        appdata_root = QDir::isAbsolutePath(xdg_config_home)
+                           ? xdg_config_home
+                           : QDir(home).filePath(QStringLiteral(".config"));
     }
     StorageLocations locations;
-    locations.BASE_FOLDER = QDir::cleanPath(QDir(home).filePath("Documents/Pellomar"));
-    locations.LOG_FOLDER = QDir(locations.BASE_FOLDER).filePath("Pellomar_Logs");
-    locations.APPDATA_FOLDER = QDir::cleanPath(QDir(appdata_root).filePath("Pellomar"));
-    locations.AUTOSAVE_FILE = QDir(locations.APPDATA_FOLDER).filePath("autosave.txt");
-    locations.CONFIG_FILE = QDir(locations.APPDATA_FOLDER).filePath("config.txt");
+    locations.BASE_FOLDER =
+        QDir::cleanPath(QDir(home).filePath(QStringLiteral("Documents/Pellomar")));
+    locations.LOG_FOLDER = QDir(locations.BASE_FOLDER).filePath(QStringLiteral("Pellomar_Logs"));
+    locations.APPDATA_FOLDER =
+        QDir::cleanPath(QDir(appdata_root).filePath(QStringLiteral("Pellomar")));
+    locations.AUTOSAVE_FILE =
+        QDir(locations.APPDATA_FOLDER).filePath(QStringLiteral("autosave.txt"));
+    locations.CONFIG_FILE = QDir(locations.APPDATA_FOLDER).filePath(QStringLiteral("config.txt"));
     return locations;
 }
 

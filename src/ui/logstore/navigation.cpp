@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "guard.h"
+#include "limit_log_name.h"
 #include "log_cache.h"
 #include "log_file.h"
 #include "log_name.h"
@@ -28,16 +29,11 @@ namespace pellomar {
 
 namespace {
 
-const QString IDLE_TEXT = QStringLiteral("Enter Log name and press START to begin");
-const QString READY_TEXT = QStringLiteral("Press START to begin");
-
 // The log file of a name, if the name passes the log name rules and the file is there. A
 // refused name never becomes a path: it is a log without a file.
 std::optional<QString> existing_log_file(const App& app, const QString& name) {
-    if (!validate_log_name(name))
-        return std::nullopt;
-    QString path = log_file_path(app.storage.LOG_FOLDER, name);
-    if (!QFileInfo(path).isFile())
+    std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
+    if (path && !QFileInfo(*path).isFile())
         return std::nullopt;
     return path;
 }
@@ -56,21 +52,6 @@ template <typename Read> auto reading(const QString& name, Read read) {
 QTreeWidgetItem* focus_row(const App& app) {
     QTreeWidgetItem* current = app.widgets.tree->currentItem();
     return current && current->isSelected() ? current : nullptr;
-}
-
-void set_menu_look(QMenu* menu) {
-    menu->setFont(calibri(12));
-    menu->setTearOffEnabled(false);
-    QPalette palette = menu->palette();
-    palette.setColor(QPalette::Window, QColor(QStringLiteral("white")));
-    palette.setColor(QPalette::Base, QColor(QStringLiteral("white")));
-    // Black text for the entries that can be chosen; a disabled one keeps the style's grey.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, QColor(QStringLiteral("black")));
-        palette.setColor(group, QPalette::Text, QColor(QStringLiteral("black")));
-        palette.setColor(group, QPalette::ButtonText, QColor(QStringLiteral("black")));
-    }
-    menu->setPalette(palette);
 }
 
 // Two habits of Qt's item views that the table must not have: a keyboard focus-in makes the
@@ -149,8 +130,8 @@ void on_enter(App& app) {
 void view_log_file(App& app) {
     const QString name = typed_log_name(app.widgets.category_entry->text());
     if (name.isEmpty()) {
-        show_temporary_status(app, QStringLiteral("❌ Enter Log name to view file!"),
-                              QStringLiteral("#BA0606"), IDLE_TEXT);
+        show_temporary_status(app, QStringLiteral("❌ Enter Log name to view file!"), REFUSED_COLOUR,
+                              IDLE_TEXT);
         return;
     }
     const std::optional<QString> path = existing_log_file(app, name);
@@ -158,7 +139,7 @@ void view_log_file(App& app) {
         if (app.session.running && app.session.current_category == name)
             show_temporary_status(
                 app, QStringLiteral("⚠️ Log file will be created after session ends"),
-                QStringLiteral("#091580"), running_status_text(app));
+                NOTICE_COLOUR, running_status_text(app));
         else
             set_main_status(app, MainStatus::not_found);
         return;
@@ -185,7 +166,7 @@ void select_log_from_table(App& app) {
     const std::optional<QString> path = existing_log_file(app, name);
     const qint64 total =
         path ? reading(name, [&] { return calculate_total(*path, app.log_cache); }) : 0;
-    app.widgets.category_entry->setText(name);
+    show_log_name(app.widgets.category_entry, name);
     show_total(app, total);
     set_main_status(app, MainStatus::ready);
 }
@@ -233,9 +214,8 @@ void show_entry_menu(App& app, const QPoint& entry_pos) {
 void refresh_table(App& app) {
     load_all_logs(app);
     update_statistics(app);
-    const bool named = !app.widgets.category_entry->text().trimmed().isEmpty();
     show_temporary_status(app, QStringLiteral("✅ Table refreshed"), QStringLiteral("#186E0D"),
-                          named ? READY_TEXT : IDLE_TEXT);
+                          idle_or_ready_text(app));
 }
 
 void bind_session_table(App& app) {

@@ -59,6 +59,17 @@ QTreeWidget* build_session_table(QWidget* parent) {
     }
     tree->setHeaderItem(heading);
 
+    // Fusion paints a heading as a gradient from the button colour; a style sheet paints it
+    // flat in the heading's own. No row is current until the user touches one, so the frame
+    // shows where the keyboard is, dark as a focused button's border; both frames are as wide,
+    // so focus moves nothing.
+    tree->setStyleSheet(
+        QStringLiteral("QTreeView { border: 2px solid #6F7F96; }"
+                       "QTreeView:focus { border-color: #000000; }"
+                       "QHeaderView::section { background-color: #CBCFFA; color: black;"
+                       " border: none; border-right: 1px solid #9EA4E6;"
+                       " border-bottom: 1px solid #9EA4E6; }"));
+
     QHeaderView* header = tree->header();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);

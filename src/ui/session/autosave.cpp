@@ -1,6 +1,7 @@
 #include "autosave.h"
 
 #include "app_state.h"
+#include "atomic_save.h"
 #include "autosave_file.h"
 #include "guard.h"
 #include "log_cache.h"
@@ -13,51 +14,94 @@
 #include "status_line.h"
 
 #include <QBoxLayout>
-#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 namespace pellomar {
 
 namespace {
 
-QString idle_text(const App& app) {
-    return app.widgets.category_entry->text().trimmed().isEmpty()
-               ? QStringLiteral("Enter Log name and press START to begin")
-               : QStringLiteral("Press START to begin");
+const QString FAILURE_LABEL = QStringLiteral("recovery_failure_label");
+const QString STATE_NAME = QStringLiteral("recovery_state");
+
+// What one recovery window knows across presses: once its session is in the log, a second
+// press neither reads the autosave file again (it may be gone) nor appends.
+class RecoveryState : public QObject {
+  public:
+    using QObject::QObject;
+    std::optional<AutosaveRecord> record;
+    bool stored = false;
+    bool was_stored_before = false; // found in the log, not appended by this window
+};
+
+RecoveryState* state_of(MessageWindow* window) {
+    return static_cast<RecoveryState*>(window->findChild<QObject*>(STATE_NAME));
+}
+
+// The window covers the status line, so its failures are shown in it, below the buttons. A
+// long log name gives up its middle, never the reason.
+void show_in_window(MessageWindow* window, const QString& before_name, const QString& name,
+                    const QString& after_name, const QString& colour) {
+    auto* label = window->findChild<QLabel*>(FAILURE_LABEL);
+    const QString shown_name =
+        label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->width() / 3);
+    label->setText(before_name + shown_name + after_name);
+    set_text_color(label, colour);
+    // The height its lines need, laid out now rather than at the next pass of the event loop.
+    label->setFixedHeight(label->heightForWidth(label->width()));
+    label->show();
+    window->layout()->activate();
 }
 
 // A failure after the append must not claim the session is lost: it is in its log.
-void report_failed_save(App& app, const QString& stored_in, const QString& reason) {
-    if (stored_in.isEmpty())
-        show_temporary_status(app, QStringLiteral("❌ Session not recovered: ") + reason,
-                              QStringLiteral("#BA0606"), idle_text(app));
+void report_failed_save(MessageWindow* window, const RecoveryState& state, const QString& reason) {
+    if (!state.stored)
+        show_in_window(window, QStringLiteral("❌ Session not recovered: ") + reason, {}, {},
+                       REFUSED_COLOUR);
+    else if (state.was_stored_before)
+        show_in_window(window, QStringLiteral("⚠️ Session was already in "),
+                       state.record->log_name, QStringLiteral(" (%1)").arg(reason), NOTICE_COLOUR);
     else
-        show_temporary_status(
-            app, QStringLiteral("⚠️ Session recovered to %1 (%2)").arg(stored_in, reason),
-            QStringLiteral("#091580"), idle_text(app));
+        show_in_window(window, QStringLiteral("⚠️ Session recovered to "),
+                       state.record->log_name, QStringLiteral(" (%1)").arg(reason), NOTICE_COLOUR);
 }
 
 // Steps 1 to 13 in their order. Throws at the failing step; the steps before it stay done.
-// stored_in names the log once the session is in it.
-void recover(App& app, MessageWindow* window, bool open_log, QString& stored_in) {
-    // 1. The autosave file, its first line checked before it names a file.
-    const AutosaveRecord record = read_autosave_file(app.storage.AUTOSAVE_FILE);
+void recover(App& app, MessageWindow* window, bool open_log, RecoveryState& state) {
+    // 1. The autosave file, every line checked before it names a file or becomes time.
+    if (!state.stored)
+        state.record = read_autosave_file(app.storage.AUTOSAVE_FILE);
+    const AutosaveRecord& record = *state.record;
     // 2. The log file of that name.
     const QString path = log_file_path(app.storage.LOG_FOLDER, record.log_name);
     // 3. The session line.
     const QString line = session_line(record.start, record.stop, record.duration, true);
-    // 4-6. Writable, appended with a fresh total line, as one atomic replacement. A save that
-    // failed after its append left the line there: it is not appended twice.
-    if (!log_contains_line(path, line))
-        append_session_line(path, line);
-    stored_in = record.log_name;
+    // 4-6. Writable, appended with a fresh total line, as one atomic replacement. A session
+    // the log already covers (a STOP that stored it and could not forget it, a save that
+    // failed after its append) is not appended again.
+    if (!state.stored) {
+        if (log_covers_session(path, record.start.toUtf8(), record.stop.toUtf8())) {
+            state.was_stored_before = true;
+            state.stored = true;
+        } else {
+            try {
+                append_session_line(path, line);
+            } catch (const FolderNotSyncedError&) {
+                state.stored = true;
+                throw;
+            }
+            state.stored = true;
+        }
+    }
     // 7. The log's total.
     show_total(app, calculate_total(path, app.log_cache));
     // 8. The entry on top of the table, once also when a save is pressed again.
     const TableEntry entry{record.log_name, record.start, record.stop, record.duration};
     const std::vector<TableEntry> shown = table_entries(app.widgets.tree);
-    if (shown.empty() || shown.front() != entry)
+    if (!state.was_stored_before && (shown.empty() || shown.front() != entry))
         put_entry_at_top(app, entry);
     // 9. The counts.
     update_statistics(app);
@@ -72,6 +116,11 @@ void recover(App& app, MessageWindow* window, bool open_log, QString& stored_in)
     set_log_read_only(path);
     // 13. Done.
     window->close_window();
+    if (state.was_stored_before)
+        show_temporary_status(
+            app,
+            QStringLiteral("⚠️ Session was already in %1: nothing added").arg(record.log_name),
+            NOTICE_COLOUR, idle_or_ready_text(app));
 }
 
 } // namespace
@@ -95,7 +144,7 @@ void write_autosave(App& app) {
 }
 
 void check_autosave(App& app) {
-    if (QFileInfo::exists(app.storage.AUTOSAVE_FILE))
+    if (autosave_file_exists(app.storage.AUTOSAVE_FILE))
         open_recovery_window(app);
 }
 
@@ -114,17 +163,25 @@ void open_recovery_window(App& app) {
                       calibri(12, true), 10, 10);
     QHBoxLayout* row = add_button_row(window, 10, 10);
     // "&&" shows one "&".
-    QPushButton* save = message_button(window, QStringLiteral("save_session_button"),
-                                       QStringLiteral("💾 SAVE SESSION"), calibri(11, true), 18,
-                                       QStringLiteral("#40DC35"));
+    QPushButton* save =
+        message_button(window, QStringLiteral("save_session_button"),
+                       QStringLiteral("💾 SAVE SESSION"), calibri(11, true), 18, GO_GREEN);
     QPushButton* view = message_button(window, QStringLiteral("save_view_button"),
                                        QStringLiteral("📄 SAVE && VIEW LOG"), calibri(11, true), 18,
                                        QStringLiteral("#87CEEB"));
     QPushButton* drop =
         message_button(window, QStringLiteral("dont_save_button"), QStringLiteral("❌ DON'T SAVE"),
-                       calibri(11, true), 18, QStringLiteral("#EB4444"));
+                       calibri(11, true), 18, DROP_RED);
     for (QPushButton* button : {save, view, drop})
         add_to_row(row, button, 5);
+    // Below the buttons, in the window's free space; empty and hidden until a save fails.
+    // Two lines of it fit there.
+    QLabel* failure = add_message_label(window, QString(), calibri(9, true), 0, 0);
+    failure->setObjectName(FAILURE_LABEL);
+    failure->setWordWrap(true);
+    failure->setFixedWidth(RECOVERY_WIDTH - 20);
+    failure->hide();
+    (new RecoveryState(window))->setObjectName(STATE_NAME);
     finish_message_window(window);
     on_click(app, save, [&app, window] { save_recovered_session(app, window, false); });
     on_click(app, view, [&app, window] { save_recovered_session(app, window, true); });
@@ -132,11 +189,11 @@ void open_recovery_window(App& app) {
 }
 
 void save_recovered_session(App& app, MessageWindow* window, bool open_log) {
-    QString stored_in;
+    RecoveryState& state = *state_of(window);
     try {
-        recover(app, window, open_log, stored_in);
+        recover(app, window, open_log, state);
     } catch (const LogStoreError& error) {
-        report_failed_save(app, stored_in, error.reason());
+        report_failed_save(window, state, error.reason());
     }
 }
 

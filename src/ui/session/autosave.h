@@ -19,13 +19,15 @@ void autosave_session(App& app);
 // previous file.
 void write_autosave(App& app);
 
-// Start-up's last step: the recovery window when an autosave file is left over.
+// Start-up's last step: the recovery window when an autosave file (a regular file) is left
+// over.
 void check_autosave(App& app);
 
 void open_recovery_window(App& app);
 
 // Appends the session of the autosave file to its log as a recovered session, at most once,
-// then closes the window. A failure leaves the window open and says why on the status line.
+// then closes the window. A session its log already covers is not appended again; the status
+// line then says so. A failure leaves the window open and says why inside it.
 void save_recovered_session(App& app, MessageWindow* window, bool open_log = false);
 
 void dont_save_session(App& app, MessageWindow* window);

@@ -1,6 +1,8 @@
 #include "session_controller.h"
 
 #include "app_state.h"
+#include "atomic_save.h"
+#include "autosave_file.h"
 #include "guard.h"
 #include "log_cache.h"
 #include "log_file.h"
@@ -10,32 +12,15 @@
 #include "session_table.h"
 #include "statistics_labels.h"
 #include "status_line.h"
+#include "timer_text.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace pellomar {
 
 namespace {
-
-const QString IDLE_TEXT = QStringLiteral("Enter Log name and press START to begin");
-const QString READY_TEXT = QStringLiteral("Press START to begin");
-const QString REFUSED_COLOUR = QStringLiteral("#BA0606");
-const QString ZERO_TIMER = QStringLiteral("⏱ 00:00:00");
-
-QString elapsed_text(const App& app) {
-    return QStringLiteral("⏱ ") +
-           format_time(app.seams.clock.now_seconds() - *app.session.start_time);
-}
-
-void remove_autosave_file(const App& app) {
-    QFile autosave(app.storage.AUTOSAVE_FILE);
-    if (autosave.exists() && !autosave.remove())
-        throw LogStoreError(QStringLiteral("Autosave file not removed: ") + autosave.errorString());
-}
 
 void show_timer_text(App& app, const QString& text) {
     app.widgets.timer_label->setText(text);
@@ -55,7 +40,8 @@ void start_timer(App& app) {
                               REFUSED_COLOUR, IDLE_TEXT);
         return;
     }
-    if (!validate_log_name(name)) {
+    // A name from a file named by hand can be longer than the entry lets one type.
+    if (!validate_log_name(name) || !within_log_name_limit(name)) {
         show_temporary_status(app, QStringLiteral("❌ Invalid characters in log name!"),
                               REFUSED_COLOUR, IDLE_TEXT);
         return;
@@ -87,8 +73,12 @@ void stop_timer(App& app) {
                            format_timestamp(stop_label_time), duration_str};
     const QString path = log_file_path(app.storage.LOG_FOLDER, app.session.current_category);
 
+    QString failure;
     try {
         append_session_line(path, session_line(entry.start, entry.stop, entry.duration));
+    } catch (const FolderNotSyncedError& error) {
+        // In the log, only not yet sure to outlast a power cut: stored all the same.
+        failure = error.reason();
     } catch (const LogStoreError& error) {
         // Nothing was written: the session runs on and STOP can be pressed again.
         show_temporary_status(app, QStringLiteral("❌ Session not saved: ") + error.reason(),
@@ -100,7 +90,6 @@ void stop_timer(App& app) {
     // below is done even if one before it fails.
     app.session.start_time.reset();
     app.session.running = false;
-    QString failure;
     const auto step = [&app, &failure](const std::function<void()>& action) {
         run_guarded(app, [&] {
             try {
@@ -111,11 +100,13 @@ void stop_timer(App& app) {
             }
         });
     };
+    // The autosave file is obsolete now: a crash in the steps after this must not leave it to
+    // offer the session a second time.
+    step([&] { remove_autosave_file(app.storage.AUTOSAVE_FILE); });
     step([&] { put_entry_at_top(app, entry); });
     step([&] { show_total(app, calculate_total(path, app.log_cache)); });
     step([&] { update_statistics(app); });
     step([&] { set_log_read_only(path); });
-    step([&] { remove_autosave_file(app); });
     step([&] {
         enable_log_entry(app);
         app.widgets.search_button->setEnabled(true);
@@ -127,12 +118,12 @@ void stop_timer(App& app) {
     const QString saved =
         QStringLiteral("Session saved: %1 to %2").arg(duration_str, app.session.current_category);
     if (failure.isEmpty())
-        show_temporary_status(app, saved, QStringLiteral("#1E7912"), READY_TEXT);
+        show_temporary_status(app, saved, SAVED_COLOUR, READY_TEXT);
     else
         show_temporary_status(app,
                               QStringLiteral("⚠️ ") + saved + QStringLiteral(" (") + failure +
                                   QStringLiteral(")"),
-                              QStringLiteral("#091580"), READY_TEXT);
+                              NOTICE_COLOUR, READY_TEXT);
 }
 
 void update_session_timer(App& app) {
@@ -158,21 +149,18 @@ void set_running_colors(App& app) {
 }
 
 void set_idle_colors(App& app) {
-    set_colors(app.widgets.start_button, QStringLiteral("#40DC35"), QStringLiteral("black"));
+    set_colors(app.widgets.start_button, GO_GREEN, QStringLiteral("black"));
     set_colors(app.widgets.stop_button, QStringLiteral("lightgray"), QStringLiteral("black"));
 }
 
 bool save_last_category(App& app, const QString& name) {
-    QSaveFile file(app.storage.CONFIG_FILE);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = name.toUtf8();
-    // QSaveFile may commit after a short write: check every step before committing.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
+    try {
+        save_file_atomically(app.storage.CONFIG_FILE, name.toUtf8());
+    } catch (const FolderNotSyncedError&) {
+    } catch (const LogStoreError&) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 } // namespace pellomar

@@ -9,6 +9,7 @@
 #include "look.h"
 #include "session_controller.h"
 #include "statistics.h"
+#include "timer_text.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -25,8 +26,6 @@
 namespace pellomar {
 
 namespace {
-
-const QString ZERO_TIMER = QStringLiteral("⏱ 00:00:00");
 
 // Some Wayland compositors ignore positions that a program asks for; there the compositor
 // moves the window itself while the button is held.
@@ -46,6 +45,32 @@ QPoint global_point(const QMouseEvent& event) {
     return event.globalPosition().toPoint();
 }
 
+// The pointer's place inside the compact window: the pointer on the screen minus the window's
+// corner, measured by the event itself, so a stale idea of where the window stands (below)
+// cannot move it.
+QPoint pointer_in_window(const App& app, const QMouseEvent& event) {
+    const auto* label = static_cast<const QWidget*>(app.compact.compact_timer_label.data());
+    return label->mapTo(app.compact.compact_window, event.position().toPoint());
+}
+
+// Under a reparenting window manager Qt may take a just-shown frameless window to stand at
+// (0, 0): it asks the server for the window's place while handling its own configure event,
+// which can fall after the manager has reparented the window into a frame not yet placed, and
+// the manager sends no word once it has placed the frame where it was asked. Asking once more
+// for the place the window already has brings that word.
+void keep_asked_place(App& app, QWidget* window, QPoint asked) {
+    new EventBinding(window, [&app, window, asked, done = false](QEvent& event) mutable {
+        if (event.type() != QEvent::Move || done)
+            return false;
+        const QPoint wanted = app.compact.compact_position.value_or(asked);
+        if (window->pos() != wanted) {
+            done = true;
+            window->move(wanted);
+        }
+        return false;
+    });
+}
+
 // Only the timer label carries bindings; presses on the total label or the background pass.
 void bind_timer_label(App& app, QLabel* label) {
     new EventBinding(label, [&app](QEvent& event) {
@@ -61,7 +86,7 @@ void bind_timer_label(App& app, QLabel* label) {
                     app.compact.compact_window->windowHandle())
                     app.compact.compact_window->windowHandle()->startSystemMove();
                 else
-                    compact_start_move(app, global_point(mouse));
+                    compact_start_move(app, pointer_in_window(app, mouse));
             } else if (press && mouse.button() == Qt::RightButton) {
                 show_compact_menu(app, global_point(mouse));
             } else if (!press && (mouse.buttons() & Qt::LeftButton)) {
@@ -111,8 +136,10 @@ void enter_compact_view(App& app) {
 
     // 5. A remembered position is used as it stands, (0, 0) and off-screen ones included.
     window->setFixedSize(COMPACT_WIDTH, COMPACT_HEIGHT);
-    window->move(app.compact.compact_position ? *app.compact.compact_position
-                                              : centred_compact_position(screen));
+    const QPoint place = app.compact.compact_position ? *app.compact.compact_position
+                                                      : centred_compact_position(screen);
+    window->move(place);
+    keep_asked_place(app, window, place);
 
     // 6.
     fill_background(window);
@@ -124,9 +151,7 @@ void enter_compact_view(App& app) {
     app.compact.compact_timer_label =
         make_label(window, QStringLiteral("compact_timer_label"), ZERO_TIMER, 31);
     if (app.session.running && app.session.start_time)
-        app.compact.compact_timer_label->setText(
-            QStringLiteral("⏱ ") +
-            format_time(app.seams.clock.now_seconds() - *app.session.start_time));
+        app.compact.compact_timer_label->setText(elapsed_text(app));
     layout->addWidget(app.compact.compact_timer_label, 0, Qt::AlignHCenter);
 
     // 8. The total is read last, once the window is complete (below).
@@ -164,25 +189,24 @@ qint64 compact_total_seconds(App& app) {
     if (name.isEmpty())
         return calculate_total_all_logs(app.storage.LOG_FOLDER, app.log_cache);
     // A name the rules refuse could reach outside the log folder: it names no log.
-    if (!validate_log_name(name))
-        return 0;
-    return calculate_total(log_file_path(app.storage.LOG_FOLDER, name), app.log_cache);
+    const std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
+    return path ? calculate_total(*path, app.log_cache) : 0;
 }
 
-void compact_start_move(App& app, const QPoint& pointer) {
+void compact_start_move(App& app, const QPoint& pointer_in_window) {
     if (!app.compact.compact_window)
         return;
-    const QPoint corner = app.compact.compact_window->pos();
-    app.compact.drag_x = pointer.x() - corner.x();
-    app.compact.drag_y = pointer.y() - corner.y();
+    app.compact.drag_x = pointer_in_window.x();
+    app.compact.drag_y = pointer_in_window.y();
 }
 
 void compact_move_window(App& app, const QPoint& pointer) {
     if (!app.compact.compact_window)
         return;
     const QPoint corner(pointer.x() - app.compact.drag_x, pointer.y() - app.compact.drag_y);
-    app.compact.compact_window->move(corner);
+    // Remembered first: the move event that move() may send reads it as the place asked for.
     app.compact.compact_position = corner;
+    app.compact.compact_window->move(corner);
 }
 
 void show_compact_menu(App& app, const QPoint& pointer) {

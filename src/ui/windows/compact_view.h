@@ -28,8 +28,9 @@ void update_compact_total(App& app);
 // the logs cannot be read.
 qint64 compact_total_seconds(App& app);
 
-// The bindings of compact_timer_label; the pointer positions are global.
-void compact_start_move(App& app, const QPoint& pointer);
+// The bindings of compact_timer_label. A press takes the pointer's place inside the compact
+// window (the pointer on the screen minus the window's corner); the other positions are global.
+void compact_start_move(App& app, const QPoint& pointer_in_window);
 void compact_move_window(App& app, const QPoint& pointer);
 void show_compact_menu(App& app, const QPoint& pointer);
 

@@ -15,8 +15,6 @@ namespace pellomar {
 
 namespace {
 
-const QString GREEN = QStringLiteral("#40DC35");
-const QString RED = QStringLiteral("#EB4444");
 const QString YELLOW = QStringLiteral("#DADA08");
 
 } // namespace
@@ -41,9 +39,9 @@ void show_normal_exit_message(App& app) {
                       25, 25);
     QHBoxLayout* row = add_button_row(window, 0, 0);
     QPushButton* yes = message_button(window, QStringLiteral("yes_button"), QStringLiteral("YES"),
-                                      calibri(15, true), 12, RED);
+                                      calibri(15, true), 12, DROP_RED);
     QPushButton* no = message_button(window, QStringLiteral("no_button"), QStringLiteral("NO"),
-                                     calibri(15, true), 12, GREEN);
+                                     calibri(15, true), 12, GO_GREEN);
     add_to_row(row, yes, 10);
     add_to_row(row, no, 10);
     finish_message_window(window);
@@ -60,16 +58,16 @@ void show_running_exit_message(App& app) {
                       0, 0);
     QPushButton* stay =
         message_button(window, QStringLiteral("stay_button"), QStringLiteral("⏱ Stay in Pellomar"),
-                       calibri(11, true), 20, GREEN);
+                       calibri(11, true), 20, GO_GREEN);
     add_centered(window, stay, 10, 10);
     QHBoxLayout* row = add_button_row(window, 10, 10);
     // "&&" shows one "&"; a single one would be read as a shortcut marker and vanish.
     QPushButton* save =
         message_button(window, QStringLiteral("save_exit_button"),
                        QStringLiteral("💾 STOP, SAVE && EXIT"), calibri(11, true), 23, YELLOW);
-    QPushButton* discard =
-        message_button(window, QStringLiteral("discard_exit_button"),
-                       QStringLiteral("❌ DISCARD SESSION && EXIT"), calibri(11, true), 23, RED);
+    QPushButton* discard = message_button(window, QStringLiteral("discard_exit_button"),
+                                          QStringLiteral("❌ DISCARD SESSION && EXIT"),
+                                          calibri(11, true), 23, DROP_RED);
     add_to_row(row, save, 10);
     add_to_row(row, discard, 10);
     finish_message_window(window);
@@ -81,14 +79,23 @@ void show_running_exit_message(App& app) {
 void save_session_and_exit(App& app, MessageWindow* window) {
     window->close_window();
     stop_timer(app);
-    // STOP keeps the session alive when it could not store it: then the program goes on.
-    if (app.session.start_time)
+    // STOP keeps the session alive when it could not store it, and a stored session whose
+    // autosave file stayed would be offered again at the next start: either way the program
+    // goes on, with STOP's message in view.
+    if (app.session.start_time || autosave_file_exists(app.storage.AUTOSAVE_FILE))
         return;
     destroy_main_window(app);
 }
 
 void discard_session_and_exit(App& app, MessageWindow* window) {
-    remove_autosave_file(app.storage.AUTOSAVE_FILE);
+    // No tick may write the session again between the removal and the end of the program.
+    app.session.running = false;
+    try {
+        remove_autosave_file(app.storage.AUTOSAVE_FILE);
+    } catch (...) {
+        app.session.running = true;
+        throw;
+    }
     window->close_window();
     destroy_main_window(app);
 }

@@ -30,6 +30,8 @@ const char* const QUICK_START_LINES[] = {
     "",
     "Welcome to Pellomar.",
     "",
+    // One line, split for the column limit.
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "Pellomar is a simple local time tracking application designed to help you track time "
     "spent on projects, tasks, and daily activities.",
     "",

@@ -47,7 +47,8 @@ void add_window_rows() {
 QStringList texts_in_order(QDialog* window) {
     QList<QWidget*> widgets;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget))
+        if (widget->isVisible() &&
+            (qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget)))
             widgets << widget;
     }
     const auto place = [window](QWidget* w) { return w->mapTo(window, QPoint(0, 0)); };
@@ -247,6 +248,8 @@ class TestMessageWindow : public QObject {
         QDialog* window = open_window(fixture, name);
         QVERIFY(window);
         for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
             const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
             QVERIFY2(window->rect().contains(area), qPrintable(widget->objectName()));
             if (auto* label = qobject_cast<QLabel*>(widget))

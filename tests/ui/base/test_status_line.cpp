@@ -7,6 +7,7 @@
 #include "session_controller.h"
 #include "status_line.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,13 +15,9 @@
 #include <QTest>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
-
-QColor text_colour(const App& app) {
-    return app.widgets.status_label->palette().color(QPalette::WindowText);
-}
 
 int tick_runs = 0;
 void failing_tick(App& app) {
@@ -60,7 +57,7 @@ class TestStatusLine : public QObject {
         app.session.start_label_time = fixture.time.local_now();
         set_main_status(app, MainStatus(state));
         QCOMPARE(app.widgets.status_label->text(), text);
-        QCOMPARE(text_colour(app), QColor(colour));
+        QCOMPARE(status_colour(app), QColor(colour));
         QCOMPARE(app.widgets.status_label->font().family(), QString("Calibri"));
         QCOMPARE(app.widgets.status_label->font().pointSize(), 12);
         QVERIFY(app.widgets.status_label->font().bold());
@@ -73,13 +70,13 @@ class TestStatusLine : public QObject {
         fixture.time.advance(1000);
         show_temporary_status(app, "second", "#1E7912", "back from second", "#091580");
         QCOMPARE(app.widgets.status_label->text(), QString("second"));
-        QCOMPARE(text_colour(app), QColor("#1E7912"));
+        QCOMPARE(status_colour(app), QColor("#1E7912"));
 
         fixture.time.advance(2499);
         QCOMPARE(app.widgets.status_label->text(), QString("second"));
         fixture.time.advance(1);
         QCOMPARE(app.widgets.status_label->text(), QString("back from second"));
-        QCOMPARE(text_colour(app), QColor("#091580"));
+        QCOMPARE(status_colour(app), QColor("#091580"));
         QVERIFY(!app.status.status_after_id);
 
         // No restore of the first message is left to come.
@@ -108,7 +105,7 @@ class TestStatusLine : public QObject {
         show_temporary_status(app, "⚠️ something", "#091580", "Press START to begin", "red");
         fixture.time.advance(2500);
         QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
-        QCOMPARE(text_colour(app), QColor("black"));
+        QCOMPARE(status_colour(app), QColor("black"));
     }
 
     void a_log_store_failure_in_a_handler_becomes_a_message() {
@@ -116,7 +113,7 @@ class TestStatusLine : public QObject {
         App& app = fixture.start();
         run_guarded(app, [] { throw LogStoreError("Permission denied"); });
         QCOMPARE(app.widgets.status_label->text(), QString("❌ Permission denied"));
-        QCOMPARE(text_colour(app), QColor("#BA0606"));
+        QCOMPARE(status_colour(app), QColor("#BA0606"));
         fixture.time.advance(2500);
         QCOMPARE(app.widgets.status_label->text(),
                  QString("Enter Log name and press START to begin"));

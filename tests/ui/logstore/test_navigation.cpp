@@ -4,6 +4,7 @@
 #include "navigation.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/log_fixture.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@
 #include <QTreeWidget>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -45,17 +46,6 @@ App& start_with_logs(AppFixture& fixture) {
     App& app = fixture.start();
     fixture.write_log("Late.txt", LATE);
     return app;
-}
-
-QStringList table_names(const App& app) {
-    QStringList names;
-    for (const TableEntry& entry : table_entries(app.widgets.tree))
-        names.append(entry.log_name);
-    return names;
-}
-
-QColor status_colour(const App& app) {
-    return app.widgets.status_label->palette().color(QPalette::WindowText);
 }
 
 QString counts(const App& app) {
@@ -520,6 +510,47 @@ class TestNavigation : public QObject {
         right_click(app, entry, QPoint(10, 10));
         choose(open_menu(), "Paste");
         QCOMPARE(entry->text(), seventy + "12345");
+    }
+
+    void a_row_name_that_breaks_the_rules_keeps_the_entry_working_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("search_status");
+        // Named by hand: the entry would not let one type either.
+        QTest::newRow("90 characters") << QString(90, 'w') << READY;
+        QTest::newRow("a tab inside") << "Work\tPlay" << NOT_FOUND;
+    }
+    void a_row_name_that_breaks_the_rules_keeps_the_entry_working() {
+        QFETCH(QString, name);
+        QFETCH(QString, search_status);
+        AppFixture fixture;
+        fixture.write_log(name + ".txt", WORK);
+        App& app = fixture.start();
+        QLineEdit* entry = app.widgets.category_entry;
+        click_row(app, 0);
+        QCOMPARE(entry->text(), name);
+
+        // Return searches it.
+        app.widgets.status_label->clear();
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(app.widgets.status_label->text(), search_status);
+
+        // START refuses it, and nothing is written.
+        AppFixture::click(app.widgets.start_button);
+        QVERIFY(!app.session.running);
+        QCOMPARE(app.widgets.status_label->text(), QString("❌ Invalid characters in log name!"));
+        QCOMPARE(fixture.read_log(name), WORK);
+
+        // Edits are judged again: none may leave the text past the rules, a fresh name may.
+        entry->end(false);
+        AppFixture::type(entry, "x");
+        QCOMPARE(entry->text(), name);
+        entry->selectAll();
+        AppFixture::type(entry, "Work");
+        QCOMPARE(entry->text(), QString("Work"));
+        AppFixture::type(entry, QString(80, 'a'));
+        QCOMPARE(entry->text(), "Work" + QString(71, 'a'));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(app.widgets.status_label->text(), NOT_FOUND);
     }
 
     void entry_menu_is_unbound_while_a_session_runs() {

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,7 @@
 #include <dlfcn.h>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -35,17 +36,6 @@ struct Unreadable {
     Unreadable(const Unreadable&) = delete;
     Unreadable& operator=(const Unreadable&) = delete;
 };
-
-QStringList table_names(const App& app) {
-    QStringList names;
-    for (const TableEntry& entry : table_entries(app.widgets.tree))
-        names.append(entry.log_name);
-    return names;
-}
-
-QColor status_colour(const App& app) {
-    return app.widgets.status_label->palette().color(QPalette::WindowText);
-}
 
 void search(App& app, const QString& name) {
     app.widgets.category_entry->clear();

@@ -3,19 +3,25 @@
 #include "app_state.h"
 #include "autosave.h"
 #include "log_file.h"
-#include "recovery_samples.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
+#include "support/recovery_samples.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -25,12 +31,6 @@ namespace {
 void leave_autosave_file(const AppFixture& fixture, const QByteArray& bytes) {
     QDir().mkpath(fixture.appdata() + "/Pellomar");
     write_bytes(autosave_path(fixture), bytes);
-}
-
-void start_session(App& app, const QString& name) {
-    AppFixture::type(app.widgets.category_entry, name);
-    AppFixture::click(app.widgets.start_button);
-    QVERIFY(app.session.running);
 }
 
 QStringList first_row(const App& app) {
@@ -226,6 +226,10 @@ class TestAutosave : public QObject {
         QTest::newRow("a climb to the home folder") << "../../../x" + tail;
         QTest::newRow("a drive path") << "C:\\x" + tail;
         QTest::newRow("a name of blanks") << "  " + tail;
+        QTest::newRow("a duration of 99:99:99")
+            << QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n99:99:99\n");
+        QTest::newRow("a start that is no time stamp")
+            << QByteArray("Project\n05-03-25 14:07\n05-03-25 15:12:09\n01:05:00\n");
     }
     void an_unusable_autosave_file_writes_nothing() {
         QFETCH(QByteArray, autosave);
@@ -242,11 +246,13 @@ class TestAutosave : public QObject {
             QCOMPARE(message_window(app, "recovery_window"), window);
             QCOMPARE(files_under(fixture.home()), before);
             QCOMPARE(read_bytes(autosave_path(fixture)), autosave);
-            QVERIFY2(app.widgets.status_label->text().startsWith(
-                         "❌ Session not recovered: Autosave file "),
-                     qPrintable(app.widgets.status_label->text()));
-            QCOMPARE(app.widgets.status_label->palette().color(QPalette::WindowText),
-                     QColor("#BA0606"));
+            // Said inside the window, which covers the status line.
+            QVERIFY2(recovery_message(app).startsWith("❌ Session not recovered: Autosave file "),
+                     qPrintable(recovery_message(app)));
+            const QLabel* said = window->findChild<QLabel*>("recovery_failure_label");
+            QCOMPARE(said->palette().color(QPalette::WindowText), QColor("#BA0606"));
+            QCOMPARE(app.widgets.status_label->text(),
+                     QString("Enter Log name and press START to begin"));
         }
         QVERIFY(fixture.desktop.opened_paths.isEmpty());
         QCOMPARE(app.widgets.tree->topLevelItemCount(), 1);
@@ -257,22 +263,127 @@ class TestAutosave : public QObject {
         QCOMPARE(fixture.read_log("Project"), EARLIER);
     }
 
-    void a_session_already_in_its_log_is_not_appended_again() {
+    void a_session_its_log_already_covers_is_not_appended_again_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("covered");
+        const QByteArray earlier = EARLIER.left(EARLIER.indexOf("TOTAL"));
         // As a save that failed after its append leaves it: the line is there, the autosave
         // file too.
+        QTest::newRow("the recovered line itself") << earlier + RECOVERED_LINE + "TOTAL: 01:35:00\n"
+                                                   << true;
+        // As STOP leaves it when it stored the session and could not remove the autosave file:
+        // the same start, a later stop.
+        QTest::newRow("the whole session stored by STOP")
+            << earlier + "05-03-25 14:07:09 | 05-03-25 15:12:40 | TIME: 01:05:31\n"
+                         "TOTAL: 01:35:31\n"
+            << true;
+        QTest::newRow("a stored session that stopped in the same second")
+            << earlier + "05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00\n"
+                         "TOTAL: 01:35:00\n"
+            << true;
+        // Two sessions that began in the same second stay apart unless one covers the other.
+        QTest::newRow("a shorter session of the same start")
+            << earlier + "05-03-25 14:07:09 | 05-03-25 14:07:30 | TIME: 00:00:21\n"
+                         "TOTAL: 00:30:21\n"
+            << false;
+        QTest::newRow("a longer session of another start")
+            << earlier + "05-03-25 14:07:08 | 05-03-25 16:00:00 | TIME: 01:52:52\n"
+                         "TOTAL: 02:22:52\n"
+            << false;
+        QTest::newRow("a stop in a later year, earlier as text")
+            << earlier + "05-03-25 14:07:09 | 01-01-26 00:00:00 | TIME: 01:05:00\n"
+                         "TOTAL: 01:35:00\n"
+            << true;
+    }
+    void a_session_its_log_already_covers_is_not_appended_again() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, covered);
         AppFixture fixture;
-        fixture.write_log("Project.txt", EARLIER.left(EARLIER.indexOf("TOTAL")) + RECOVERED_LINE +
-                                             "TOTAL: 01:35:00\n");
-        const QByteArray stored = fixture.read_log("Project");
+        fixture.write_log("Project.txt", stored);
         leave_autosave_file(fixture, PROJECT_AUTOSAVE);
         App& app = fixture.start();
+        const int rows = app.widgets.tree->topLevelItemCount();
         press(message_window(app, "recovery_window"), "save_session_button");
-        QCOMPARE(fixture.read_log("Project"), stored);
-        QVERIFY(is_log_read_only(fixture.log_path("Project")));
-        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 2"));
-        QCOMPARE(app.widgets.tree->topLevelItemCount(), 2);
-        QVERIFY(!QFile::exists(autosave_path(fixture)));
         QVERIFY(!message_window(app, "recovery_window"));
+        QVERIFY(!QFile::exists(autosave_path(fixture)));
+        QVERIFY(is_log_read_only(fixture.log_path("Project")));
+        if (covered) {
+            QCOMPARE(fixture.read_log("Project"), stored);
+            QCOMPARE(app.widgets.tree->topLevelItemCount(), rows);
+            QCOMPARE(app.widgets.status_label->text(),
+                     QString("⚠️ Session was already in Project: nothing added"));
+            QCOMPARE(app.widgets.status_label->palette().color(QPalette::WindowText),
+                     QColor("#091580"));
+        } else {
+            QVERIFY(fixture.read_log("Project").contains(RECOVERED_LINE));
+            QCOMPARE(app.widgets.tree->topLevelItemCount(), rows + 1);
+            QCOMPARE(app.widgets.status_label->text(),
+                     QString("Enter Log name and press START to begin"));
+        }
+    }
+
+    void files_of_the_user_beside_the_saved_ones_stay_byte_for_byte() {
+        AppFixture fixture;
+        QDir().mkpath(fixture.log_folder());
+        QDir().mkpath(appdata_folder(fixture));
+        QMap<QString, QByteArray> theirs;
+        for (const char* name :
+             {"Work.txt.Backup", "Work.txt.OldOne", "Work.txt.abcdef", "Work.txt.bak"})
+            theirs[fixture.log_folder() + "/" + name] = QByteArray("a copy: ") + name;
+        theirs[appdata_folder(fixture) + "/autosave.txt.Backup"] = "a copy of the autosave file";
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+            write_bytes(it.key(), it.value());
+
+        // A recovery, a session through two autosave ticks and STOP.
+        leave_autosave_file(fixture, "Work\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n");
+        App& app = fixture.start();
+        press(message_window(app, "recovery_window"), "save_session_button");
+        start_session(app, "Work");
+        fixture.time.advance(2 * 60 * 1000);
+        QVERIFY(QFile::exists(autosave_path(fixture)));
+        AppFixture::click(app.widgets.stop_button);
+
+        QVERIFY(fixture.read_log("Work").contains("TIME: 00:02:00\n"));
+        QMap<QString, QByteArray> now = files_under(fixture.home());
+        now.insert(files_under(fixture.appdata()));
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it)
+            QCOMPARE(now.value(it.key()), it.value());
+    }
+
+    void only_a_regular_file_is_an_autosave_file_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+#ifndef Q_OS_WIN
+        QTest::newRow("a link to a file") << "link";
+        QTest::newRow("a pipe") << "pipe";
+#endif
+    }
+    void only_a_regular_file_is_an_autosave_file() {
+        QFETCH(QString, kind);
+        AppFixture fixture;
+        QDir().mkpath(appdata_folder(fixture));
+        const QString path = autosave_path(fixture);
+        QTemporaryDir outside;
+        const QString target = outside.filePath("record.txt");
+        write_bytes(target, PROJECT_AUTOSAVE);
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path + "/inside"));
+        else if (kind == "link")
+            QVERIFY(QFile::link(target, path));
+#ifndef Q_OS_WIN
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+
+        App& app = fixture.start();
+        QVERIFY(app.widgets.window->findChildren<QDialog*>().isEmpty());
+        QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        QCOMPARE(read_bytes(target), PROJECT_AUTOSAVE);
+        QVERIFY(!QFile::exists(fixture.log_path("Project")));
+        if (kind == "folder")
+            QVERIFY(QFileInfo(path + "/inside").isDir());
+        if (kind == "link")
+            QVERIFY(QFileInfo(path).isSymLink());
     }
 
     void the_window_left_open_is_offered_again_at_the_next_start() {

@@ -1,16 +1,15 @@
 // The autosave tick and the recovery save with every call they make failing in turn. The tick:
 // the autosave file holds the previous record or the new one, whole, nothing is left behind,
 // the session runs on unannounced and the next tick writes. The recovery save: the window stays
-// with a "❌" message, or the session is stored once; pressing again (or DON'T SAVE once the
-// autosave file has served) leaves the recovered line in the log exactly once. Runs under the
-// LD_PRELOAD fault library.
+// with a "❌" or "⚠️" message inside it, or the session is stored once; pressing again leaves
+// the recovered line in the log exactly once. Runs under the LD_PRELOAD fault library.
 #include "app_state.h"
 #include "log_file.h"
-#include "recovery_samples.h"
 #include "support/app_fixture.h"
 #include "support/fault_matrix.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
+#include "support/recovery_samples.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,16 +156,18 @@ class TestAutosaveFaultMatrix : public QObject {
             ++window_stayed;
             const QByteArray log = fixture.read_log("Project");
             QVERIFY2(log == EARLIER || log == RECOVERED, log.constData());
-            QCOMPARE(app.widgets.status_label->text(),
-                     log == EARLIER
-                         ? "❌ Session not recovered: " + reason_of(error)
-                         : "⚠️ Session recovered to Project (" + reason_of(error) + ")");
-            if (log == EARLIER)
+            const QString said = recovery_message(app);
+            if (log == EARLIER) {
+                QCOMPARE(said, "❌ Session not recovered: " + reason_of(error));
                 QCOMPARE(read_bytes(autosave_path(fixture)), AUTOSAVED);
-            else
+            } else {
                 ++stored_but_window_stayed;
-            press(window, QFile::exists(autosave_path(fixture)) ? "save_session_button"
-                                                                : "dont_save_button");
+                QVERIFY2(said.startsWith("⚠️ Session recovered to Project (") &&
+                             said.endsWith(reason_of(error) + ")"),
+                         qPrintable(said));
+            }
+            // Stored or not, a second press completes the save without a second line.
+            press(window, "save_session_button");
             QVERIFY(!message_window(app, "recovery_window"));
         } else {
             ++saved_at_once;

@@ -197,7 +197,7 @@ class TestHostileNames : public QObject {
 
         press(window, "save_view_button");
         if (!stored) {
-            QCOMPARE(app.widgets.status_label->text(),
+            QCOMPARE(recovery_message(app),
                      QString("❌ Session not recovered: Autosave file names no valid log"));
             QCOMPARE(snapshot(fixture), before);
             QCOMPARE(fixture.desktop.opened_paths, QStringList{});

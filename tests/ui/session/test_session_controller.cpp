@@ -3,18 +3,21 @@
 #include "session_controller.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -24,19 +27,6 @@ const QFileDevice::Permissions WRITE_BITS =
 
 bool write_protected(const QString& path) {
     return QFileInfo::exists(path) && !(QFile::permissions(path) & WRITE_BITS);
-}
-
-QColor text_colour(const QWidget* widget) {
-    return widget->palette().color(QPalette::WindowText);
-}
-
-QColor button_colour(const QPushButton* button) {
-    return button->palette().color(QPalette::Button);
-}
-
-void start_session(AppFixture& fixture, const QString& name) {
-    AppFixture::type(fixture.app().widgets.category_entry, name);
-    AppFixture::click(fixture.app().widgets.start_button);
 }
 
 } // namespace
@@ -49,7 +39,7 @@ class TestSessionController : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
 
-        start_session(fixture, "Project");
+        press_start(fixture.app(), "Project");
         QVERIFY(app.session.running);
         QCOMPARE(app.session.current_category, QString("Project"));
         QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
@@ -115,7 +105,7 @@ class TestSessionController : public QObject {
         QFETCH(QString, log);
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, typed);
+        press_start(fixture.app(), typed);
         QVERIFY(app.session.running);
         QCOMPARE(app.session.current_category, log);
         AppFixture::click(app.widgets.stop_button);
@@ -141,7 +131,7 @@ class TestSessionController : public QObject {
         QFETCH(QString, message);
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, typed);
+        press_start(fixture.app(), typed);
 
         QVERIFY(!app.session.running);
         QVERIFY(!app.session.start_time);
@@ -164,7 +154,7 @@ class TestSessionController : public QObject {
                                        "TOTAL: 00:00:05\n");
         App& app = fixture.start();
         QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:00:05"));
-        start_session(fixture, "Work");
+        press_start(fixture.app(), "Work");
         QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:00:00"));
         // The table is not reloaded at START.
         QCOMPARE(app.widgets.tree->topLevelItemCount(), 2);
@@ -173,7 +163,7 @@ class TestSessionController : public QObject {
     void a_day_long_session_carries_a_day_part() {
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, "Marathon");
+        press_start(fixture.app(), "Marathon");
         fixture.time.set_clock(pellomar::test::default_start().addSecs(25 * 3600 + 1));
         fixture.time.advance(TIMER_TICK_MS);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 1d 01:00:01"));
@@ -187,7 +177,7 @@ class TestSessionController : public QObject {
     void clock_set_back_shows_zero_elapsed() {
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, "Project");
+        press_start(fixture.app(), "Project");
         fixture.time.advance(3000);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:03"));
         fixture.time.set_clock(pellomar::test::default_start().addSecs(-3600));
@@ -198,7 +188,7 @@ class TestSessionController : public QObject {
     void timer_counts_from_the_start_not_by_ticks() {
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, "Project");
+        press_start(fixture.app(), "Project");
         // A busy moment: the clock runs on while no tick comes.
         fixture.time.set_clock(pellomar::test::default_start().addSecs(42));
         fixture.time.advance(TIMER_TICK_MS);
@@ -221,7 +211,7 @@ class TestSessionController : public QObject {
     void two_sessions_in_one_second_are_two_lines() {
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, "Quick");
+        press_start(fixture.app(), "Quick");
         fixture.time.advance(200);
         AppFixture::click(app.widgets.stop_button);
         AppFixture::click(app.widgets.start_button);
@@ -238,7 +228,7 @@ class TestSessionController : public QObject {
     void entry_is_locked_while_running() {
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, "Project");
+        press_start(fixture.app(), "Project");
         QVERIFY(!app.widgets.category_entry->hasFocus());
         AppFixture::type(app.widgets.category_entry, "xyz");
         QTest::keyClick(app.widgets.category_entry, Qt::Key_Backspace);
@@ -255,17 +245,47 @@ class TestSessionController : public QObject {
         QVERIFY(app.widgets.category_entry->contextMenuPolicy() != Qt::NoContextMenu);
     }
 
-    void stop_removes_the_autosave_file() {
+    void stop_removes_the_autosave_file_right_after_the_append() {
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, "Project");
-        QFile autosave(app.storage.AUTOSAVE_FILE);
-        QVERIFY(autosave.open(QIODevice::WriteOnly));
-        autosave.write("Project\n05-03-25 14:07:09\n05-03-25 14:08:09\n00:01:00\n");
-        autosave.close();
+        press_start(fixture.app(), "Project");
+        fixture.time.advance(61 * 1000);
+        QVERIFY(QFileInfo::exists(app.storage.AUTOSAVE_FILE));
+        // Seen from the first step after the append: the file must already be gone, or a
+        // crash there would offer the stored session again.
+        bool autosave_at_the_table = true;
+        QObject::connect(
+            app.widgets.tree->model(), &QAbstractItemModel::rowsInserted, app.widgets.tree,
+            [&] { autosave_at_the_table = QFileInfo::exists(app.storage.AUTOSAVE_FILE); });
         AppFixture::click(app.widgets.stop_button);
+        QVERIFY(!autosave_at_the_table);
         QVERIFY(!QFileInfo::exists(app.storage.AUTOSAVE_FILE));
-        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:00 to Project"));
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:01 to Project"));
+    }
+
+    void the_last_name_file_replaces_a_link_and_leaves_its_target() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link");
+#endif
+        AppFixture fixture;
+        App& app = fixture.start();
+        QTemporaryDir outside;
+        const QString target = outside.filePath("elsewhere.txt");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not Pellomar's");
+        file.close();
+        QVERIFY(QFile::link(target, app.storage.CONFIG_FILE));
+        press_start(fixture.app(), "Project");
+        QVERIFY(!QFileInfo(app.storage.CONFIG_FILE).isSymLink());
+        QFile config(app.storage.CONFIG_FILE);
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), QByteArray("Project"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not Pellomar's"));
+        QCOMPARE(
+            QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"elsewhere.txt"});
     }
 };
 

@@ -92,6 +92,9 @@ class TestStopFaultMatrix : public QObject {
             const QString saved = QStringLiteral("Session saved: 00:00:10 to Project");
             if (status == saved) {
                 ++stored_cleanly;
+                // A clean message means the folder was listed: a listing that failed is never
+                // taken for an empty folder. (A log that cannot be read is passed over.)
+                QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 1"));
             } else {
                 ++stored_with_warning;
                 QVERIFY2(status.startsWith("⚠️ " + saved + " (") &&

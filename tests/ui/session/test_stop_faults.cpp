@@ -2,6 +2,7 @@
 // LD_PRELOAD fault library, which fails chosen calls on paths under one folder.
 #include "app_state.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/faults.h"
 
 #include <QFile>
@@ -13,18 +14,9 @@
 #include <QTreeWidget>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
-using pellomar::test::fault_library_loaded;
-using pellomar::test::Faults;
+using namespace pellomar::test;
 
-namespace {
-
-void start_session(AppFixture& fixture, const QString& name) {
-    AppFixture::type(fixture.app().widgets.category_entry, name);
-    AppFixture::click(fixture.app().widgets.start_button);
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestStopFaults : public QObject {
     Q_OBJECT
@@ -38,7 +30,7 @@ class TestStopFaults : public QObject {
         fixture.write_log("Project.txt", "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
                                          "TOTAL: 00:30:00\n");
         const QByteArray before = fixture.read_log("Project");
-        start_session(fixture, "Project");
+        press_start(fixture.app(), "Project");
         fixture.time.advance(10 * 1000);
         {
             Faults full(fixture.log_folder(), "write:1+:ENOSPC");
@@ -75,11 +67,12 @@ class TestStopFaults : public QObject {
     void a_failure_after_the_write_stores_the_session_once() {
         AppFixture fixture;
         App& app = fixture.start();
-        start_session(fixture, "Project");
+        press_start(fixture.app(), "Project");
         fixture.time.advance(2000);
         {
-            // The session line lands; making the file read-only afterwards is refused.
-            Faults refused(fixture.log_folder(), "chmod:1+:EPERM");
+            // The session line lands; making the file read-only afterwards is refused (the first
+            // change of bits is the new file's own, before it takes the log's place).
+            Faults refused(fixture.log_folder(), "chmod:2+:EPERM");
             AppFixture::click(app.widgets.stop_button);
         }
         QVERIFY(!app.session.running);

@@ -4,6 +4,7 @@
 #include "compact_view.h"
 #include "session_controller.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,7 @@
 #include <QTest>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -74,10 +75,6 @@ QAction* entry(QMenu* menu, const QString& text) {
         if (action->text() == text)
             return action;
     return nullptr;
-}
-
-void delete_later_objects() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QPoint centred_on_screen(const App& app) {
@@ -395,6 +392,26 @@ class TestCompactView : public QObject {
         QCOMPARE(app.compact.compact_window->pos(), corner);
         exit_compact_view(app);
         QCOMPARE(app.compact.compact_position, std::optional<QPoint>(corner));
+    }
+
+    void a_stale_idea_of_the_windows_place_cannot_move_it() {
+        // As under a reparenting window manager: the window stands at `real` while Qt still
+        // holds (0, 0). The press itself says where the pointer is inside the window.
+        AppFixture fixture;
+        App& app = fixture.start();
+        enter_compact_view(app);
+        QWidget* window = app.compact.compact_window;
+        QLabel* label = app.compact.compact_timer_label;
+        window->move(0, 0);
+        const QPoint real(825, 497);
+        const QPoint inside = label->mapTo(window, QPoint(5, 7));
+        QMouseEvent pressed(QEvent::MouseButtonPress, QPointF(5, 7), QPointF(real + inside),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &pressed);
+        QCOMPARE(QPoint(app.compact.drag_x, app.compact.drag_y), inside);
+        drag_to(label, real + inside + QPoint(3, -2));
+        QCOMPARE(window->pos(), real + QPoint(3, -2));
+        QCOMPARE(app.compact.compact_position, std::optional<QPoint>(real + QPoint(3, -2)));
     }
 
     void only_the_timer_label_takes_the_mouse() {

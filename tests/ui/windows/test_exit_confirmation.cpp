@@ -3,10 +3,12 @@
 #include "app_state.h"
 #include "log_file.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/message_windows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -18,12 +20,6 @@ namespace {
 
 const QByteArray EARLIER = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
                            "TOTAL: 00:30:00\n";
-
-void start_session(App& app, const QString& name) {
-    AppFixture::type(app.widgets.category_entry, name);
-    AppFixture::click(app.widgets.start_button);
-    QVERIFY(app.session.running);
-}
 
 QByteArray autosave_bytes(App& app) {
     QFile file(app.storage.AUTOSAVE_FILE);
@@ -141,21 +137,34 @@ class TestExitConfirmation : public QObject {
         QVERIFY(next.widgets.window->findChildren<QDialog*>().isEmpty());
     }
 
-    void discard_that_cannot_remove_the_autosave_file_keeps_the_warning() {
+    void no_tick_writes_the_discarded_session_while_the_program_ends() {
+        AppFixture fixture;
+        App& app = warned_after_an_autosaved_minute(fixture);
+        QDialog* warning = message_window(app, "running_exit_warning");
+        // The press alone: the main window goes with the next pass of the event loop, and the
+        // autosave tick comes due before that.
+        QTest::mouseClick(button_of(warning, "discard_exit_button"), Qt::LeftButton);
+        QVERIFY(!QFile::exists(app.storage.AUTOSAVE_FILE));
+        QVERIFY(app.widgets.window);
+        fixture.time.advance(60 * 1000);
+        QVERIFY(!QFile::exists(app.storage.AUTOSAVE_FILE));
+        flush_deletes();
+        QVERIFY(!app.widgets.window);
+        QVERIFY(fixture.restart().widgets.window->findChildren<QDialog*>().isEmpty());
+    }
+
+    void an_autosave_name_that_is_no_file_is_left_alone_and_offers_nothing() {
         AppFixture fixture;
         App& app = fixture.start();
         start_session(app, "Project");
-        // A folder where the file should be: it exists and cannot be removed as a file.
+        // A folder where the file should be: the user's, not an autosave file.
         QVERIFY(QDir().mkpath(app.storage.AUTOSAVE_FILE + "/held"));
+        fixture.time.advance(65 * 1000);
         request_close(app);
-        QDialog* warning = message_window(app, "running_exit_warning");
-        press(warning, "discard_exit_button");
-
-        QVERIFY(app.widgets.window);
-        QCOMPARE(message_window(app, "running_exit_warning"), warning);
-        QVERIFY(app.session.running);
-        QVERIFY2(app.widgets.status_label->text().startsWith("❌ Autosave file not removed: "),
-                 qPrintable(app.widgets.status_label->text()));
+        press(message_window(app, "running_exit_warning"), "discard_exit_button");
+        QVERIFY(!app.widgets.window);
+        QVERIFY(QFileInfo(app.storage.AUTOSAVE_FILE + "/held").isDir());
+        QVERIFY(fixture.restart().widgets.window->findChildren<QDialog*>().isEmpty());
     }
 };
 

@@ -49,6 +49,63 @@ class TestExitFaults : public QObject {
                  QByteArray("05-03-25 14:07:09 | 05-03-25 14:08:14 | TIME: 00:01:05\n"
                             "TOTAL: 00:01:05\n"));
     }
+
+    void a_stored_session_whose_autosave_file_stays_keeps_the_program_open() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        AppFixture::type(app.widgets.category_entry, "Project");
+        AppFixture::click(app.widgets.start_button);
+        fixture.time.advance(65 * 1000);
+        const QByteArray stored = "05-03-25 14:07:09 | 05-03-25 14:08:14 | TIME: 00:01:05\n"
+                                  "TOTAL: 00:01:05\n";
+        request_close(app);
+        {
+            // Held by another program, say.
+            Faults held(app.storage.AUTOSAVE_FILE, "unlink:1+:EBUSY");
+            press(message_window(app, "running_exit_warning"), "save_exit_button");
+            QVERIFY(fault_hits() > 0);
+        }
+        QVERIFY(app.widgets.window && app.widgets.window->isVisible());
+        QVERIFY(!app.session.running);
+        QCOMPARE(
+            app.widgets.status_label->text(),
+            QString("⚠️ Session saved: 00:01:05 to Project (Autosave file not removed: Device "
+                    "or resource busy)"));
+        QCOMPARE(fixture.read_log("Project"), stored);
+        QVERIFY(QFile::exists(app.storage.AUTOSAVE_FILE));
+
+        // Ended now, the next start offers the autosave file, and saving it adds nothing.
+        App& next = fixture.restart();
+        press(message_window(next, "recovery_window"), "save_session_button");
+        QVERIFY(!message_window(next, "recovery_window"));
+        QCOMPARE(fixture.read_log("Project"), stored);
+        QCOMPARE(next.widgets.status_label->text(),
+                 QString("⚠️ Session was already in Project: nothing added"));
+        QVERIFY(!QFile::exists(next.storage.AUTOSAVE_FILE));
+    }
+
+    void discard_that_cannot_remove_the_autosave_file_keeps_the_warning() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        AppFixture::type(app.widgets.category_entry, "Project");
+        AppFixture::click(app.widgets.start_button);
+        fixture.time.advance(65 * 1000);
+        const QByteArray autosave = read_bytes(app.storage.AUTOSAVE_FILE);
+        request_close(app);
+        QDialog* warning = message_window(app, "running_exit_warning");
+        {
+            Faults held(app.storage.AUTOSAVE_FILE, "unlink:1+:EBUSY");
+            press(warning, "discard_exit_button");
+        }
+        QVERIFY(app.widgets.window);
+        QCOMPARE(message_window(app, "running_exit_warning"), warning);
+        QVERIFY(app.session.running);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("❌ Autosave file not removed: Device or resource busy"));
+        // The session runs on and is autosaved again.
+        fixture.time.advance(60 * 1000);
+        QVERIFY(read_bytes(app.storage.AUTOSAVE_FILE) != autosave);
+    }
 };
 
 QTEST_MAIN(TestExitFaults)

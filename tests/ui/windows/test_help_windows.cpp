@@ -4,6 +4,7 @@
 #include "look.h"
 #include "seams.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support_contacts.h"
 
 #include <QAction>
@@ -27,7 +28,7 @@
 #include <QWindow>
 
 using namespace pellomar;
-using pellomar::test::AppFixture;
+using namespace pellomar::test;
 
 namespace {
 
@@ -75,10 +76,6 @@ QPoint centred_on_main(const App& app, int width, int height) {
 
 QImage icon_image(const QIcon& icon) {
     return icon.pixmap(QSize(95, 95)).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-void delete_later_objects() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A left click as the window system delivers it, so that a modal window blocks it.

@@ -1,0 +1,52 @@
+// The log store's two ways of reading a file: whole, or in blocks of whole lines through one
+// buffer of fixed size.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+namespace pellomar::log_bytes {
+
+// Reads the whole file into buffer (its capacity is reused across calls).
+// Throws LogStoreError with the system's reason when the file cannot be opened or read.
+void read_file_bytes(const QString& path, QByteArray& buffer);
+
+// Reads a file in blocks of whole lines through one buffer of fixed size (grown only for a
+// line longer than it), so scanning any number of sessions takes the same memory. A leading
+// byte-order mark is dropped. Each block is valid until the next call.
+class LineBlockReader {
+  public:
+    static constexpr qsizetype BLOCK_SIZE = qsizetype(256) * 1024;
+
+    // The buffer is the caller's, so one allocation serves a whole folder.
+    explicit LineBlockReader(QByteArray& buffer);
+
+    // Throws LogStoreError when the file cannot be opened.
+    void open(const QString& path);
+
+    // False at the end of the file. Throws LogStoreError when the file cannot be read.
+    bool next(QByteArrayView& block);
+
+    // The file being read, to ask the system about it.
+    const QFile& file() const { return file_; }
+
+  private:
+    // The carried bytes moved to the front, then more read unless the file has ended: how many
+    // bytes the buffer holds.
+    qsizetype refill();
+    // 3 when the file starts with a byte-order mark, looked at once enough bytes are in.
+    qsizetype bom_length(qsizetype filled);
+    // Where the whole lines among [start, filled) end.
+    qsizetype whole_lines_end(qsizetype start, qsizetype filled) const;
+
+    QFile file_;
+    QByteArray& buffer_;
+    qsizetype carry_begin_ = 0;
+    qsizetype carry_end_ = 0;
+    bool at_start_ = true;
+    bool at_end_ = false;
+};
+
+} // namespace pellomar::log_bytes

@@ -1,0 +1,41 @@
+// The duration text, written and read: "HH:MM:SS" with "{days}d " in front once a day is
+// reached, and the sum of the durations in a block of log lines.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+namespace pellomar {
+
+// Duration text: "HH:MM:SS", with "{days}d " in front once a day is reached. Fractions are
+// cut, never rounded; a negative duration (clock set back) gives "00:00:00".
+QString format_time(double seconds);
+
+// Strict reader used by the totals; nullopt when the text is refused.
+std::optional<qint64> parse_time_to_seconds(QByteArrayView text);
+
+// Lenient reader used by the session table ("90s", "12.7" are accepted).
+std::optional<qint64> parse_time(QByteArrayView text);
+
+namespace log_bytes {
+
+// The duration text of whole seconds (format_time's text), without a QString in between.
+QByteArray format_duration_bytes(qint64 seconds);
+
+// Sum of the durations of every line holding the marker: the text after its first occurrence
+// in the line, cut at the next "|", trimmed, read strictly. Lines whose duration is refused
+// add nothing. The marker is "TIME: " for one log's total and "TIME:" for all logs'.
+qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker);
+
+// The duration of one line [line, end) by that rule: the text after the first marker, cut at
+// "|", read strictly; 0 when there is none or it is refused.
+qint64 line_duration(const char* line, const char* end, QByteArrayView marker);
+
+// The same for the text [field, end) that follows the marker.
+qint64 field_duration(const char* field, const char* end);
+
+} // namespace log_bytes
+
+} // namespace pellomar

@@ -1,0 +1,391 @@
+// The real program on a real desktop: its own Xvfb with openbox, the xcb platform, the real
+// event loop, and pointer and key events through the X server. What the offscreen suite cannot
+// show: the toolkit's quit and close machinery, placement and frames by the window manager,
+// staying on top, modality against real clicks, drags, and a second start.
+#include "desktop/x_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+
+using namespace pellomar::test;
+
+namespace {
+
+const QString MAIN_TITLE = QStringLiteral("Pellomar");
+const QString MESSAGE_TITLE = QStringLiteral("Pellomar Message");
+const QString QUICK_START_TITLE = QStringLiteral("Pellomar Quick Start");
+// The menu bar's cascades, inside the main window.
+const QPoint VIEW_MENU(20, 10);
+const QPoint HELP_MENU(70, 10);
+// On the compact window's timer label.
+const QPoint ON_TIMER_LABEL(135, 25);
+
+QRgb rgb(const char* name) {
+    return QColor(name).rgb();
+}
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+    XSession session_;
+    QString why_not_;
+    bool started_ = false;
+
+    // Opens a cascade of the menu bar and chooses its entry, counted from 1.
+    bool choose_from_menu(XWindow main, QPoint cascade, int entry) {
+        session_.click(session_.geometry(main).topLeft() + cascade);
+        if (!session_.wait_until([&] { return session_.popup_shown(); }))
+            return false;
+        for (int i = 0; i < entry; ++i)
+            session_.key("Down");
+        session_.key("Return");
+        return session_.wait_until([&] { return !session_.popup_shown(); });
+    }
+
+    XWindow compact_window(qint64 pid) const {
+        for (const XWindow window : session_.windows_of(pid))
+            if (session_.viewable(window) && session_.geometry(window).size() == QSize(270, 85))
+                return window;
+        return 0;
+    }
+
+    XWindow enter_compact_view(qint64 pid, XWindow main) {
+        if (!choose_from_menu(main, VIEW_MENU, 2))
+            return 0;
+        XWindow compact = 0;
+        session_.wait_until([&] { return (compact = compact_window(pid)) != 0; });
+        return compact;
+    }
+
+    // FULL VIEW, the last entry of the compact window's menu.
+    bool leave_compact_view(XWindow compact, XWindow main) {
+        session_.click(session_.geometry(compact).topLeft() + ON_TIMER_LABEL, 3);
+        if (!session_.wait_until([&] { return session_.popup_shown(); }))
+            return false;
+        session_.key("Up");
+        session_.key("Return");
+        return session_.wait_until(
+            [&] { return !session_.viewable(compact) && session_.viewable(main); });
+    }
+
+    // Where the colour is drawn inside `area`, once it is drawn.
+    std::optional<QPoint> wait_for_colour(const QRect& area, const char* colour) const {
+        std::optional<QPoint> found;
+        session_.wait_until([&] {
+            found = session_.find_colour(area, rgb(colour));
+            return found.has_value();
+        });
+        return found;
+    }
+
+    // Nothing that should not happen does within this time.
+    void settle(int ms = 700) {
+        session_.wait_until([] { return false; }, ms);
+    }
+
+  private slots:
+    void initTestCase() {
+        started_ = session_.start(&why_not_);
+        if (!started_)
+            qWarning("no real desktop here: %s", qPrintable(why_not_));
+    }
+
+    void init() {
+        if (!started_)
+            QSKIP(qPrintable(QStringLiteral("Xvfb with openbox cannot start here: ") + why_not_));
+    }
+
+    void cleanup() {
+        if (started_)
+            session_.remove_covers();
+    }
+
+    void closing_a_quick_start_window_leaves_the_compact_view_showing_data() {
+        QTest::addColumn<bool>("close_box");
+        QTest::newRow("its close box, through the window manager") << true;
+        QTest::newRow("its CLOSE button") << false;
+    }
+    void closing_a_quick_start_window_leaves_the_compact_view_showing() {
+        QFETCH(bool, close_box);
+        Program program(session_);
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+        QVERIFY(choose_from_menu(main, HELP_MENU, 1));
+        XWindow quick_start = 0;
+        QVERIFY(session_.wait_until([&] {
+            return (quick_start = session_.window_titled(program.pid(), QUICK_START_TITLE)) != 0;
+        }));
+        const XWindow compact = enter_compact_view(program.pid(), main);
+        QVERIFY(compact);
+        QVERIFY(!session_.viewable(main));
+        session_.shot("quick-start-over-compact-view");
+
+        if (close_box) {
+            session_.close_through_window_manager(quick_start);
+        } else {
+            const auto button = wait_for_colour(session_.geometry(quick_start), "#C7CAD3");
+            QVERIFY(button);
+            session_.click(*button);
+        }
+        QVERIFY(session_.wait_until([&] { return !session_.viewable(quick_start); }));
+        settle();
+        session_.shot("quick-start-closed");
+        QVERIFY(session_.viewable(compact));
+        QVERIFY(!session_.viewable(main));
+        QCOMPARE(program.process().state(), QProcess::Running);
+        // The way back is still there.
+        QVERIFY(leave_compact_view(compact, main));
+    }
+
+    void the_compact_window_is_frameless_above_and_centred() {
+        Program program(session_);
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+        const XWindow compact = enter_compact_view(program.pid(), main);
+        QVERIFY(compact);
+        QCOMPARE(session_.geometry(compact), QRect(825, 497, 270, 85));
+        QVERIFY2(session_.wm_state(compact).contains("_NET_WM_STATE_ABOVE"),
+                 qPrintable(session_.wm_state(compact).join(' ')));
+        for (const long extent : session_.frame_extents(compact))
+            QCOMPARE(extent, 0L);
+
+        // A window that takes the focus over it stays below it, on the screen as drawn.
+        const XWindow cover = session_.cover(QRect(600, 400, 700, 400));
+        QVERIFY(session_.wait_until([&] { return session_.active_window() == cover; }));
+        settle(300);
+        session_.shot("compact-view-above-a-focused-window");
+        const QList<XWindow> stacking = session_.stacking();
+        QVERIFY(stacking.indexOf(compact) > stacking.indexOf(cover));
+        const QImage screen = session_.screenshot();
+        QCOMPARE(QColor(screen.pixel(830, 575)).name(), QString("#aabfde"));
+        QVERIFY(leave_compact_view(compact, main));
+    }
+
+    void the_compact_window_moves_exactly_with_the_pointer_for_50_rounds() {
+        Program program(session_);
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+        const QRect main_area = session_.geometry(main);
+        QPoint corner(825, 497);
+        QStringList faults;
+        constexpr int ROUNDS = 50;
+        for (int round = 1; round <= ROUNDS; ++round) {
+            // Pressed as soon as the window shows: that is when Qt's idea of its place was stale.
+            const XWindow compact = enter_compact_view(program.pid(), main);
+            QVERIFY2(compact, qPrintable(QString("round %1: no compact window").arg(round)));
+            const QPoint opened = session_.geometry(compact).topLeft();
+            if (opened != corner)
+                faults.append(QString("round %1 opened at (%2, %3), not (%4, %5)")
+                                  .arg(round)
+                                  .arg(opened.x())
+                                  .arg(opened.y())
+                                  .arg(corner.x())
+                                  .arg(corner.y()));
+            const QPoint step((round * 37) % 121 - 60, (round * 53) % 81 - 40);
+            const QPoint grab = opened + ON_TIMER_LABEL;
+            session_.move_pointer(grab);
+            session_.press(1);
+            session_.move_pointer(grab + step / 3);
+            session_.move_pointer(grab + step / 2);
+            session_.move_pointer(grab + step);
+            session_.release(1);
+            const QPoint wanted = opened + step;
+            if (!session_.wait_until([&] { return session_.geometry(compact).topLeft() == wanted; },
+                                     2000)) {
+                const QPoint landed = session_.geometry(compact).topLeft();
+                faults.append(QString("round %1: moved by (%2, %3), the pointer by (%4, %5)")
+                                  .arg(round)
+                                  .arg(landed.x() - opened.x())
+                                  .arg(landed.y() - opened.y())
+                                  .arg(step.x())
+                                  .arg(step.y()));
+                session_.shot(QString("drag-round-%1").arg(round));
+            }
+            corner = session_.geometry(compact).topLeft();
+            QVERIFY2(leave_compact_view(compact, main), qPrintable(QString("round %1").arg(round)));
+            // The main window comes back where it was.
+            if (!session_.wait_until([&] { return session_.geometry(main) == main_area; }, 2000))
+                faults.append(QString("round %1: the main window came back at (%2, %3)")
+                                  .arg(round)
+                                  .arg(session_.geometry(main).x())
+                                  .arg(session_.geometry(main).y()));
+        }
+        qInfo("%d enter-drag-leave rounds, %lld faults", ROUNDS,
+              static_cast<long long>(faults.size()));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // A stale place moves nothing any more (above); this is the place itself, as Qt and with it
+    // accessibility report it.
+    void qt_knows_where_the_compact_window_stands() {
+        QProcess driver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", session_.display_name());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        driver.setProcessEnvironment(environment);
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(COMPACT_PLACE_DRIVER, {"30"});
+        QVERIFY(driver.waitForFinished(60000));
+        const QByteArray report = driver.readAll().trimmed();
+        qInfo("%s", report.constData());
+        QCOMPARE(driver.exitCode(), 0);
+    }
+
+    void closing_the_main_window_asks_first_and_the_question_blocks_it() {
+        Program program(session_);
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+        // The entry has the focus at start-up.
+        session_.type("work");
+        const QString config = program.appdata_folder() + "/config.txt";
+
+        session_.close_through_window_manager(main);
+        XWindow question = 0;
+        QVERIFY(session_.wait_until([&] {
+            return (question = session_.window_titled(program.pid(), MESSAGE_TITLE)) != 0;
+        }));
+        settle(300);
+        session_.shot("exit-question-over-the-main-window");
+        QCOMPARE(program.process().state(), QProcess::Running);
+        QVERIFY(session_.viewable(main));
+        // Centred on the main window, frame on frame.
+        const QRect main_area = session_.geometry(main);
+        const QRect question_area = session_.geometry(question);
+        const QList<long> main_frame = session_.frame_extents(main);
+        const QList<long> question_frame = session_.frame_extents(question);
+        QCOMPARE(main_frame.size(), 4);
+        QCOMPARE(question_frame.size(), 4);
+        const QPoint main_corner = main_area.topLeft() - QPoint(main_frame[0], main_frame[2]);
+        const QPoint question_corner =
+            question_area.topLeft() - QPoint(question_frame[0], question_frame[2]);
+        QCOMPARE(question_corner, main_corner + QPoint((660 - 350) / 2, (531 - 150) / 2));
+
+        // START, left of the question, takes no click while the question shows.
+        const QRect left_of_question(main_area.left(), main_area.top(),
+                                     question_area.left() - main_area.left(), main_area.height());
+        const auto start = wait_for_colour(left_of_question, "#40DC35");
+        QVERIFY(start);
+        session_.click(*start);
+        settle();
+        QVERIFY(!QFile::exists(config));
+        QVERIFY(session_.viewable(question));
+
+        // NO closes it; then START starts.
+        const auto no = wait_for_colour(question_area, "#40DC35");
+        QVERIFY(no);
+        session_.click(*no);
+        QVERIFY(session_.wait_until([&] { return !session_.viewable(question); }));
+        session_.click(*start);
+        QVERIFY(session_.wait_until([&] { return QFile::exists(config); }));
+
+        // With the session running the warning asks; discarding ends the program.
+        session_.close_through_window_manager(main);
+        XWindow warning = 0;
+        QVERIFY(session_.wait_until([&] {
+            warning = session_.window_titled(program.pid(), MESSAGE_TITLE);
+            return warning && session_.geometry(warning).size() == QSize(450, 230);
+        }));
+        settle(300);
+        session_.shot("running-session-warning");
+        const auto discard = wait_for_colour(session_.geometry(warning), "#EB4444");
+        QVERIFY(discard);
+        session_.click(*discard);
+        QVERIFY(program.process().waitForFinished(10000));
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+    }
+
+    void a_second_start_raises_the_running_window_data() {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("minimised") << true;
+        QTest::newRow("under a window that has the focus") << false;
+    }
+    void a_second_start_raises_the_running_window() {
+        QFETCH(bool, minimised);
+        Program first(session_);
+        first.start();
+        const XWindow main = first.wait_for_main_window();
+        QVERIFY(main);
+        XWindow cover = 0;
+        if (minimised) {
+            session_.minimise(main);
+            QVERIFY(session_.wait_until([&] { return !session_.viewable(main); }));
+        } else {
+            cover = session_.cover(session_.geometry(main).adjusted(-20, -40, 20, 20));
+            QVERIFY(session_.wait_until([&] { return session_.active_window() == cover; }));
+        }
+        session_.shot(minimised ? "before-second-start-minimised" : "before-second-start-covered");
+
+        Program second(session_, first);
+        second.start();
+        QVERIFY(second.process().waitForFinished(10000));
+        QCOMPARE(second.process().exitCode(), 0);
+        QVERIFY(session_.wait_until(
+            [&] { return session_.viewable(main) && session_.active_window() == main; }));
+        if (cover) {
+            const QList<XWindow> stacking = session_.stacking();
+            QVERIFY(stacking.indexOf(main) > stacking.indexOf(cover));
+        }
+        session_.shot("after-second-start");
+    }
+
+    void a_box_before_the_main_window_ends_on_a_termination_signal_data() {
+        QTest::addColumn<bool>("already_running");
+        QTest::newRow("already running, and the running one does not answer") << true;
+        QTest::newRow("its folder cannot be written") << false;
+    }
+    void a_box_before_the_main_window_ends_on_a_termination_signal() {
+        QFETCH(bool, already_running);
+        Program program(session_);
+        QProcess holder;
+        QStringList environment;
+        QTemporaryDir scratch;
+        if (already_running) {
+            QVERIFY(QDir().mkpath(program.appdata_folder()));
+            // Holds the lock and answers no raise request.
+            holder.start(SINGLE_INSTANCE_DRIVER, {program.appdata_folder(), "--no-raise"});
+            QVERIFY(holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readAll().trimmed(), QByteArray("claimed"));
+        } else {
+            // APPDATA names a file: no folder can be made under it.
+            QFile file(scratch.filePath("a-file"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            environment.append("APPDATA=" + file.fileName());
+        }
+        program.start(environment);
+        XWindow box = 0;
+        QVERIFY(session_.wait_until([&] {
+            for (const XWindow window : session_.windows_of(program.pid()))
+                if (session_.viewable(window))
+                    box = window;
+            return box != 0;
+        }));
+        settle(300);
+        session_.shot(already_running ? "box-already-running" : "box-folder-cannot-be-written");
+        QCOMPARE(program.process().state(), QProcess::Running);
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(::kill(static_cast<pid_t>(program.pid()), SIGTERM), 0);
+        QVERIFY(program.process().waitForFinished(5000));
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        qInfo("ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktop)
+#include "test_desktop.moc"
