@@ -2,8 +2,8 @@
 # Linux: the program folder lib/pellomar holds the executable and README.txt (the program opens
 # the README beside its real executable), bin/pellomar links to it, and the desktop entry and
 # the icon theme make it a launcher of the desktop. CPack builds a .deb.
-# Windows: one program folder with pellomar.exe, README.txt and the Qt libraries windeployqt
-# puts beside it; CPack builds an NSIS installer.
+# Windows: one program folder with pellomar.exe, README.txt, the Qt libraries and plugins and the
+# compiler's runtime (cmake/PellomarWindowsRuntime.cmake); CPack builds an NSIS installer.
 
 set(PELLOMAR_RESOURCES_DIR "${PROJECT_SOURCE_DIR}/resources")
 set(PELLOMAR_ICON_SIZES 16 24 32 48 64 128 256)
@@ -11,16 +11,7 @@ set(PELLOMAR_ICON_SIZES 16 24 32 48 64 128 256)
 if(WIN32)
     install(TARGETS pellomar RUNTIME DESTINATION .)
     install(FILES "${PELLOMAR_RESOURCES_DIR}/README.txt" DESTINATION .)
-
-    # windeployqt lies beside qmake in Qt's bin folder; it copies the Qt libraries and plugins
-    # the program needs into the program folder.
-    install(CODE "
-        execute_process(
-            COMMAND \"$<TARGET_FILE_DIR:Qt6::qmake>/windeployqt.exe\"
-                    $<IF:$<CONFIG:Debug>,--debug,--release> --no-translations
-                    \"\${CMAKE_INSTALL_PREFIX}/pellomar.exe\"
-            COMMAND_ERROR_IS_FATAL ANY)
-    ")
+    pellomar_install_windows_runtime(.)
 else()
     # Only system libraries are linked: no run path in the installed executable.
     set_property(TARGET pellomar PROPERTY INSTALL_RPATH "")

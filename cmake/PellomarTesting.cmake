@@ -13,9 +13,12 @@ function(pellomar_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${PELLOMAR_QTEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=UTC;XDG_RUNTIME_DIR=${PELLOMAR_TEST_RUNTIME_DIR};QT_ASSUME_STDERR_HAS_CONSOLE=1")
+    if(WIN32)
+        pellomar_run_under_wine(${name})
+    endif()
     if(ARG_LABEL)
         set(label ${ARG_LABEL})
     elseif(ARG_FAULT_SHIM)
@@ -32,4 +35,12 @@ function(pellomar_add_test name)
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
             "LD_PRELOAD=$<TARGET_FILE:pellomar_fault_shim>" "ASAN_OPTIONS=verify_asan_link_order=0")
     endif()
+endfunction()
+
+# A test that needs another system than this one (Linux or Windows itself). It is listed by
+# ctest as not run (disabled), and configuring says why.
+function(pellomar_test_not_here name reason)
+    message(STATUS "${name} does not run on ${CMAKE_SYSTEM_NAME}: ${reason}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${reason}")
+    set_tests_properties(${name} PROPERTIES DISABLED TRUE)
 endfunction()

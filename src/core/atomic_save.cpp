@@ -116,11 +116,23 @@ Target inspect_target(const QString& path) {
     return target;
 }
 
+#ifdef Q_OS_WIN
+// The long form ("\\?\C:\..."), as Qt's own file calls use: a log name of 75 characters
+// inside a deep profile folder passes the 260 characters of MAX_PATH.
+std::wstring long_path(const QString& path) {
+    const QString native =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.startsWith(QLatin1String("\\\\")))
+        return (QLatin1String("\\\\?\\UNC\\") + native.sliced(2)).toStdWString();
+    return (QLatin1String("\\\\?\\") + native).toStdWString();
+}
+#endif
+
 // A refused rename on Windows is usually another program holding the old file for a moment.
 bool rename_over(const QString& from, const QString& to, bool& refused, QString& reason) {
 #ifdef Q_OS_WIN
-    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
-    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    const std::wstring source = long_path(from);
+    const std::wstring target = long_path(to);
     if (::MoveFileExW(source.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
@@ -227,32 +239,38 @@ void save_file_atomically(const QString& path, QByteArrayView content) {
     remove_save_leftovers(path);
 
     const QFileInfo info(path);
-    QTemporaryFile file(info.absolutePath() + QLatin1Char('/') +
-                        temporary_name_prefix(info.fileName()) + RANDOM_PART);
-    if (!file.open())
-        throw LogStoreError(file.errorString());
-#ifndef Q_OS_WIN
-    // Before the rename, so a failure leaves the old file and its bits as they were.
-    if (::fchmod(file.handle(), target.mode) != 0)
-        throw LogStoreError(errno_reason(errno));
-#endif
+    QString temporary;
     QString reason;
-    if (!write_and_sync(file, content, reason))
-        throw LogStoreError(reason);
-    file.close();
+    {
+        QTemporaryFile file(info.absolutePath() + QLatin1Char('/') +
+                            temporary_name_prefix(info.fileName()) + RANDOM_PART);
+        if (!file.open())
+            throw LogStoreError(file.errorString());
+#ifndef Q_OS_WIN
+        // Before the rename, so a failure leaves the old file and its bits as they were.
+        if (::fchmod(file.handle(), target.mode) != 0)
+            throw LogStoreError(errno_reason(errno));
+#endif
+        if (!write_and_sync(file, content, reason))
+            throw LogStoreError(reason);
+        file.setAutoRemove(false);
+        temporary = file.fileName();
+        // QTemporaryFile's close() only rewinds; its handle goes with the object, and Windows
+        // refuses to rename a file that is still open.
+    }
 
     unsigned long delay_ms = FIRST_RETRY_DELAY_MS;
     for (int attempt = 1;; ++attempt) {
         bool refused = false;
-        if (rename_over(file.fileName(), path, refused, reason))
+        if (rename_over(temporary, path, refused, reason))
             break;
-        if (!refused || attempt >= RENAME_ATTEMPTS)
+        if (!refused || attempt >= RENAME_ATTEMPTS) {
+            QFile::remove(temporary);
             throw LogStoreError(reason);
+        }
         QThread::msleep(delay_ms);
         delay_ms *= 2;
     }
-    // The name now belongs to the new file.
-    file.setAutoRemove(false);
 
     if (!sync_folder(info.absolutePath(), reason))
         throw FolderNotSyncedError(QStringLiteral("Folder not synced: ") + reason);

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 using namespace pellomar;
 
@@ -43,8 +45,13 @@ class SingleInstanceTest : public QObject {
         QCOMPARE(claim_single_instance(guard, folder.path()), InstanceClaim::claimed);
         int raised = 0;
         listen_for_raise_requests(guard, folder.path(), [&] { ++raised; });
-        QVERIFY(ask_running_instance_to_raise(folder.path()));
+        // The second start asks from a thread of its own while this one serves: a Windows pipe
+        // write waits for its reader, and the reader lives in this thread's event loop.
+        std::atomic<bool> asked = false;
+        std::thread second_start([&] { asked = ask_running_instance_to_raise(folder.path()); });
         QTRY_COMPARE(raised, 1);
+        second_start.join();
+        QVERIFY(asked);
     }
 
     void a_folder_without_room_for_the_lock_is_a_failure_not_another_instance() {

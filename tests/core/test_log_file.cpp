@@ -120,6 +120,10 @@ class TestLogFile : public QObject {
     }
 
     void read_only_takes_the_write_bits_and_keeps_the_read_bits() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has one read-only attribute and no permission bits; test_windows_files "
+              "reads the attribute back");
+#endif
         put("x\n");
         QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                           QFile::WriteGroup | QFile::ReadOther);

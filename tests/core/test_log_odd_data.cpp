@@ -36,9 +36,17 @@ class TestLogOddData : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath("Big.txt");
         constexpr qint64 SESSIONS = 200LL * 1024 * 1024 / 55;
+        // Written as the program would write it here, so that the rewrite keeps every byte.
+        QByteArray session = SESSION;
+#ifdef Q_OS_WIN
+        session.replace("\n", "\r\n");
+        const QByteArray line_end = "\r\n";
+#else
+        const QByteArray line_end = "\n";
+#endif
         QByteArray block;
         for (int i = 0; i < 10000; ++i)
-            block += SESSION;
+            block += session;
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -47,19 +55,23 @@ class TestLogOddData : public QObject {
         }
         const qint64 sessions = (SESSIONS + 9999) / 10000 * 10000;
         QCryptographicHash old_lines(QCryptographicHash::Sha256);
-        old_lines.addData(read_bytes(path));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            old_lines.addData(&file);
+        }
 
         append_session_line(path, LINE);
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray tail = LINE.toUtf8() +
-                                "\nTOTAL: " + format_time(double(sessions * 5 + 3600)).toLatin1() +
-                                "\n";
-        QCOMPARE(file.size(), sessions * SESSION.size() + tail.size());
+        const QByteArray tail = LINE.toUtf8() + line_end +
+                                "TOTAL: " + format_time(double(sessions * 5 + 3600)).toLatin1() +
+                                line_end;
+        QCOMPARE(file.size(), sessions * session.size() + tail.size());
         QCryptographicHash kept(QCryptographicHash::Sha256);
         QByteArray chunk;
-        for (qint64 left = sessions * SESSION.size(); left > 0; left -= chunk.size()) {
+        for (qint64 left = sessions * session.size(); left > 0; left -= chunk.size()) {
             chunk = file.read(qMin<qint64>(left, 1 << 24));
             QVERIFY(!chunk.isEmpty());
             kept.addData(chunk);
@@ -122,6 +134,10 @@ class TestLogOddData : public QObject {
     }
 
     void a_log_that_is_a_pipe_or_a_device_is_refused_never_waited_on() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no named pipes or devices inside a folder; device names are tested "
+              "in test_windows_files");
+#else
         QTemporaryDir dir;
         const QString pipe = dir.filePath("Pipe.txt");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
@@ -136,9 +152,13 @@ class TestLogOddData : public QObject {
         }
         QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
         QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/zero"));
+#endif
     }
 
     void a_log_that_is_a_link_is_read_through_and_replaced_never_written_through() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link");
+#endif
         QTemporaryDir dir;
         QTemporaryDir outside;
         const QString target = outside.filePath("elsewhere.txt");
@@ -163,6 +183,9 @@ class TestLogOddData : public QObject {
     }
 
     void a_dangling_link_creates_nothing_outside_the_folder() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link");
+#endif
         QTemporaryDir dir;
         QTemporaryDir outside;
         const QString path = dir.filePath("Work.txt");

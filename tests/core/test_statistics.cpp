@@ -18,6 +18,12 @@ class TestStatistics : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    // QFile::link makes a shortcut on Windows, which is a regular file and no link.
+#ifdef Q_OS_WIN
+    static constexpr bool LINKS = false;
+#else
+    static constexpr bool LINKS = true;
+#endif
 
   private slots:
     void initTestCase() {
@@ -35,14 +41,16 @@ class TestStatistics : public QObject {
                                               "caf\xE9 | \xFF | TIME: 00:00:04\r\n");
         write_bytes(d.filePath("cr.txt"),
                     "TOTAL: 1\ra | b | TIME: 00:00:01\ra | b | TIME: 00:00:02\r");
-        QVERIFY(QFile::link(d.filePath("alpha.txt"), d.filePath("link.txt")));
+        if (LINKS)
+            QVERIFY(QFile::link(d.filePath("alpha.txt"), d.filePath("link.txt")));
         // None of these is a log.
         write_bytes(d.filePath("notes.md"), "a | b | TIME: 05:00:00\n");
         write_bytes(d.filePath("Work.TXT"), "a | b | TIME: 05:00:00\n");
         write_bytes(d.filePath("Work.txt.Ab12Cd"), "a | b | TIME: 05:00:00\n");
         QVERIFY(d.mkdir("x.txt"));
         write_bytes(d.filePath("x.txt/inside.txt"), "a | b | TIME: 05:00:00\n");
-        QVERIFY(QFile::link(d.filePath("gone"), d.filePath("dangling.txt")));
+        if (LINKS)
+            QVERIFY(QFile::link(d.filePath("gone"), d.filePath("dangling.txt")));
     }
 
     void only_regular_txt_files_and_links_to_them_are_logs() {
@@ -50,20 +58,23 @@ class TestStatistics : public QObject {
         for (const QString& path : list_log_files(dir.path()))
             names << QFileInfo(path).fileName();
         names.sort();
-        QCOMPARE(names, (QStringList{"alpha.txt", "beta.txt", "cr.txt", "empty.txt", "latin1.txt",
-                                     "link.txt"}));
+        QStringList expected{"alpha.txt", "beta.txt", "cr.txt", "empty.txt", "latin1.txt"};
+        if (LINKS)
+            expected << "link.txt";
+        QCOMPARE(names, expected);
     }
 
     void the_total_of_all_logs_adds_every_readable_duration() {
         // alpha 360 (and again through the link), beta 86400 + 300, latin1 4, cr 3.
-        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(360 + 360 + 86700 + 4 + 3));
+        QCOMPARE(calculate_total_all_logs(dir.path()),
+                 qint64(360 + (LINKS ? 360 : 0) + 86700 + 4 + 3));
         QCOMPARE(calculate_total(dir.filePath("beta.txt")), qint64(86400));
     }
 
     void counts_take_every_line_with_time_as_a_session() {
         const LogCounts counts = count_logs_and_sessions(dir.path());
-        QCOMPARE(counts.total_logs, qint64(6));
-        QCOMPARE(counts.total_sessions, qint64(2 + 2 + 3 + 0 + 1 + 2));
+        QCOMPARE(counts.total_logs, qint64(LINKS ? 6 : 5));
+        QCOMPARE(counts.total_sessions, qint64(2 + (LINKS ? 2 : 0) + 3 + 0 + 1 + 2));
     }
 
     void an_empty_folder_gives_zeros() {

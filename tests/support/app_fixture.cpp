@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "storage.h"
+#include "support/log_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,15 @@ AppFixture::~AppFixture() {
 }
 
 App& AppFixture::start() {
-    const auto locations = storage_locations_from_environment();
+    // The fixture's home, not the environment's: Windows takes the home folder from the user's
+    // profile whatever HOME says.
+#ifdef Q_OS_WIN
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
+    const auto locations = storage_locations(home(), qEnvironmentVariable("APPDATA"),
+                                             qEnvironmentVariable("XDG_CONFIG_HOME"), windows);
     Q_ASSERT(locations);
     Seams seams{time.clock(), time.scheduler(), desktop.desktop()};
     app_ = start_up(std::move(seams), *locations);
@@ -57,7 +66,7 @@ QByteArray AppFixture::read_log(const QString& name) const {
     QFile file(log_path(name));
     if (!file.open(QIODevice::ReadOnly))
         return QByteArrayLiteral("<missing>");
-    return file.readAll();
+    return as_written_here(file.readAll());
 }
 
 void AppFixture::type(QWidget* widget, const QString& text) {

@@ -16,11 +16,21 @@ inline void write_bytes(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Windows writes CR LF where Linux writes LF. The shared tests spell lines with "\n", so on
+// Windows what the program wrote is compared with its CR LF read as LF; the CR LF bytes
+// themselves are checked by the Windows tests.
+inline QByteArray as_written_here(QByteArray bytes) {
+#ifdef Q_OS_WIN
+    bytes.replace("\r\n", "\n");
+#endif
+    return bytes;
+}
+
 inline QByteArray read_bytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable: ") + file.errorString().toUtf8() + ">";
-    return file.readAll();
+    return as_written_here(file.readAll());
 }
 
 // Every entry of the folder, hidden ones too, sorted by name.

@@ -328,8 +328,12 @@ class TestNavigation : public QObject {
         // Where the name would lead if it were made into a path: a log with 05:00:00.
         const QString reached = QDir(fixture.log_folder()).filePath(name + ".txt");
         QVERIFY(QDir().mkpath(QFileInfo(reached).path()));
-        test::write_bytes(reached, "01-03-25 09:00:00 | 01-03-25 14:00:00 | TIME: 05:00:00\n"
-                                   "TOTAL: 05:00:00\n");
+#ifdef Q_OS_WIN
+        // There "CON.txt" is the console in every folder: it exists without being written.
+        if (name != "CON")
+#endif
+            test::write_bytes(reached, "01-03-25 09:00:00 | 01-03-25 14:00:00 | TIME: 05:00:00\n"
+                                       "TOTAL: 05:00:00\n");
         const QStringList files = files_under(fixture.home()) + files_under(fixture.appdata());
         const std::vector<TableEntry> table = table_entries(app.widgets.tree);
 
@@ -517,7 +521,10 @@ class TestNavigation : public QObject {
         QTest::addColumn<QString>("search_status");
         // Named by hand: the entry would not let one type either.
         QTest::newRow("90 characters") << QString(90, 'w') << READY;
+#ifndef Q_OS_WIN
+        // Windows file names never hold a control character.
         QTest::newRow("a tab inside") << "Work\tPlay" << NOT_FOUND;
+#endif
     }
     void a_row_name_that_breaks_the_rules_keeps_the_entry_working() {
         QFETCH(QString, name);

@@ -10,6 +10,7 @@
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/message_windows.h"
+#include "support/wine.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -108,6 +109,10 @@ class TestHostileNames : public QObject {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         QFETCH(QString, refusal);
+        // NTFS takes 255 UTF-16 units in a name, so Windows stores 75 emoji; beneath Wine the
+        // name becomes 300 bytes of UTF-8 on a Linux file system, which allows 255.
+        if (qstrcmp(QTest::currentDataTag(), "75 emoji") == 0 && running_under_wine())
+            QSKIP("Wine's Linux file system refuses a name Windows takes");
         AppFixture fixture;
         App& app = fixture.start();
         plant_decoys(fixture);
@@ -234,11 +239,19 @@ class TestHostileNames : public QObject {
             fixture.time.advance(name == "Work" ? 2000 : 3000);
             AppFixture::click(app.widgets.stop_button);
         }
+#ifdef Q_OS_WIN
+        // Windows file names ignore letter case: both names lead to the one file.
+        QCOMPARE(fixture.read_log("work"),
+                 "05-03-25 14:07:09 | 05-03-25 14:07:11 | TIME: 00:00:02\n"
+                 "05-03-25 14:07:11 | 05-03-25 14:07:14 | TIME: 00:00:03\nTOTAL: 00:00:05\n");
+        QCOMPARE(load_table_entries(fixture.log_folder(), "work").size(), std::size_t(2));
+#else
         QCOMPARE(fixture.read_log("Work"),
                  "05-03-25 14:07:09 | 05-03-25 14:07:11 | TIME: 00:00:02\nTOTAL: 00:00:02\n");
         QCOMPARE(fixture.read_log("work"),
                  "05-03-25 14:07:11 | 05-03-25 14:07:14 | TIME: 00:00:03\nTOTAL: 00:00:03\n");
         QCOMPARE(load_table_entries(fixture.log_folder(), "work").size(), std::size_t(1));
+#endif
     }
 };
 

@@ -56,6 +56,9 @@ class TestSessionFolders : public QObject {
     }
 
     void a_log_that_is_a_pipe_is_refused_at_start_and_never_waited_on() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no named pipes inside a folder");
+#else
         AppFixture fixture;
         App& app = fixture.start();
         QVERIFY(QDir().mkpath(fixture.log_folder()));
@@ -69,6 +72,7 @@ class TestSessionFolders : public QObject {
         AppFixture::click(app.widgets.log_button);
         QCOMPARE(app.widgets.status_label->text(), NOT_FOUND);
         QCOMPARE(fixture.desktop.opened_paths, QStringList{});
+#endif
     }
 };
 

@@ -4,6 +4,7 @@
 #include "log_file.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/log_fixture.h"
 #include "support/message_windows.h"
 
 #include <QDir>
@@ -23,7 +24,8 @@ const QByteArray EARLIER = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:
 
 QByteArray autosave_bytes(App& app) {
     QFile file(app.storage.AUTOSAVE_FILE);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    return file.open(QIODevice::ReadOnly) ? pellomar::test::as_written_here(file.readAll())
+                                          : QByteArray("<none>");
 }
 
 // A session of "Project" running past its first autosave, with the running-session warning open.
