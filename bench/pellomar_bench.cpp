@@ -1,6 +1,7 @@
 // Measures the log store against raw reading (and, for the append, raw copying) of the same
 // bytes in one run, then prints one verdict line per target.
 #include "alloc_meter.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "statistics.h"
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +29,19 @@ QString big_folder;
 QString small_folder;
 QString append_path;
 QString copy_path;
+QString changed_path; // one log of the big folder
+
+// Logs are hours or years old when the program reads them, never changed within the last
+// seconds, which the cache would read again at every tick.
+void age_files(const QString& folder, qint64 seconds_ago) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        const timespec when[2] = {{time(nullptr) - seconds_ago, 0},
+                                  {time(nullptr) - seconds_ago, 0}};
+        if (::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), when, 0) != 0)
+            qFatal("cannot set the time of a benchmark log");
+    }
+}
 
 // The baseline: list the folder and read every byte of every file, one read per file.
 qint64 read_every_file(const QString& folder, QByteArray& buffer) {
@@ -62,6 +77,62 @@ void counts(benchmark::State& state) {
 void table_load(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(load_all_log_entries(big_folder));
+}
+
+// Start-up: the table, the total and the counts in one reading, with a cache still empty.
+void first_load(benchmark::State& state) {
+    for (auto _ : state) {
+        LogCache cache;
+        benchmark::DoNotOptimize(read_log_folder(big_folder, cache));
+    }
+}
+
+// The compact view's tick with the entry empty, nothing changed since the last one.
+void compact_tick(benchmark::State& state) {
+    LogCache cache;
+    calculate_total_all_logs(big_folder, cache);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calculate_total_all_logs(big_folder, cache));
+    if (cache.files_read() != 200)
+        state.SkipWithError("the tick read logs that had not changed");
+}
+
+void baseline_read_one(benchmark::State& state) {
+    QByteArray buffer;
+    for (auto _ : state) {
+        QFile file(changed_path);
+        file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        buffer.resize(file.size());
+        benchmark::DoNotOptimize(file.read(buffer.data(), buffer.size()));
+    }
+}
+
+// The tick after one log changed: its times move back and forth between two old ones, so that
+// each tick finds it changed and none finds it too recent to keep.
+void compact_tick_one_changed(benchmark::State& state) {
+    LogCache cache;
+    calculate_total_all_logs(big_folder, cache);
+    const QByteArray path = QFile::encodeName(changed_path);
+    long long flip = 0;
+    for (auto _ : state) {
+        const time_t when = time(nullptr) - 3600 - (++flip & 1);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        benchmark::DoNotOptimize(calculate_total_all_logs(big_folder, cache));
+    }
+    if (cache.files_read() != 200 + flip)
+        state.SkipWithError("the changed log was not read again at every tick");
+}
+
+// The times set above, without the tick: subtracted from the tick after one change.
+void touch_one(benchmark::State& state) {
+    const QByteArray path = QFile::encodeName(changed_path);
+    long long flip = 0;
+    for (auto _ : state) {
+        const time_t when = time(nullptr) - 3600 - (++flip & 1);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ::utimensat(AT_FDCWD, path.constData(), times, 0);
+    }
 }
 
 // The append's baseline: read the log once and write a copy of it, synced to disk.
@@ -128,6 +199,18 @@ qint64 peak_extra_memory_of_table_load(const QString& folder) {
     return bench::heap_peak() - before;
 }
 
+// The first load with the cache it fills, which stays as long as the program runs.
+qint64 peak_extra_memory_of_first_load(const QString& folder) {
+    const std::int64_t before = bench::heap_in_use();
+    bench::reset_heap_peak();
+    {
+        LogCache cache;
+        const FolderReading reading = read_log_folder(folder, cache);
+        benchmark::DoNotOptimize(reading.entries.data());
+    }
+    return bench::heap_peak() - before;
+}
+
 bool verdict(const char* name, double ratio, double limit) {
     const bool ok = ratio <= limit;
     std::printf("target %s %.2f <= %g %s\n", name, ratio, limit, ok ? "ok" : "FAIL");
@@ -151,6 +234,9 @@ int main(int argc, char** argv) {
     const long long small_sessions = bench::write_synthetic_folder(small_folder, {200, 50}, 2);
     bench::write_synthetic_folder(append_folder, {1, 100000}, 3);
     append_path = append_folder + QStringLiteral("/Project 000.txt");
+    changed_path = big_folder + QStringLiteral("/Project 100.txt");
+    age_files(big_folder, 86400);
+    age_files(small_folder, 86400);
     copy_path = data.filePath("copy.txt");
     QByteArray warm;
     const qint64 big_bytes = read_every_file(big_folder, warm);
@@ -171,6 +257,11 @@ int main(int argc, char** argv) {
              {"total_all_logs", total_all_logs},
              {"counts", counts},
              {"table_load", table_load},
+             {"first_load", first_load},
+             {"compact_tick", compact_tick},
+             {"baseline_read_one", baseline_read_one},
+             {"touch_one", touch_one},
+             {"compact_tick_one_changed", compact_tick_one_changed},
              {"baseline_copy", baseline_copy},
              {"folder_sync", folder_sync},
              {"append", append}}) {
@@ -190,15 +281,28 @@ int main(int argc, char** argv) {
     const double r_counts = time_of("counts") / read;
     const double r_table = time_of("table_load") / read;
     const double r_append = time_of("append") / copy;
+    const double tick = time_of("compact_tick");
+    const double read_one = time_of("baseline_read_one");
+    const double tick_changed = time_of("compact_tick_one_changed") - time_of("touch_one");
+    const double r_first = time_of("first_load") / read;
+    const double r_tick = tick / read;
+    const double r_tick_changed = tick_changed / (read_one + tick);
 
     const qint64 memory_small = peak_extra_memory_of_table_load(small_folder);
     const qint64 memory_big = peak_extra_memory_of_table_load(big_folder);
+    const qint64 first_memory_small = peak_extra_memory_of_first_load(small_folder);
+    const qint64 first_memory_big = peak_extra_memory_of_first_load(big_folder);
 
     std::printf("\nFastest repetition, and its ratio to the baseline measured in this run:\n");
     std::printf("  baseline_read_all  %8.2f ms\n", read * 1e3);
     std::printf("  total_all_logs     %8.2f ms  %.2fx\n", time_of("total_all_logs") * 1e3, r_total);
     std::printf("  counts             %8.2f ms  %.2fx\n", time_of("counts") * 1e3, r_counts);
     std::printf("  table_load         %8.2f ms  %.2fx\n", time_of("table_load") * 1e3, r_table);
+    std::printf("  first_load         %8.2f ms  %.2fx\n", time_of("first_load") * 1e3, r_first);
+    std::printf("  compact_tick       %8.3f ms  %.3fx\n", tick * 1e3, r_tick);
+    std::printf("  baseline_read_one  %8.3f ms\n", read_one * 1e3);
+    std::printf("  tick, one changed  %8.3f ms  %.2fx of reading it and the unchanged tick\n",
+                tick_changed * 1e3, r_tick_changed);
     std::printf("  baseline_copy      %8.2f ms\n", copy * 1e3);
     std::printf("  append             %8.2f ms  %.2fx\n", time_of("append") * 1e3, r_append);
     std::printf("  of it folder_sync  %8.2f ms  %.2fx of the baseline\n",
@@ -207,16 +311,27 @@ int main(int argc, char** argv) {
     if (bench::alloc_meter_available()) {
         std::printf("  table_load peak extra heap: %lld KB at %lld sessions, %lld KB at %lld\n",
                     memory_small / 1024, small_sessions, memory_big / 1024, big_sessions);
+        std::printf("  first_load peak extra heap: %lld KB at %lld sessions, %lld KB at %lld\n",
+                    first_memory_small / 1024, small_sessions, first_memory_big / 1024,
+                    big_sessions);
     }
     std::printf("\n");
     all_ok &= verdict("total_all_logs", r_total, 2.5);
     all_ok &= verdict("counts", r_counts, 2.0);
     all_ok &= verdict("table_load", r_table, 4.0);
     all_ok &= verdict("append", r_append, 3.0);
-    if (bench::alloc_meter_available())
+    all_ok &= verdict("first_load", r_first, 4.0);
+    all_ok &= verdict("compact_tick", r_tick, 0.1);
+    all_ok &= verdict("compact_tick_one_changed", r_tick_changed, 1.5);
+    if (bench::alloc_meter_available()) {
         all_ok &= verdict("table_memory",
                           double(memory_big) / double(std::max<qint64>(memory_small, 1)), 2.0);
-    else
+        all_ok &= verdict(
+            "first_load_memory",
+            double(first_memory_big) / double(std::max<qint64>(first_memory_small, 1)), 2.0);
+    } else {
         std::printf("target table_memory not measured on this C library\n");
+        std::printf("target first_load_memory not measured on this C library\n");
+    }
     return all_ok ? 0 : 1;
 }

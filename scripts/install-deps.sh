@@ -27,6 +27,7 @@ TEST_PACKAGES=(
     xvfb
     xauth
     openbox
+    xdotool
     libx11-dev
     libxtst-dev
     imagemagick

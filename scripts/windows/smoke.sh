@@ -9,7 +9,6 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 out=${2:-$build/smoke}
 here=$(cd "$(dirname "$0")" && pwd)
-wine=/usr/lib/wine/wine64
 
 # A fresh prefix each run: the log folder must start empty.
 export WINEPREFIX="$build/smoke-prefix"
@@ -18,46 +17,11 @@ rm -rf "$WINEPREFIX" "$out"
 mkdir -p "$out"
 "$here/wine-prefix.sh" "$WINEPREFIX"
 
-xvfb_pid=
-cleanup() {
-    /usr/lib/wine/wineserver -k 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    rm -f "$out/display"
-}
-trap cleanup EXIT
-exec {display_fd}>"$out/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -s "$out/display" ]] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$out/display")"
+probe_exe="$build/tests/bin/window_probe.exe"
+# shellcheck source=wine-display.sh
+source "$here/wine-display.sh"
+start_display
 
-desktop=/desktop=Pellomar,1280x800
-windows_path() { echo "Z:${1//\//\\}"; }
-probe() {
-    rm -f "$out/windows.txt"
-    "$wine" explorer "$desktop" "$(windows_path "$build/tests/bin/window_probe.exe")" \
-        "$(windows_path "$out/windows.txt")"
-    for _ in $(seq 50); do
-        [[ -f "$out/windows.txt" ]] && break
-        sleep 0.1
-    done
-}
-# The line of the window with that title, after waiting up to 20 s for it.
-window() {
-    for _ in $(seq 40); do
-        probe
-        if line=$(tr -d '\r' <"$out/windows.txt" | grep "^$1|"); then
-            echo "$line"
-            return 0
-        fi
-        sleep 0.5
-    done
-    echo "no window \"$1\" appeared; windows: $(cat "$out/windows.txt")" >&2
-    return 1
-}
 fail() {
     echo "smoke run: $*" >&2
     import -window root "$out/failure.png" || true
@@ -71,7 +35,7 @@ click() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
 # used here instead. WINEQT_* reaches the program as QT_*.
 export WINEQT_QPA_PLATFORM=windows:fontengine=directwrite
 started=$(date +%s%N)
-"$wine" explorer "$desktop" "$(windows_path "$build/bin/pellomar.exe")" >"$out/pellomar.log" 2>&1 &
+run_on_desktop "$(windows_path "$build/bin/pellomar.exe")" >"$out/pellomar.log" 2>&1
 main=$(window Pellomar) || fail "the main window did not appear"
 echo "main window after $((($(date +%s%N) - started) / 1000000)) ms: $main"
 IFS='| ' read -r _ left top width height client_width client_height topmost caption <<<"$main"

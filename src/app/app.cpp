@@ -4,6 +4,8 @@
 #include "autosave.h"
 #include "exit_confirmation.h"
 #include "guard.h"
+#include "log_cache.h"
+#include "log_scan.h"
 #include "look.h"
 #include "main_window.h"
 #include "session_controller.h"
@@ -54,12 +56,14 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     connect_handlers(*app);
     // 5. The clock.
     update_clock(*app);
-    // 6, 7. The table, the total of all logs and the counts. A log folder that cannot be read
-    // leaves the table empty and the counts at 0, and the program starts all the same.
-    run_guarded(*app, [&] { load_all_logs(*app); });
+    // 6, 7. The table, the total of all logs and the counts, from one reading of each log. A
+    // log folder that cannot be read leaves the table empty and the counts at 0, and the
+    // program starts all the same.
     run_guarded(*app, [&] {
-        show_total(*app, calculate_total_all_logs(app->storage.LOG_FOLDER));
-        update_statistics(*app);
+        const FolderReading reading = read_log_folder(app->storage.LOG_FOLDER, app->log_cache);
+        show_entries(app->widgets.tree, reading.entries);
+        show_total(*app, reading.total);
+        show_statistics(*app, reading.counts);
     });
     // 8. The timer tick.
     update_timer(*app);

@@ -29,6 +29,9 @@ class LineBlockReader {
     // False at the end of the file. Throws LogStoreError when the file cannot be read.
     bool next(QByteArrayView& block);
 
+    // The file being read, to ask the system about it.
+    const QFile& file() const { return file_; }
+
   private:
     // The carried bytes moved to the front, then more read unless the file has ended: how many
     // bytes the buffer holds.

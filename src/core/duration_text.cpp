@@ -182,12 +182,16 @@ bool read_usual_field(const char* p, const char* const end, qint64& seconds) {
     return p == end || *p == '|' || log_bytes::is_line_end(*p);
 }
 
-// One line by the general rule: the text after the first marker, cut at "|", read strictly.
+} // namespace
+
 qint64 line_duration(const char* line, const char* const end, QByteArrayView marker) {
     const char* const hit = find_marker(line, end, marker);
     if (!hit)
         return 0;
-    const char* const field = hit + marker.size();
+    return field_duration(hit + marker.size(), end);
+}
+
+qint64 field_duration(const char* field, const char* end) {
     if (qint64 seconds = 0; read_usual_field(field, end, seconds))
         return seconds;
     const char* cut = field;
@@ -195,8 +199,6 @@ qint64 line_duration(const char* line, const char* const end, QByteArrayView mar
         ++cut;
     return parse_time_to_seconds(QByteArrayView(field, cut - field)).value_or(0);
 }
-
-} // namespace
 
 QByteArray format_duration_bytes(qint64 seconds) {
     if (seconds < 0)

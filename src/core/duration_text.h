@@ -29,6 +29,13 @@ QByteArray format_duration_bytes(qint64 seconds);
 // add nothing. The marker is "TIME: " for one log's total and "TIME:" for all logs'.
 qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker);
 
+// The duration of one line [line, end) by that rule: the text after the first marker, cut at
+// "|", read strictly; 0 when there is none or it is refused.
+qint64 line_duration(const char* line, const char* end, QByteArrayView marker);
+
+// The same for the text [field, end) that follows the marker.
+qint64 field_duration(const char* field, const char* end);
+
 } // namespace log_bytes
 
 } // namespace pellomar

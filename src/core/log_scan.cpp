@@ -3,6 +3,8 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "duration_text.h"
+#include "log_cache.h"
+#include "log_figures.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
@@ -169,6 +171,14 @@ class BestRows {
         }
     }
 
+    // The rows and the log's figures from one scan of the block, in file order.
+    void offer_block_with_figures(QByteArrayView block, const QByteArray& log_name,
+                                  BlockFigures& figures) {
+        scan_block(
+            block, figures, [this] { return threshold(); },
+            [&](QByteArrayView line) { offer_line(line, log_name); });
+    }
+
     void merge(BestRows&& other) {
         for (Candidate& c : other.heap_) {
             if (admits(c.key()))
@@ -291,6 +301,33 @@ std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
         best.merge(std::move(of_log));
     }
     return best.take();
+}
+
+FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
+    BestRows best(MAX_TABLE_ROWS);
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    FolderReading reading;
+    const QStringList paths = list_log_files(log_folder);
+    reading.counts.total_logs = paths.size();
+    for (const QString& path : paths) {
+        const QByteArray name = QFileInfo(path).fileName().chopped(4).toUtf8();
+        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
+        LogFigures figures;
+        try {
+            figures = cache.read(path, reader, [&](QByteArrayView block, BlockFigures& f) {
+                of_log.offer_block_with_figures(block, name, f);
+            });
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        best.merge(std::move(of_log));
+        reading.total = log_bytes::add_clamped(reading.total, figures.total_all);
+        reading.counts.total_sessions += figures.sessions;
+    }
+    cache.forget_unused();
+    reading.entries = best.take();
+    return reading;
 }
 
 std::vector<TableEntry> load_table_entries(const QString& log_folder, const QString& entry_text) {

@@ -2,10 +2,14 @@
 // first and keeping the best MAX_TABLE_ROWS. No widget here.
 #pragma once
 
+#include "statistics.h"
+
 #include <QString>
 #include <vector>
 
 namespace pellomar {
+
+class LogCache;
 
 inline constexpr int MAX_TABLE_ROWS = 500;
 
@@ -21,6 +25,15 @@ struct TableEntry {
 // load_all_logs' data: every log of the folder, ordered, cut to MAX_TABLE_ROWS.
 // Unreadable files are passed over. Throws when the folder cannot be listed.
 std::vector<TableEntry> load_all_log_entries(const QString& log_folder);
+
+// The table of all logs, the total of all logs and the counts from one reading of each log,
+// which also refreshes the cache. Throws when the folder cannot be listed.
+struct FolderReading {
+    std::vector<TableEntry> entries;
+    qint64 total = 0;
+    LogCounts counts;
+};
+FolderReading read_log_folder(const QString& log_folder, LogCache& cache);
 
 // load_table's data for the text of the entry: trimmed (trailing dots kept); empty gives all
 // logs; a refused name or a missing file gives none. Throws when the named file cannot be read.

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -24,6 +25,13 @@ namespace {
 struct WindowBits {
     std::uint64_t markers;
     std::uint64_t line_ends;
+};
+
+// Bits of one 64-byte window: where a 'T', a '|' and a line end stand.
+struct LineMarks {
+    std::uint64_t t;
+    std::uint64_t bars;
+    std::uint64_t ends;
 };
 
 inline bool is_time_marker(const char* at, const char* end) {
@@ -76,12 +84,35 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     }
     return bits;
 }
+inline LineMarks line_marks(const char* p) {
+    LineMarks m{0, 0, 0};
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto bits = [i](__m128i hits) {
+            return std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
+        };
+        m.t |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('T')));
+        m.bars |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('|')));
+        m.ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    }
+    return m;
+}
 #else
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     std::uint64_t bits = 0;
     for (int i = 0; i < 64; ++i)
         bits |= std::uint64_t(p[i] == a || p[i] == b || p[i] == c) << i;
     return bits;
+}
+inline LineMarks line_marks(const char* p) {
+    LineMarks m{0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+        m.t |= std::uint64_t(p[i] == 'T') << i;
+        m.bars |= std::uint64_t(p[i] == '|') << i;
+        m.ends |= std::uint64_t(is_line_end(p[i])) << i;
+    }
+    return m;
 }
 #endif
 #include "scan_kernel.inc"
@@ -121,6 +152,17 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     }
     return mask_of(hits[0], hits[1]);
 }
+inline LineMarks line_marks(const char* p) {
+    __m256i t[2], bars[2], ends[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
+        t[h] = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('T'));
+        bars[h] = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('|'));
+        ends[h] = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
+                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+    }
+    return {mask_of(t[0], t[1]), mask_of(bars[0], bars[1]), mask_of(ends[0], ends[1])};
+}
 #include "scan_kernel.inc"
 } // namespace avx2
 #pragma GCC pop_options
@@ -145,6 +187,13 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(b)) |
            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
 }
+inline LineMarks line_marks(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('T')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('|')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
+                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'))};
+}
 #include "scan_kernel.inc"
 } // namespace avx512
 #pragma GCC pop_options
@@ -158,13 +207,16 @@ std::vector<ScanKernels> supported_kernels() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512bw"))
         found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
-                         avx512::skip_plain_stops_below});
+                         avx512::skip_plain_stops_below, avx512::plain_line,
+                         avx512::sum_plain_stops_below});
     if (__builtin_cpu_supports("avx2"))
-        found.push_back(
-            {"avx2", avx2::count_lines, avx2::sum_plain_lines, avx2::skip_plain_stops_below});
+        found.push_back({"avx2", avx2::count_lines, avx2::sum_plain_lines,
+                         avx2::skip_plain_stops_below, avx2::plain_line,
+                         avx2::sum_plain_stops_below});
 #endif
     found.push_back({"portable", portable::count_lines, portable::sum_plain_lines,
-                     portable::skip_plain_stops_below});
+                     portable::skip_plain_stops_below, portable::plain_line,
+                     portable::sum_plain_stops_below});
     return found;
 }
 
@@ -182,6 +234,15 @@ const char* sum_plain_lines(const char* p, const char* end, qint64& clocks) {
 
 const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold) {
     return kernels.skip_plain(p, end, threshold);
+}
+
+const char* plain_line(const char* p, const char* end, qint64& seconds) {
+    return kernels.plain_line(p, end, seconds);
+}
+
+const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
+                                  qint64& sessions) {
+    return kernels.sum_plain_below(p, end, threshold, clocks, sessions);
 }
 
 qint64 count_session_lines(QByteArrayView bytes) {

@@ -14,6 +14,9 @@ struct ScanKernels {
     qint64 (*count)(const char* p, const char* end);
     const char* (*sum_plain)(const char* p, const char* end, qint64& clocks);
     const char* (*skip_plain)(const char* p, const char* end, qint64 threshold);
+    const char* (*plain_line)(const char* p, const char* end, qint64& seconds);
+    const char* (*sum_plain_below)(const char* p, const char* end, qint64 threshold, qint64& clocks,
+                                   qint64& sessions);
 };
 
 // The implementations this processor can run, best first; the scans use the first. Listed so
@@ -26,6 +29,15 @@ std::vector<ScanKernels> available_scan_kernels();
 // 64 bytes are left.
 const char* sum_plain_lines(const char* p, const char* end, qint64& clocks);
 const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold);
+
+// One line in that layout at p, with 64 bytes readable: its clock and the start of the next
+// line, or nullptr. The passes above take exactly the lines this takes.
+const char* plain_line(const char* p, const char* end, qint64& seconds);
+
+// The two passes as one, for a scan that wants the figures and the table together: lines in
+// that layout whose stop orders below threshold add their clocks and count as sessions.
+const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
+                                  qint64& sessions);
 
 // The number of lines holding "TIME:", readable or not.
 qint64 count_session_lines(QByteArrayView bytes);

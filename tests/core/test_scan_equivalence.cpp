@@ -1,6 +1,8 @@
 // The fast scans against a plain line-by-line reading of the rules, on generated logs full of
 // near misses: every vector kernel this processor runs, and the totals, counts and table built
 // on the chosen one.
+#include "log_cache.h"
+#include "log_figures.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "statistics.h"
@@ -8,6 +10,8 @@
 #include "support/reference_readers.h"
 #include "vector_scan.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,6 +153,23 @@ class TestScanEquivalence : public QObject {
                     QVERIFY2(bar >= 0 && reference_stop_key(line) < bar,
                              qPrintable(QString::fromLatin1(kernels.name) + ": " +
                                         QString::fromLatin1(line)));
+
+                // The pass for the figures and the table together: what it takes adds up as the
+                // rules read it, and orders below the bar unless there is no table.
+                for (const qint64 threshold : {bar, NO_TABLE}) {
+                    qint64 both_clocks = 0;
+                    qint64 sessions = 0;
+                    const char* const to =
+                        kernels.sum_plain_below(begin, end, threshold, both_clocks, sessions);
+                    const QByteArray both = text.left(to - begin);
+                    QCOMPARE(both_clocks, reference_sum(both, "TIME:"));
+                    QCOMPARE(both_clocks, reference_sum(both, "TIME: "));
+                    QCOMPARE(sessions, reference_count(both));
+                    if (threshold != NO_TABLE) {
+                        for (const QByteArray& line : lines_of(both))
+                            QVERIFY(reference_stop_key(line) < bar);
+                    }
+                }
             }
         }
     }
@@ -164,6 +185,11 @@ class TestScanEquivalence : public QObject {
             const QString name = QStringLiteral("log %1").arg(log);
             const QString path = dir.filePath(name + ".txt");
             test::write_bytes(path, text);
+            // Old enough for the cache below to keep what it reads.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
             total += reference_sum(text, "TIME:");
             sessions += reference_count(text);
             QCOMPARE(calculate_total(path), reference_sum(text, "TIME: "));
@@ -175,6 +201,18 @@ class TestScanEquivalence : public QObject {
         order_entries(every);
         every.resize(std::min<std::size_t>(every.size(), MAX_TABLE_ROWS));
         QCOMPARE(load_all_log_entries(dir.path()), every);
+
+        // One reading for all three, and the cache it fills, give the same.
+        LogCache cache;
+        const FolderReading reading = read_log_folder(dir.path(), cache);
+        QCOMPARE(reading.entries, every);
+        QCOMPARE(reading.total, total);
+        QCOMPARE(reading.counts.total_sessions, sessions);
+        for (int log = 0; log < 12; ++log) {
+            const QString path = dir.filePath(QStringLiteral("log %1.txt").arg(log));
+            QCOMPARE(calculate_total(path, cache), calculate_total(path));
+        }
+        QCOMPARE(cache.files_read(), qint64(12));
     }
 };
 

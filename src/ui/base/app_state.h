@@ -3,6 +3,7 @@
 // Handlers are free functions over it; a test may build as many as it likes.
 #pragma once
 
+#include "log_cache.h"
 #include "seams.h"
 #include "storage.h"
 
@@ -91,6 +92,7 @@ struct App {
     CompactViewState compact;
     MainWidgets widgets;
     StorageLocations storage; // start-up
+    LogCache log_cache;       // every total and count read from the logs
     Seams seams;
 };
 

@@ -3,8 +3,10 @@
 #include "app_state.h"
 #include "guard.h"
 #include "limit_log_name.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_name.h"
+#include "log_scan.h"
 #include "log_store_error.h"
 #include "look.h"
 #include "session_table.h"
@@ -104,10 +106,9 @@ class TableBindings : public QObject {
 void on_enter(App& app) {
     const QString name = typed_log_name(app.widgets.category_entry->text());
     if (name.isEmpty()) {
-        const qint64 total = calculate_total_all_logs(app.storage.LOG_FOLDER);
-        const std::vector<TableEntry> entries = load_all_log_entries(app.storage.LOG_FOLDER);
-        show_total(app, total);
-        show_entries(app.widgets.tree, entries);
+        const FolderReading reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache);
+        show_total(app, reading.total);
+        show_entries(app.widgets.tree, reading.entries);
         set_main_status(app, MainStatus::idle);
         return;
     }
@@ -117,7 +118,7 @@ void on_enter(App& app) {
         return;
     }
     // Both are read before either is shown: a failed read leaves the two as they were.
-    const qint64 total = reading(name, [&] { return calculate_total(*path); });
+    const qint64 total = reading(name, [&] { return calculate_total(*path, app.log_cache); });
     const std::vector<TableEntry> entries = reading(name, [&] {
         return load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text());
     });
@@ -163,7 +164,8 @@ void select_log_from_table(App& app) {
     // only under the same rules. The total is read first, so a failed read changes nothing.
     const QString name = row->text(0);
     const std::optional<QString> path = existing_log_file(app, name);
-    const qint64 total = path ? reading(name, [&] { return calculate_total(*path); }) : 0;
+    const qint64 total =
+        path ? reading(name, [&] { return calculate_total(*path, app.log_cache); }) : 0;
     show_log_name(app.widgets.category_entry, name);
     show_total(app, total);
     set_main_status(app, MainStatus::ready);

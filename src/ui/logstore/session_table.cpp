@@ -102,7 +102,7 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
 
 void load_all_logs(App& app) {
     app.widgets.tree->clear();
-    show_entries(app.widgets.tree, load_all_log_entries(app.storage.LOG_FOLDER));
+    show_entries(app.widgets.tree, read_log_folder(app.storage.LOG_FOLDER, app.log_cache).entries);
 }
 
 void load_table(App& app) {

@@ -1,6 +1,7 @@
 #include "statistics_labels.h"
 
 #include "app_state.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "statistics.h"
 
@@ -14,7 +15,10 @@ void show_total(App& app, qint64 seconds) {
 }
 
 void update_statistics(App& app) {
-    const LogCounts counts = count_logs_and_sessions(app.storage.LOG_FOLDER);
+    show_statistics(app, count_logs_and_sessions(app.storage.LOG_FOLDER, app.log_cache));
+}
+
+void show_statistics(App& app, const LogCounts& counts) {
     app.widgets.total_logs_label->setText(QStringLiteral("TOTAL LOGS: %1").arg(counts.total_logs));
     app.widgets.total_sessions_label->setText(
         QStringLiteral("TOTAL SESSIONS: %1").arg(counts.total_sessions));

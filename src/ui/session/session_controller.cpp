@@ -4,6 +4,7 @@
 #include "atomic_save.h"
 #include "autosave_file.h"
 #include "guard.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
@@ -46,7 +47,7 @@ void start_timer(App& app) {
         return;
     }
     app.session.current_category = name;
-    show_total(app, calculate_total(log_file_path(app.storage.LOG_FOLDER, name)));
+    show_total(app, calculate_total(log_file_path(app.storage.LOG_FOLDER, name), app.log_cache));
 
     app.session.start_time = app.seams.clock.now_seconds();
     app.session.start_label_time = app.seams.clock.local_now();
@@ -103,7 +104,7 @@ void stop_timer(App& app) {
     // offer the session a second time.
     step([&] { remove_autosave_file(app.storage.AUTOSAVE_FILE); });
     step([&] { put_entry_at_top(app, entry); });
-    step([&] { show_total(app, calculate_total(path)); });
+    step([&] { show_total(app, calculate_total(path, app.log_cache)); });
     step([&] { update_statistics(app); });
     step([&] { set_log_read_only(path); });
     step([&] {

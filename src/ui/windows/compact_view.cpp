@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "event_binding.h"
 #include "guard.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "look.h"
@@ -182,14 +183,14 @@ void update_compact_total(App& app) {
     app.compact.compact_total_label->setText(text);
 }
 
-qint64 compact_total_seconds(const App& app) {
+qint64 compact_total_seconds(App& app) {
     // Trailing dots stay, unlike START's name.
     const QString name = typed_log_name(app.widgets.category_entry->text());
     if (name.isEmpty())
-        return calculate_total_all_logs(app.storage.LOG_FOLDER);
+        return calculate_total_all_logs(app.storage.LOG_FOLDER, app.log_cache);
     // A name the rules refuse could reach outside the log folder: it names no log.
     const std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
-    return path ? calculate_total(*path) : 0;
+    return path ? calculate_total(*path, app.log_cache) : 0;
 }
 
 void compact_start_move(App& app, const QPoint& pointer_in_window) {

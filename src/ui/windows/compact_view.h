@@ -26,7 +26,7 @@ void update_compact_total(App& app);
 
 // Seconds behind the compact total, from the text of category_entry. Throws LogStoreError when
 // the logs cannot be read.
-qint64 compact_total_seconds(const App& app);
+qint64 compact_total_seconds(App& app);
 
 // The bindings of compact_timer_label. A press takes the pointer's place inside the compact
 // window (the pointer on the screen minus the window's corner); the other positions are global.

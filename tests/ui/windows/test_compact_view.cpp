@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -219,6 +221,52 @@ class TestCompactView : public QObject {
         QFile::remove(fixture.log_path("Work"));
         fixture.time.advance(TIMER_TICK_MS);
         QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:00:00"));
+    }
+
+    void an_old_log_edited_elsewhere_shows_within_one_tick_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("all logs") << ""
+                                  << "TOTAL: 00:07:00"
+                                  << "TOTAL: 00:08:00";
+        QTest::newRow("one log") << "Other"
+                                 << "TOTAL: 00:04:00"
+                                 << "TOTAL: 00:05:00";
+    }
+    void an_old_log_edited_elsewhere_shows_within_one_tick() {
+        QFETCH(QString, typed);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        AppFixture fixture;
+        write_logs(fixture);
+        // Hours old, so that the ticks answer from what they read before.
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3 * 3600);
+        for (const char* name : {"Work", "Work.", "Other"}) {
+            QFile file(fixture.log_path(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        App& app = fixture.start();
+        app.widgets.category_entry->setText(typed);
+        enter_compact_view(app);
+        fixture.time.advance(TIMER_TICK_MS);
+        QCOMPARE(app.compact.compact_total_label->text(), before);
+        const qint64 reads = app.log_cache.files_read();
+        fixture.time.advance(4 * TIMER_TICK_MS);
+        QCOMPARE(app.log_cache.files_read(), reads);
+
+        // Another program's edit keeps the size and puts the time back.
+        QFile file(fixture.log_path("Other"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll().replace("TIME: 00:04:00", "TIME: 00:05:00");
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        fixture.time.advance(TIMER_TICK_MS);
+        QCOMPARE(app.compact.compact_total_label->text(), after);
+        QCOMPARE(app.log_cache.files_read(), reads + 1);
     }
 
     void a_total_that_cannot_be_read_never_stops_the_tick_data() {
