@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds Pellomar for 64-bit Windows with MinGW-w64 and runs its suite under Wine, with
 # the offscreen platform, in a private Wine prefix inside the build folder; then one smoke run of
-# the real pellomar.exe under Wine's own window system on a private Xvfb, and the NSIS
-# installer installed, started and uninstalled in a fresh prefix. Installs what is
-# missing and builds the Qt for Windows cache first when it is not there (see
+# the real pellomar.exe under Wine's own window system on a private Xvfb. The NSIS installer is
+# installed, started and uninstalled in a fresh prefix by ctest's test_windows_installer.
+# Installs what is missing and builds the Qt for Windows cache first when it is not there (see
 # scripts/windows/build-qt.sh). PELLOMAR_BUILD_JOBS caps the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,5 +19,3 @@ cmake --build --preset windows "${jobs[@]}"
 ctest --preset windows
 echo "== smoke run of pellomar.exe under Wine's window system"
 scripts/windows/smoke.sh build/windows
-echo "== the NSIS installer, installed and uninstalled under Wine"
-scripts/windows/installer-test.sh build/windows

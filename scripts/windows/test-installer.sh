@@ -38,6 +38,15 @@ expected=$( (cd "$staged" && find . -type f && echo ./Uninstall.exe) | sort)
 actual=$(cd "$target" && find . -type f | sort)
 [[ "$actual" == "$expected" ]] ||
     fail "the installed files differ from the staged ones: $(diff <(echo "$expected") <(echo "$actual"))"
+# The staged tree comes from the install rules themselves; this list is what they must hold, so
+# a plugin dropped from them (one the program starts without) still shows.
+listed_files=(./Qt6Core.dll ./Qt6Gui.dll ./Qt6Network.dll ./Qt6Widgets.dll ./README.txt
+    ./Uninstall.exe ./imageformats/qico.dll ./libgcc_s_seh-1.dll ./libstdc++-6.dll
+    ./libwinpthread-1.dll ./pellomar.exe ./platforms/qwindows.dll
+    ./styles/qwindowsvistastyle.dll)
+listed=$(printf '%s\n' "${listed_files[@]}" | sort)
+[[ "$actual" == "$listed" ]] ||
+    fail "the program folder holds other files than the listed ones: $(diff <(echo "$listed") <(echo "$actual"))"
 while read -r file; do
     [[ "$file" == ./Uninstall.exe ]] && continue
     cmp -s "$staged/$file" "$target/$file" || fail "$file differs from the staged one"
