@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian packages Pellomar needs, in two lists: `run` (build, run and look right) and `test`
-# (the run list and what the tests, checks and benchmark add; the default). Installs only what
-# is missing; does nothing when everything is present.
+# The Debian packages Pellomar needs, in three lists: `run` (build, run and look right), `test`
+# (the run list and what the tests, checks and benchmark add; the default) and `windows` (the
+# MinGW-w64 cross build, its tests under Wine and its installer). Installs only what is missing;
+# does nothing when everything is present.
 set -euo pipefail
 
 # What building and running Pellomar needs: ./run.sh.
@@ -35,11 +36,33 @@ TEST_PACKAGES=(
     desktop-file-utils
 )
 
+# What ./test-windows.sh needs: Qt's host tools and its source package, the cross compiler, Wine
+# and NSIS, and the fonts, display and input the runs under Wine use.
+WINDOWS_PACKAGES=(
+    cmake
+    ninja-build
+    dpkg-dev
+    qt6-base-dev
+    g++-mingw-w64-x86-64-posix
+    gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev
+    wine64
+    nsis
+    fonts-crosextra-carlito
+    fonts-noto-color-emoji
+    xvfb
+    xauth
+    xdotool
+    imagemagick
+)
+
 case "${1:-test}" in
 run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
 test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+windows) PACKAGES=("${WINDOWS_PACKAGES[@]}") ;;
 *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|windows]" >&2
     exit 2
     ;;
 esac
