@@ -8,6 +8,7 @@
 #include "statistics.h"
 #include "support/crash_child.h"
 #include "support/log_fixture.h"
+#include "support/whole_log.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -24,29 +25,6 @@ namespace {
 const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 14:00:01 | TIME: 00:00:01");
 constexpr int MAX_KILLS = 1000;
 constexpr qint64 TIME_BUDGET_MS = 20000;
-
-// Number of sessions in a whole log, or -1 with the fault in why.
-int sessions_in_whole_log(const QByteArray& bytes, QByteArray& why) {
-    if (!bytes.endsWith('\n')) {
-        why = "the last line has no line end";
-        return -1;
-    }
-    const QList<QByteArray> lines = bytes.chopped(1).split('\n');
-    const QByteArray line = LINE.toUtf8();
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i] != line) {
-            why = "line " + QByteArray::number(i + 1) + " is not whole: " + lines[i];
-            return -1;
-        }
-    }
-    const int sessions = int(lines.size() - 1);
-    const QByteArray total = "TOTAL: " + format_time(sessions).toLatin1();
-    if (lines.last() != total) {
-        why = "the last line is not " + total + ": " + lines.last();
-        return -1;
-    }
-    return sessions;
-}
 
 // Everything in the folder but the log itself: only the save's own temporary files may ever
 // be there.
@@ -93,8 +71,9 @@ class TestLogCrash : public QObject {
 
             QByteArray why;
             const QByteArray bytes = QFile::exists(path) ? read_bytes(path) : QByteArray();
-            const int sessions =
-                stored + life.done == 0 && bytes.isEmpty() ? 0 : sessions_in_whole_log(bytes, why);
+            const int sessions = stored + life.done == 0 && bytes.isEmpty()
+                                     ? 0
+                                     : sessions_in_whole_log(bytes, LINE.toUtf8(), "\n", why);
             QVERIFY2(sessions >= 0, why.constData());
             QVERIFY2(sessions == stored + life.done || (cut && sessions == stored + life.done + 1),
                      qPrintable(QStringLiteral("%1 sessions after %2 stored and %3 more done")
@@ -131,7 +110,7 @@ class TestLogCrash : public QObject {
         append_session_line(path, LINE);
         set_log_read_only(path);
         QByteArray why;
-        QCOMPARE(sessions_in_whole_log(read_bytes(path), why), stored + 1);
+        QCOMPARE(sessions_in_whole_log(read_bytes(path), LINE.toUtf8(), "\n", why), stored + 1);
         QCOMPARE(temporary_files(dir.path()), QStringList{});
     }
 };

@@ -9,6 +9,7 @@
 #include "storage.h"
 #include "support/app_fixture.h"
 #include "support/message_windows.h"
+#include "support/whole_log.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,28 +66,6 @@ void start_and_stop(AppFixture& fixture, App& app, const QString& name, qint64 m
     QVERIFY(app.session.running);
     fixture.time.advance(ms);
     AppFixture::click(app.widgets.stop_button);
-}
-
-// Sessions in a whole log of LINE lines with CR LF ends, or -1 with the fault in why.
-int sessions_in_whole_log(const QByteArray& bytes, QByteArray& why) {
-    if (!bytes.endsWith("\r\n")) {
-        why = "the last line has no CR LF";
-        return -1;
-    }
-    const QList<QByteArray> lines = bytes.chopped(2).split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i] != LINE + '\r') {
-            why = "line " + QByteArray::number(i + 1) + " is not whole: " + lines[i];
-            return -1;
-        }
-    }
-    const int sessions = int(lines.size() - 1);
-    const QByteArray total = "TOTAL: " + format_time(sessions).toLatin1();
-    if (lines.last() != total) {
-        why = "the last line is not " + total + ": " + lines.last();
-        return -1;
-    }
-    return sessions;
 }
 
 } // namespace
@@ -271,7 +250,7 @@ class TestWindowsFiles : public QObject {
                 continue;
             }
             QByteArray why;
-            const int now = sessions_in_whole_log(raw_bytes(path), why);
+            const int now = sessions_in_whole_log(raw_bytes(path), LINE, "\r\n", why);
             QVERIFY2(now >= 0, why.constData());
             QVERIFY(now >= sessions);
             sessions = now;
@@ -281,7 +260,7 @@ class TestWindowsFiles : public QObject {
         clear_log_read_only(path);
         append_session_line(path, QString::fromLatin1(LINE));
         QByteArray why;
-        QCOMPARE(sessions_in_whole_log(raw_bytes(path), why), sessions + 1);
+        QCOMPARE(sessions_in_whole_log(raw_bytes(path), LINE, "\r\n", why), sessions + 1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Work.txt"});
     }
 };

@@ -2,6 +2,7 @@
 // library.
 #include "app_state.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 #include "support/faults.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
@@ -23,8 +24,7 @@ class TestExitFaults : public QObject {
     void a_session_that_cannot_be_saved_keeps_the_program_running() {
         AppFixture fixture;
         App& app = fixture.start();
-        AppFixture::type(app.widgets.category_entry, "Project");
-        AppFixture::click(app.widgets.start_button);
+        start_session(app, QStringLiteral("Project"));
         fixture.time.advance(65 * 1000);
         const QByteArray autosave = read_bytes(app.storage.AUTOSAVE_FILE);
         request_close(app);
@@ -53,8 +53,7 @@ class TestExitFaults : public QObject {
     void a_stored_session_whose_autosave_file_stays_keeps_the_program_open() {
         AppFixture fixture;
         App& app = fixture.start();
-        AppFixture::type(app.widgets.category_entry, "Project");
-        AppFixture::click(app.widgets.start_button);
+        start_session(app, QStringLiteral("Project"));
         fixture.time.advance(65 * 1000);
         const QByteArray stored = "05-03-25 14:07:09 | 05-03-25 14:08:14 | TIME: 00:01:05\n"
                                   "TOTAL: 00:01:05\n";
@@ -87,8 +86,7 @@ class TestExitFaults : public QObject {
     void discard_that_cannot_remove_the_autosave_file_keeps_the_warning() {
         AppFixture fixture;
         App& app = fixture.start();
-        AppFixture::type(app.widgets.category_entry, "Project");
-        AppFixture::click(app.widgets.start_button);
+        start_session(app, QStringLiteral("Project"));
         fixture.time.advance(65 * 1000);
         const QByteArray autosave = read_bytes(app.storage.AUTOSAVE_FILE);
         request_close(app);
