@@ -13,26 +13,34 @@ namespace {
 
 using log_bytes::trimmed;
 
+// An optional sign and a run of ASCII digits from p, stopping at the first other byte; false
+// when the number does not fit.
+struct Leading {
+    bool negative = false;
+    qint64 value = 0;
+    int digits = 0;
+};
+bool read_leading_number(const char*& p, const char* const end, Leading& number) {
+    if (p < end && (*p == '+' || *p == '-'))
+        number.negative = *p++ == '-';
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++number.digits) {
+        if (qMulOverflow(number.value, qint64(10), &number.value) ||
+            qAddOverflow(number.value, qint64(*p - '0'), &number.value))
+            return false;
+    }
+    return true;
+}
+
 // A whole decimal number with surrounding blanks and a sign allowed, as the duration fields
 // are written by hand at times. ASCII digits only.
 std::optional<qint64> parse_whole(QByteArrayView text) {
     text = trimmed(text);
     const char* p = text.data();
     const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    if (p == end)
+    Leading number;
+    if (!read_leading_number(p, end, number) || p != end || number.digits == 0)
         return std::nullopt;
-    qint64 value = 0;
-    for (; p < end; ++p) {
-        if (*p < '0' || *p > '9')
-            return std::nullopt;
-        if (qMulOverflow(value, qint64(10), &value) ||
-            qAddOverflow(value, qint64(*p - '0'), &value))
-            return std::nullopt;
-    }
-    return negative ? -value : value;
+    return number.negative ? -number.value : number.value;
 }
 
 std::optional<qint64> weighted_sum(const qint64 (&values)[4]) {
@@ -71,23 +79,16 @@ std::optional<qint64> parse_truncated_decimal(QByteArrayView text) {
     text = trimmed(text);
     const char* p = text.data();
     const char* const end = p + text.size();
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    qint64 whole = 0;
-    int digits = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
-        if (qMulOverflow(whole, qint64(10), &whole) ||
-            qAddOverflow(whole, qint64(*p - '0'), &whole))
-            return std::nullopt;
-    }
+    Leading number;
+    if (!read_leading_number(p, end, number))
+        return std::nullopt;
     if (p < end && *p == '.') {
         for (++p; p < end && *p >= '0' && *p <= '9'; ++p)
-            ++digits;
+            ++number.digits;
     }
-    if (p != end || digits == 0)
+    if (p != end || number.digits == 0)
         return std::nullopt;
-    return negative ? -whole : whole;
+    return number.negative ? -number.value : number.value;
 }
 
 // The shape every program-written duration has, "HH:MM:SS" or "{days}d HH:MM:SS", read in one
