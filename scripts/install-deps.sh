@@ -91,6 +91,10 @@ if [[ $(id -u) -ne 0 ]]; then
     SUDO=(sudo)
 fi
 
+# An unattended upgrade often holds the package lock on a fresh desktop: wait for it.
+LOCK_WAIT_SECONDS=600
+apt_lock=(-o "DPkg::Lock::Timeout=$LOCK_WAIT_SECONDS")
 echo "Installing missing packages: ${missing[*]}"
-"${SUDO[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "(if another program holds the package lock, this waits for it, up to $((LOCK_WAIT_SECONDS / 60)) minutes)"
+"${SUDO[@]}" apt-get "${apt_lock[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get "${apt_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -49,7 +49,10 @@ mirror=$(
             /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true
     } | grep -v security | head -n 1
 )
-mirror=${mirror:-http://deb.debian.org/debian}
+if [[ -z "$mirror" ]]; then
+    echo "No Debian archive found in this machine's apt sources (/etc/apt/sources.list*): add one, then run this again." >&2
+    exit 1
+fi
 
 # A private apt configuration: the deb-src entry never goes into the system's.
 cat >"$work/apt/sources.list.d/qt-source.sources" <<EOF
