@@ -1,0 +1,90 @@
+#include "session_line.h"
+
+#include "byte_text.h"
+#include "duration_text.h"
+
+namespace pellomar {
+
+namespace {
+
+using log_bytes::find_byte;
+using log_bytes::find_marker;
+using log_bytes::trimmed;
+
+constexpr QByteArrayView RECOVERED = "Recovered session";
+
+} // namespace
+
+std::optional<SessionLine> read_session_line(QByteArrayView line) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    if (!find_marker(begin, end, "TIME:"))
+        return std::nullopt;
+    SessionLine session;
+    session.own_seconds = log_bytes::line_duration(begin, end, "TIME: ");
+    session.all_seconds = log_bytes::line_duration(begin, end, "TIME:");
+    const char* const bar1 = find_byte(begin, end, '|');
+    const char* const bar2 = bar1 ? find_byte(bar1 + 1, end, '|') : nullptr;
+    if (!bar2)
+        return session;
+    session.has_fields = true;
+    session.start = trimmed(QByteArrayView(begin, bar1));
+    session.stop = trimmed(QByteArrayView(bar1 + 1, bar2));
+    const char* third_end = find_byte(bar2 + 1, end, '|');
+    if (!third_end)
+        third_end = end;
+    // The table reads up to a second "TIME:" within the third field.
+    if (const char* marker = find_marker(bar2 + 1, third_end, "TIME:")) {
+        const char* field_end = find_marker(marker + 5, third_end, "TIME:");
+        if (!field_end)
+            field_end = third_end;
+        session.table_seconds = parse_time(trimmed(QByteArrayView(marker + 5, field_end)));
+    }
+    for (const char* p = third_end; p < end;) {
+        const char* next = find_byte(p + 1, end, '|');
+        if (!next)
+            next = end;
+        if (trimmed(QByteArrayView(p + 1, next)) == RECOVERED)
+            session.recovered = true;
+        p = next;
+    }
+    return session;
+}
+
+std::optional<Stamp> read_stamp(QByteArrayView text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto number = [&](int min_digits, int& value) {
+        int digits = 0;
+        value = 0;
+        while (p < end && digits < 2 && *p >= '0' && *p <= '9') {
+            value = value * 10 + (*p++ - '0');
+            ++digits;
+        }
+        return digits >= min_digits;
+    };
+    const auto expect = [&](char c) {
+        if (p == end || *p != c)
+            return false;
+        ++p;
+        return true;
+    };
+    const auto blanks = [&] {
+        const char* const start = p;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        return p > start;
+    };
+    int day, month, year, hour, minute, second;
+    if (!number(1, day) || !expect('-') || !number(1, month) || !expect('-') || !number(2, year) ||
+        !blanks() || !number(1, hour) || !expect(':') || !number(1, minute) || !expect(':') ||
+        !number(1, second) || p != end)
+        return std::nullopt;
+    const QDate date(2000 + year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return Stamp{date, time};
+}
+
+} // namespace pellomar

@@ -1,0 +1,43 @@
+// What one line of a log says, by the one rule every reader shares: the table, the totals,
+// recovery's "already in the log" check, the reports and the editing of a session. The scans'
+// fast kernels (scan_kernel.inc, log_figures.h) are this rule's proven-equal fast path for the
+// lines the program writes.
+#pragma once
+
+#include <QByteArrayView>
+#include <QDate>
+#include <QTime>
+#include <optional>
+
+namespace pellomar {
+
+struct SessionLine {
+    // The first and second fields, trimmed; empty unless the line has two "|".
+    QByteArrayView start;
+    QByteArrayView stop;
+    bool has_fields = false;
+    // The table's reading of the duration: the text after the third field's first "TIME:",
+    // read by parse_time; none when that fails (the line is then not shown in the table).
+    std::optional<qint64> table_seconds;
+    // What the line adds to its log's total, as calculate_total reads it (after "TIME: ", cut
+    // at "|", read strictly), and to the total of all logs (after "TIME:"); 0 when refused.
+    qint64 own_seconds = 0;
+    qint64 all_seconds = 0;
+    // A fourth field "Recovered session".
+    bool recovered = false;
+};
+
+// nullopt when the line is no session: it holds no "TIME:" (a total line, a note, a blank).
+// A session line need not read: it still counts as a session.
+std::optional<SessionLine> read_session_line(QByteArrayView line);
+
+// A time stamp as the table reads it: "d-m-yy H:M:S", each number of one or two digits but the
+// year of two (2000 to 2099), one or more blanks or tabs between date and time, a real date.
+struct Stamp {
+    QDate date;
+    QTime time;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+std::optional<Stamp> read_stamp(QByteArrayView text);
+
+} // namespace pellomar
