@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "foreground.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -102,6 +104,8 @@ bool ask_running_instance_to_raise(const QString& appdata_folder, int timeout_ms
     socket.connectToServer(instance_server_name(appdata_folder));
     if (!socket.waitForConnected(timeout_ms))
         return false;
+    // Before the request: the raise happens while this process still owns the foreground.
+    allow_to_take_foreground(server_process_id(socket));
     socket.write(RAISE_REQUEST);
     const bool sent = socket.waitForBytesWritten(timeout_ms);
     socket.disconnectFromServer();
