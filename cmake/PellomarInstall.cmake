@@ -68,6 +68,8 @@ if(WIN32)
     set(CPACK_NSIS_MUI_UNIICON "${PELLOMAR_RESOURCES_DIR}/icon.ico")
     # The installer's own script (64-bit, per machine, Start menu entry, uninstaller).
     list(PREPEND CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/cmake/nsis")
+    # Carried inside the installer and the uninstaller, never installed (src/installer).
+    set(CPACK_PELLOMAR_CLOSE_RUNNING "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/close_running.exe")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -2,8 +2,10 @@
 # Builds the Windows installer with CPack and proves it under Wine in a fresh prefix that knows
 # no Qt: a silent install puts exactly the installed tree, the uninstaller, the Start menu entry
 # and the Add/Remove Programs entry in place; the installed program starts from its folder with
-# Wine's own windows platform and makes its folders; a silent uninstall removes what the
-# installer put there and leaves the user's logs and settings.
+# Wine's own windows platform and makes its folders; a silent install over the running program
+# closes it and replaces every file; a silent uninstall over the running program closes it,
+# removes what the installer put there and leaves the user's logs and settings; over a program
+# that cannot be closed both fail with a non-zero exit code and change nothing.
 #   test-installer.sh CPACK BUILD_FOLDER WORK_FOLDER
 set -euo pipefail
 cpack=$1
@@ -57,12 +59,35 @@ grep -q 'DisplayName.*REG_SZ.*Pellomar$' <<<"$registered" || fail "no Add/Remove
 grep -q 'UninstallString.*REG_SZ.*"C:\\Program Files\\Pellomar\\Uninstall.exe"$' <<<"$registered" ||
     fail "the Add/Remove Programs entry names another uninstaller: $registered"
 
+# The program started from its folder; sets $program to the Wine loader's process.
+start_installed_program() {
+    "$WINE" "C:\\Program Files\\Pellomar\\pellomar.exe" >>"$work/program.log" 2>&1 &
+    program=$!
+    wait_for_window Pellomar 60 >/dev/null || fail "the installed program showed no window: $(cat "$work/program.log")"
+}
+
+# A program closed as at a log-off ends by itself, with exit code 0, within 20 s.
+expect_program_ended() {
+    local i code=0
+    for ((i = 0; i < 200; i++)); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program" 2>/dev/null && fail "$1: the program still runs"
+    wait "$program" || code=$?
+    [[ $code == 0 ]] || fail "$1: the program ended with $code"
+}
+
+# Each installed program file and library gets bytes at its end, which Windows' loader ignores:
+# an upgrade that left any old file in place shows as a difference from the staged one.
+while read -r file; do
+    [[ "$file" == *.exe || "$file" == *.dll ]] && printf 'old' >>"$target/$file"
+done <<<"$expected"
+
 # No Qt is on the prefix's path or in WINEPATH: the DLLs can only come from the program folder.
 [[ -e "$logs" || -e "$appdata" ]] && fail "the program's folders exist before it ran"
 start=$(date +%s%N)
-"$WINE" "C:\\Program Files\\Pellomar\\pellomar.exe" >"$work/program.log" 2>&1 &
-program=$!
-wait_for_window Pellomar 60 >/dev/null || fail "the installed program showed no window: $(cat "$work/program.log")"
+start_installed_program
 echo "installed program: window shown $((($(date +%s%N) - start) / 1000000)) ms after start"
 # Drawing the window loads the fonts and the style, where a missing piece shows.
 sleep 3
@@ -70,8 +95,17 @@ kill -0 "$program" 2>/dev/null || fail "the installed program ended: $(cat "$wor
 [[ -d "$logs" ]] || fail "the program made no Documents\\Pellomar\\Pellomar_Logs"
 [[ -d "$appdata" ]] || fail "the program made no %APPDATA%\\Pellomar"
 import -window root "$work/installed-program.png"
-"$WINESERVER" -k
+
+# An upgrade over the running program closes it first, then replaces every file.
+"$WINE" "$installer" /S || fail "the installer over a running Pellomar ended with $?"
+expect_program_ended "the installer"
 "$WINESERVER" -w
+while read -r file; do
+    [[ "$file" == ./Uninstall.exe ]] && continue
+    cmp -s "$staged/$file" "$target/$file" || fail "$file was not replaced by the installer"
+done <<<"$expected"
+echo "installer over a running Pellomar: it was closed and every file replaced"
+start_installed_program
 
 # A log of the user's, beside what the program made, must outlive the program.
 printf 'user data\r\n' >"$logs/Kept.txt"
@@ -84,4 +118,34 @@ printf 'user data\r\n' >"$logs/Kept.txt"
 "$WINE" reg query "$key" >/dev/null 2>&1 && fail "the Add/Remove Programs entry is still there"
 [[ -f "$logs/Kept.txt" ]] || fail "the uninstaller removed the user's log"
 [[ -d "$appdata" ]] || fail "the uninstaller removed %APPDATA%\\Pellomar"
+expect_program_ended "the uninstaller"
+echo "uninstaller over a running Pellomar: it was closed and every file removed"
+
+# A program that cannot be closed: the installer and the uninstaller fail and change nothing.
+# In a folder without blanks: Wine quotes an argument with a blank, and NSIS reads /D= and _?=
+# only unquoted.
+stubborn_folder="$WINEPREFIX/drive_c/Pellomar"
+"$WINE" "$installer" /S "/D=C:\\Pellomar" || fail "the installer into C:\\Pellomar ended with $?"
+"$WINESERVER" -w
+cp "$build/tests/bin/stubborn_window.exe" "$stubborn_folder/pellomar.exe"
+"$WINE" "C:\\Pellomar\\pellomar.exe" >>"$work/program.log" 2>&1 &
+program=$!
+wait_for_window Pellomar 60 >/dev/null || fail "the program that cannot be closed showed no window"
+state() {
+    (cd "$stubborn_folder" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+    [[ -f "$shortcut" ]] && echo "shortcut"
+    "$WINE" reg query "$key" 2>/dev/null | tr -d '\r'
+}
+before=$(state)
+code=0
+"$WINE" "$installer" /S "/D=C:\\Pellomar" || code=$?
+[[ $code != 0 ]] || fail "the installer over a program it cannot close reported success"
+[[ "$(state)" == "$before" ]] || fail "the installer that failed changed: $(diff <(echo "$before") <(state))"
+code=0
+# In place (_?=), so that its own exit code comes back rather than its copy's.
+"$WINE" "C:\\Pellomar\\Uninstall.exe" /S "_?=C:\\Pellomar" || code=$?
+[[ $code != 0 ]] || fail "the uninstaller beside a program it cannot close reported success"
+[[ "$(state)" == "$before" ]] || fail "the uninstaller that failed changed: $(diff <(echo "$before") <(state))"
+kill -0 "$program" 2>/dev/null || fail "the program that cannot be closed ended"
+echo "over a program that cannot be closed: installer and uninstaller ended with non-zero codes, nothing changed"
 echo "PASS"
