@@ -6,7 +6,14 @@
 #include "status_line.h"
 
 #include <QLineEdit>
+#include <QtGlobal>
 #include <exception>
+#include <typeinfo>
+#if defined(__GNUC__)
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#endif
 
 namespace pellomar {
 
@@ -19,6 +26,23 @@ void report_failure(App& app, const QString& reason) {
                           idle_or_ready_text(app));
 }
 
+// "std::runtime_error" rather than "St13runtime_error" where the compiler can say so.
+QByteArray type_name(const std::type_info& type) {
+#if defined(__GNUC__)
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> readable(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    if (status == 0 && readable)
+        return QByteArray(readable.get());
+#endif
+    return QByteArray(type.name());
+}
+
+// A fault of the program, not of the files: nothing to tell the user, but never silent.
+void report_unexpected(const QByteArray& type, const char* text) {
+    qWarning("Pellomar: unexpected %s in a handler: %s", type.constData(), text);
+}
+
 } // namespace
 
 void run_guarded(App& app, const std::function<void()>& handler) {
@@ -29,8 +53,10 @@ void run_guarded(App& app, const std::function<void()>& handler) {
             report_failure(app, error.reason());
         } catch (...) {
         }
+    } catch (const std::exception& error) {
+        report_unexpected(type_name(typeid(error)), error.what());
     } catch (...) {
-        // Nothing else has a message of its own; the event loop goes on.
+        report_unexpected("exception of an unknown type", "(no text)");
     }
 }
 

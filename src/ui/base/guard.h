@@ -1,6 +1,7 @@
 // The one guard around everything Qt calls (button and menu commands, bindings, scheduled
 // calls): no exception reaches the event loop. A log store failure is shown on the status line
-// as "❌ {reason}"; anything else is swallowed. A tick's guard schedules its successor
+// as "❌ {reason}"; anything else is written to the error output with its type and text, and
+// the event loop goes on. A tick's guard schedules its successor
 // whatever happened.
 #pragma once
 

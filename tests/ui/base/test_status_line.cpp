@@ -118,10 +118,15 @@ class TestStatusLine : public QObject {
         QCOMPARE(app.widgets.status_label->text(),
                  QString("Enter Log name and press START to begin"));
 
-        // Anything else is swallowed without a word.
+        // Anything else leaves the status line alone but goes to the error output, named.
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Pellomar: unexpected std::runtime_error in a handler: unexpected");
         run_guarded(app, [] { throw std::runtime_error("unexpected"); });
         QCOMPARE(app.widgets.status_label->text(),
                  QString("Enter Log name and press START to begin"));
+        QTest::ignoreMessage(QtWarningMsg, "Pellomar: unexpected exception of an unknown type "
+                                           "in a handler: (no text)");
+        run_guarded(app, [] { throw 42; });
     }
 
     void a_failing_tick_still_comes_back() {
