@@ -126,10 +126,17 @@ class TestStartUp : public QObject {
         App& app = fixture.start();
         QVERIFY(app.widgets.window->isVisible());
         QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
-        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:00"));
-        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 0"));
-        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
-        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
+        // Figures never read are unknown, not zero, and the status line says why for as long
+        // as the folder stays unread.
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: --"));
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: --"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: --"));
+        const QString said =
+            "❌ Log folder " + QDir::toNativeSeparators(fixture.log_folder()) + " is not a folder";
+        QCOMPARE(app.widgets.status_label->text(), said);
+        fixture.time.advance(10 * 1000);
+        QCOMPARE(app.widgets.status_label->text(), said);
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:19"));
     }
 
     void existing_logs_fill_table_totals_and_counts() {

@@ -1,7 +1,9 @@
 #include "session_table.h"
 
 #include "app_state.h"
+#include "log_name.h"
 #include "look.h"
+#include "statistics_labels.h"
 
 #include <QBrush>
 #include <QColor>
@@ -100,13 +102,19 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
     tree->selectionModel()->clear();
 }
 
+// Each load reads first and replaces the rows after: a failed one leaves the table as it was.
 void load_all_logs(App& app) {
-    app.widgets.tree->clear();
-    show_entries(app.widgets.tree, read_log_folder(app.storage.LOG_FOLDER, app.log_cache).entries);
+    std::vector<TableEntry> entries;
+    read_whole_folder(
+        app, [&] { entries = read_log_folder(app.storage.LOG_FOLDER, app.log_cache).entries; });
+    show_entries(app.widgets.tree, entries);
 }
 
 void load_table(App& app) {
-    app.widgets.tree->clear();
+    if (typed_log_name(app.widgets.category_entry->text()).isEmpty()) {
+        load_all_logs(app);
+        return;
+    }
     show_entries(app.widgets.tree,
                  load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text()));
 }
