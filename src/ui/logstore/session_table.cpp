@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -104,10 +105,13 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
 
 // Each load reads first and replaces the rows after: a failed one leaves the table as it was.
 void load_all_logs(App& app) {
-    std::vector<TableEntry> entries;
-    read_whole_folder(
-        app, [&] { entries = read_log_folder(app.storage.LOG_FOLDER, app.log_cache).entries; });
-    show_entries(app.widgets.tree, entries);
+    FolderReading reading;
+    read_whole_folder(app,
+                      [&] { reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache); });
+    show_entries(app.widgets.tree, reading.entries);
+    // The first reading that has the total of all logs gives it to a label that never had one.
+    if (app.widgets.total_label->text() == UNKNOWN_TOTAL)
+        show_total(app, reading.total);
 }
 
 void load_table(App& app) {

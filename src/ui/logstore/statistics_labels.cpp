@@ -33,7 +33,7 @@ void read_whole_folder(App& app, const std::function<void()>& read) {
 }
 
 void show_unknown_figures(App& app) {
-    app.widgets.total_label->setText(QStringLiteral("TOTAL: --"));
+    app.widgets.total_label->setText(UNKNOWN_TOTAL);
     app.widgets.total_logs_label->setText(QStringLiteral("TOTAL LOGS: --"));
     app.widgets.total_sessions_label->setText(QStringLiteral("TOTAL SESSIONS: --"));
 }

@@ -10,6 +10,9 @@ namespace pellomar {
 
 struct App;
 
+// What total_label shows before any reading of the folder has succeeded.
+inline const QString UNKNOWN_TOTAL = QStringLiteral("TOTAL: --");
+
 // "TOTAL: " and the duration text on total_label.
 void show_total(App& app, qint64 seconds);
 
