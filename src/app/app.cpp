@@ -6,6 +6,7 @@
 #include "guard.h"
 #include "log_cache.h"
 #include "log_scan.h"
+#include "log_store_error.h"
 #include "look.h"
 #include "main_window.h"
 #include "session_controller.h"
@@ -57,10 +58,17 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     // 5. The clock.
     update_clock(*app);
     // 6, 7. The table, the total of all logs and the counts, from one reading of each log. A
-    // log folder that cannot be read leaves the table empty and the counts at 0, and the
-    // program starts all the same.
+    // log folder that cannot be read leaves the table empty and the figures unknown, says so,
+    // and the program starts all the same.
     run_guarded(*app, [&] {
-        const FolderReading reading = read_log_folder(app->storage.LOG_FOLDER, app->log_cache);
+        FolderReading reading;
+        try {
+            read_whole_folder(
+                *app, [&] { reading = read_log_folder(app->storage.LOG_FOLDER, app->log_cache); });
+        } catch (const LogStoreError&) {
+            show_unknown_figures(*app);
+            throw;
+        }
         show_entries(app->widgets.tree, reading.entries);
         show_total(*app, reading.total);
         show_statistics(*app, reading.counts);

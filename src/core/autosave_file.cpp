@@ -3,6 +3,7 @@
 #include "atomic_save.h"
 #include "block_reader.h"
 #include "byte_text.h"
+#include "duration_text.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
+#include <optional>
 
 namespace pellomar {
 
@@ -66,6 +68,10 @@ AutosaveRecord read_autosave_file(const QString& path) {
         throw LogStoreError(QStringLiteral("Autosave file holds no valid stop time"));
     if (!is_written_duration(lines[3].toUtf8()))
         throw LogStoreError(QStringLiteral("Autosave file holds no valid duration"));
+    // Too many days to read as a number is over the limit as well.
+    const std::optional<qint64> seconds = parse_time_to_seconds(lines[3].toUtf8());
+    if (!seconds || *seconds > MAX_RECOVERED_SECONDS)
+        throw LogStoreError(QStringLiteral("Autosave file holds a duration over 366 days"));
     return {lines[0], lines[1], lines[2], lines[3]};
 }
 

@@ -7,6 +7,10 @@
 
 namespace pellomar {
 
+// The longest session a recovery believes: no session runs a year, so a longer line 4 comes
+// from a clock that jumped and measures nothing.
+inline constexpr qint64 MAX_RECOVERED_SECONDS = 366LL * 86400;
+
 struct AutosaveRecord {
     QString log_name;
     QString start;    // time stamp
@@ -23,9 +27,9 @@ void write_autosave_file(const QString& path, const AutosaveRecord& record);
 
 // Reads the first four lines (LF, CR LF or CR), each unchanged. They are outside input: the
 // first must pass the log name rules before it may name a file, the second and third must be
-// time stamps and the fourth a duration text as the program writes them, before any becomes
-// part of a log. Throws LogStoreError when the file cannot be read, is not UTF-8, has fewer
-// than four lines or holds anything else.
+// time stamps and the fourth a duration text as the program writes them of at most
+// MAX_RECOVERED_SECONDS, before any becomes part of a log. Throws LogStoreError when the file
+// cannot be read, is not UTF-8, has fewer than four lines or holds anything else.
 AutosaveRecord read_autosave_file(const QString& path);
 
 // Only a regular file is an autosave file: a folder, a link or a device of that name is

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <system_error>
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 namespace pellomar::log_bytes {
 
@@ -14,10 +19,24 @@ namespace {
 // A pipe named like a log would block the program on open, a device would never end: only
 // regular files (or links to them) are read. A missing file is left to the open's own reason.
 void refuse_special_file(const QString& path) {
+#ifdef Q_OS_WIN
     const QFileInfo info(path);
     // isFile first: for the usual log one stat answers it, where exists() costs a call more.
     if (!info.isFile() && !info.isDir() && info.exists())
         throw LogStoreError(QStringLiteral("Not a regular file"));
+#else
+    // One question, and its own failure is the reason: a file the system cannot tell about
+    // (an I/O error) is not therefore a special one.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return;
+        throw LogStoreError(QString::fromStdString(std::generic_category().message(error)));
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw LogStoreError(QStringLiteral("Not a regular file"));
+#endif
 }
 
 } // namespace

@@ -131,6 +131,12 @@ QString format_time(double seconds) {
         log_bytes::format_duration_bytes(qint64(std::floor(std::min(seconds, largest)))));
 }
 
+QString format_total(qint64 seconds) {
+    if (seconds == std::numeric_limits<qint64>::max())
+        return TOTAL_TOO_LARGE;
+    return QString::fromLatin1(log_bytes::format_duration_bytes(seconds));
+}
+
 std::optional<qint64> parse_time_to_seconds(QByteArrayView text) {
     text = trimmed(text);
     const char* const end = text.data() + text.size();

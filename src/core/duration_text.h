@@ -13,6 +13,14 @@ namespace pellomar {
 // cut, never rounded; a negative duration (clock set back) gives "00:00:00".
 QString format_time(double seconds);
 
+// What a total shows when its sum was held at the top of the range: the true sum is larger
+// than any duration text could say, and no smaller number stands in for it.
+inline const QString TOTAL_TOO_LARGE = QStringLiteral("too large to show");
+
+// A total's text: format_time's text of every second of it, or TOTAL_TOO_LARGE for a sum held
+// at the top of the range (log_bytes::add_clamped).
+QString format_total(qint64 seconds);
+
 // Strict reader used by the totals; nullopt when the text is refused.
 std::optional<qint64> parse_time_to_seconds(QByteArrayView text);
 

@@ -6,6 +6,8 @@
 
 #include "file_identity.h"
 
+#include "file_name_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -151,9 +153,11 @@ std::optional<std::vector<IdentifiedFile>> regular_files_in(const QString& folde
             failed = errno != 0;
             break;
         }
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!name.endsWith(suffix, Qt::CaseSensitive))
+        // The same names as the ordinary listing: one that is not UTF-8 is no log.
+        const std::optional<QString> text = file_name_from_bytes(entry->d_name);
+        if (!text || !text->endsWith(suffix, Qt::CaseSensitive))
             continue;
+        const QString& name = *text;
         // Asked under the decoded name, as any other reader opens it.
         struct stat st;
         // One that cannot be asked (gone meanwhile, a link to nothing or to itself) is no

@@ -45,7 +45,7 @@ QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
         }
     }
     out.append("TOTAL: ");
-    out.append(log_bytes::format_duration_bytes(total));
+    out.append(format_total(total).toLatin1());
     out.append(LINE_END);
     return out;
 }

@@ -3,6 +3,7 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "duration_text.h"
+#include "file_name_text.h"
 #include "log_store_error.h"
 #include "vector_scan.h"
 
@@ -14,12 +15,23 @@
 
 namespace pellomar {
 
+namespace {
+
+// The folder, not one of its logs: every count and the table are read from it.
+const QString CANNOT_LIST = QStringLiteral("Cannot read log folder: ");
+
+} // namespace
+
 QStringList list_log_files(const QString& log_folder) {
+    const QFileInfo folder(log_folder);
+    if (folder.exists() && !folder.isDir())
+        throw LogStoreError(QStringLiteral("Log folder %1 is not a folder")
+                                .arg(QDir::toNativeSeparators(log_folder)));
     const QDir dir(log_folder);
     if (!dir.exists())
-        throw LogStoreError(QStringLiteral("No such file or directory"));
+        throw LogStoreError(CANNOT_LIST + QStringLiteral("No such file or directory"));
     if (!dir.isReadable())
-        throw LogStoreError(QStringLiteral("Permission denied"));
+        throw LogStoreError(CANNOT_LIST + QStringLiteral("Permission denied"));
     // Regular files and links to them; folders, broken links, pipes and devices stay out, and
     // so do the save's temporary files, whose names never end with ".txt". The listing reports
     // its own failures: a folder that cannot be read is a failure, never an empty folder.
@@ -30,17 +42,21 @@ QStringList list_log_files(const QString& log_folder) {
     std::filesystem::directory_iterator it(log_folder.toStdU16String(), error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
 #ifdef Q_OS_WIN
-        const QString name = QString::fromStdWString(it->path().filename().native());
+        const std::optional<QString> text =
+            file_name_from_utf16(QString::fromStdWString(it->path().filename().native()));
 #else
-        const QString name = QFile::decodeName(it->path().filename().native().c_str());
+        const std::optional<QString> text = file_name_from_bytes(it->path().filename().native());
 #endif
+        if (!text)
+            continue;
+        const QString& name = *text;
         std::error_code type_error;
         if (name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive) &&
             it->is_regular_file(type_error))
             paths.append(base + name);
     }
     if (error)
-        throw LogStoreError(QString::fromStdString(error.message()));
+        throw LogStoreError(CANNOT_LIST + QString::fromStdString(error.message()));
     return paths;
 }
 

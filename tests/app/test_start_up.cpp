@@ -1,5 +1,6 @@
 // Start-up and the main window as the user first sees them.
 #include "app_state.h"
+#include "compact_view.h"
 #include "main_window.h"
 #include "support/app_fixture.h"
 
@@ -126,10 +127,39 @@ class TestStartUp : public QObject {
         App& app = fixture.start();
         QVERIFY(app.widgets.window->isVisible());
         QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
-        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:00"));
-        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 0"));
-        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 0"));
-        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:09"));
+        // Figures never read are unknown, not zero, and the status line says why for as long
+        // as the folder stays unread.
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: --"));
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: --"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: --"));
+        const QString said =
+            "❌ Log folder " + QDir::toNativeSeparators(fixture.log_folder()) + " is not a folder";
+        QCOMPARE(app.widgets.status_label->text(), said);
+        fixture.time.advance(10 * 1000);
+        QCOMPARE(app.widgets.status_label->text(), said);
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:19"));
+    }
+
+    void totals_at_the_end_of_the_range_are_shown_exactly_or_as_too_large_data() {
+        QTest::addColumn<QByteArrayList>("logs");
+        QTest::addColumn<QString>("total");
+        const QByteArray huge = "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: "
+                                "106751991167300d 00:00:00\n";
+        QTest::newRow("the largest day part a total can hold, to the second")
+            << QByteArrayList{huge} << "TOTAL: 106751991167300d 00:00:00";
+        QTest::newRow("two of them add up past the range")
+            << QByteArrayList{huge, huge} << "TOTAL: too large to show";
+    }
+    void totals_at_the_end_of_the_range_are_shown_exactly_or_as_too_large() {
+        QFETCH(QByteArrayList, logs);
+        QFETCH(QString, total);
+        AppFixture fixture;
+        for (qsizetype i = 0; i < logs.size(); ++i)
+            fixture.write_log(QStringLiteral("Log%1.txt").arg(i), logs[i]);
+        App& app = fixture.start();
+        QCOMPARE(app.widgets.total_label->text(), total);
+        enter_compact_view(app);
+        QCOMPARE(app.compact.compact_total_label->text(), total);
     }
 
     void existing_logs_fill_table_totals_and_counts() {

@@ -58,9 +58,9 @@ class TestAutosaveFile : public QObject {
             << QByteArray("  Projekt Ω \n05-03-25 14:07:09\n05-03-25 15:12:09\n1d 02:00:00\n")
             << "  Projekt Ω "
             << "1d 02:00:00";
-        QTest::newRow("a day part of many days")
-            << "Project\n" + QByteArray(tail).replace("01:05:00", "10000d 23:59:59") << "Project"
-            << "10000d 23:59:59";
+        QTest::newRow("a day part of a leap year exactly")
+            << "Project\n" + QByteArray(tail).replace("01:05:00", "366d 00:00:00") << "Project"
+            << "366d 00:00:00";
     }
     void read_back() {
         QFETCH(QByteArray, bytes);
@@ -115,6 +115,14 @@ class TestAutosaveFile : public QObject {
         QTest::newRow("a duration with blanks around it")
             << with(start, stop, " 01:05:00 ") << bad_duration;
         QTest::newRow("a duration with a sign") << with(start, stop, "-01:05:00") << bad_duration;
+        // Longer than any session runs: a clock that jumped, however it is written.
+        const QString over_a_year = "Autosave file holds a duration over 366 days";
+        QTest::newRow("one second over 366 days")
+            << with(start, stop, "366d 00:00:01") << over_a_year;
+        QTest::newRow("the largest day part that fits a number")
+            << with(start, stop, "106751991167300d 00:00:00") << over_a_year;
+        QTest::newRow("a day part too long for a number")
+            << with(start, stop, "99999999999999999999d 00:00:00") << over_a_year;
         QTest::newRow("a start on the 32nd")
             << with("32-03-25 14:07:09", stop, "01:05:00") << bad_start;
         QTest::newRow("a start on the 29th of February of 2025")

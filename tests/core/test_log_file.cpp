@@ -91,6 +91,14 @@ class TestLogFile : public QObject {
         QTest::newRow("a line that is not UTF-8 is kept byte for byte")
             << QByteArray("caf\xE9 | \xFF | TIME: 00:00:04\n")
             << QByteArray("caf\xE9 | \xFF | TIME: 00:00:04\n") + added + "TOTAL: 01:00:04\n";
+        // NEW_LINE adds 1 hour: 106751991167300d 15:30:07 is the largest number of seconds.
+        QTest::newRow("a total near the end of the range is written to the second")
+            << QByteArray("a | b | TIME: 106751991167300d 14:30:06\n")
+            << "a | b | TIME: 106751991167300d 14:30:06\n" + added +
+                   "TOTAL: 106751991167300d 15:30:06\n";
+        QTest::newRow("a total past the range is written as too large, not as a smaller one")
+            << QByteArray("a | b | TIME: 106751991167300d 15:30:00\n")
+            << "a | b | TIME: 106751991167300d 15:30:00\n" + added + "TOTAL: too large to show\n";
         QTest::newRow("a negative total is written as 00:00:00")
             << QByteArray("a | b | TIME: -5:00:00\n")
             << "a | b | TIME: -5:00:00\n" + added + "TOTAL: 00:00:00\n";

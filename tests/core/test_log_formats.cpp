@@ -2,6 +2,7 @@
 #include "log_file.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace pellomar;
 
@@ -31,6 +32,25 @@ class TestLogFormats : public QObject {
         QFETCH(double, seconds);
         QFETCH(QString, text);
         QCOMPARE(pellomar::format_time(seconds), text);
+    }
+
+    void format_total_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        constexpr qint64 largest = std::numeric_limits<qint64>::max();
+        QTest::newRow("nothing") << qint64(0) << "00:00:00";
+        QTest::newRow("a day and a bit") << qint64(90061) << "1d 01:01:01";
+        QTest::newRow("beyond what a double holds to the second, every second shown")
+            << qint64(9007199254740993) << "104249991374d 07:36:33";
+        QTest::newRow("the largest true total") << largest - 1 << "106751991167300d 15:30:06";
+        QTest::newRow("a sum held at the end of the range is too large to show")
+            << largest << "too large to show";
+        QTest::newRow("a negative total gives 00:00:00") << qint64(-5) << "00:00:00";
+    }
+    void format_total() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(pellomar::format_total(seconds), text);
     }
 
     void parse_time_to_seconds_data() {

@@ -3,6 +3,7 @@
 // be read is passed over by the scans of all logs. Runs under the LD_PRELOAD fault library.
 #include "atomic_save.h"
 #include "autosave_file.h"
+#include "block_reader.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "log_store_error.h"
@@ -224,6 +225,39 @@ class TestLogStoreFaults : public QObject {
         QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(bad));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));
         QVERIFY(fault_hits() >= 5);
+    }
+
+    void a_log_the_system_cannot_tell_about_fails_with_the_systems_reason_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<bool>("whole");
+        for (const bool whole : {true, false}) {
+            const char* reader = whole ? "read whole" : "read in blocks";
+            QTest::addRow("%s, the first question fails", reader)
+                << QByteArray("stat:1:EIO") << whole;
+            QTest::addRow("%s, every question fails", reader) << QByteArray("stat:1+:EIO") << whole;
+        }
+    }
+    void a_log_the_system_cannot_tell_about_fails_with_the_systems_reason() {
+        QFETCH(QByteArray, rule);
+        QFETCH(bool, whole);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, OLD);
+        const Faults faults(path, rule);
+        QByteArray buffer;
+        try {
+            if (whole) {
+                log_bytes::read_file_bytes(path, buffer);
+            } else {
+                log_bytes::LineBlockReader reader(buffer);
+                reader.open(path);
+            }
+            QFAIL("read");
+        } catch (const LogStoreError& error) {
+            // Never "Not a regular file": the file is one; the system could not say so.
+            QCOMPARE(error.reason(), reason_of(EIO));
+        }
+        QVERIFY(fault_hits() >= 1);
     }
 
     void a_folder_that_cannot_be_listed_is_a_failure_never_an_empty_folder() {

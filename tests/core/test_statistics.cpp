@@ -1,4 +1,6 @@
 // Totals and counts over a whole log folder, what in it is a log, and reading large logs.
+#include "file_name_text.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "log_store_error.h"
@@ -9,6 +11,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using namespace pellomar;
 using pellomar::test::read_log_entries;
@@ -101,6 +107,63 @@ class TestStatistics : public QObject {
         QCOMPARE(entries.size(), std::size_t(20001));
         QCOMPARE(entries.front().start, QString(300000, 'y'));
         QCOMPARE(entries.back(), (TableEntry{"big", "a", "b", "00:00:01"}));
+    }
+
+    void a_name_that_does_not_survive_utf8_is_no_log_to_any_reader_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("is_log");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("Bad\xFF\xFEName.txt") << false;
+        QTest::newRow("an overlong slash") << QByteArray("x\xC0\xAF.txt") << false;
+        QTest::newRow("a surrogate spelled in UTF-8") << QByteArray("\xED\xA0\x80.txt") << false;
+        QTest::newRow("letters beyond ASCII") << QByteArray("Projekt \xCE\xA9.txt") << true;
+        QTest::newRow("the replacement character itself") << QByteArray("\xEF\xBF\xBD.txt") << true;
+    }
+    void a_name_that_does_not_survive_utf8_is_no_log_to_any_reader() {
+#ifdef Q_OS_WIN
+        QSKIP("names are UTF-16 there, decided by file_name_from_utf16");
+#else
+        QFETCH(QByteArray, name);
+        QFETCH(bool, is_log);
+        QTemporaryDir folder;
+        write_bytes(folder.filePath("Good.txt"), "a | 01-01-25 10:00:00 | TIME: 00:00:05\n");
+        // By its bytes: QFile would take the name as text.
+        const QByteArray raw = QFile::encodeName(folder.path()) + '/' + name;
+        const QByteArray line = "c | 02-01-25 10:00:00 | TIME: 00:00:07\n";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, line.constData(), size_t(line.size())), ssize_t(line.size()));
+        ::close(fd);
+
+        const qint64 logs = is_log ? 2 : 1;
+        const qint64 total = is_log ? 12 : 5;
+        QCOMPARE(qint64(list_log_files(folder.path()).size()), logs);
+        QCOMPARE(calculate_total_all_logs(folder.path()), total);
+        QCOMPARE(count_logs_and_sessions(folder.path()).total_logs, logs);
+        QCOMPARE(count_logs_and_sessions(folder.path()).total_sessions, logs);
+        QCOMPARE(qint64(load_all_log_entries(folder.path()).size()), logs);
+        // Through the cache: first read, then kept, as start-up and the later counts see it.
+        LogCache cache;
+        for (int pass = 0; pass < 2; ++pass) {
+            const FolderReading reading = read_log_folder(folder.path(), cache);
+            QCOMPARE(reading.counts.total_logs, logs);
+            QCOMPARE(reading.counts.total_sessions, logs);
+            QCOMPARE(reading.total, total);
+            QCOMPARE(qint64(reading.entries.size()), logs);
+            const LogCounts counts = count_logs_and_sessions(folder.path(), cache);
+            QCOMPARE(counts.total_logs, logs);
+            QCOMPARE(counts.total_sessions, logs);
+            QCOMPARE(calculate_total_all_logs(folder.path(), cache), total);
+        }
+#endif
+    }
+
+    void a_name_of_utf16_units_that_do_not_pair_is_no_name() {
+        const char16_t lone_high[] = {u'a', 0xD800, u'.', u't', u'x', u't'};
+        const char16_t lone_low[] = {0xDC00, u'.', u't', u'x', u't'};
+        const char16_t pair[] = {0xD83D, 0xDE80, u'.', u't', u'x', u't'};
+        QVERIFY(!file_name_from_utf16(QStringView(lone_high, 6)));
+        QVERIFY(!file_name_from_utf16(QStringView(lone_low, 5)));
+        QCOMPARE(file_name_from_utf16(QStringView(pair, 6)), QString::fromUtf8("🚀.txt"));
     }
 
     void a_missing_folder_is_an_error() {

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!kept.isEmpty() && !kept.startsWith("TOTAL:"))
             expected.push_back(kept);
     }
-    expected.push_back("TOTAL: " + format_time(double(total)).toLatin1());
+    expected.push_back("TOTAL: " + format_total(total).toLatin1());
 
     write_total_to_file(path);
     QFile file(path);

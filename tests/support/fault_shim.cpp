@@ -17,6 +17,7 @@
 //   chmod   chmod, fchmod, fchmodat
 //   link    link, linkat
 //   unlink  unlink, unlinkat
+//   stat    stat, lstat, fstatat, statx (and their 64 variants): asking about a path
 // The variables are read on every call; changing either starts the counts afresh.
 // pellomar_fault_hits() tells a test how many calls were made to fail since then, and
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
@@ -40,10 +41,10 @@
 
 namespace {
 
-enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, CALL_COUNT };
+enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, STAT, CALL_COUNT };
 
-const char* const CALL_NAMES[CALL_COUNT] = {"open",  "write", "fsync", "rename",
-                                            "chmod", "link",  "unlink"};
+const char* const CALL_NAMES[CALL_COUNT] = {"open",  "write", "fsync",  "rename",
+                                            "chmod", "link",  "unlink", "stat"};
 
 struct Rule {
     Call call;
@@ -357,6 +358,32 @@ int unlink(const char* path) {
 int unlinkat(int dirfd, const char* path, int flags) {
     PELLOMAR_REAL(unlinkat, int (*)(int, const char*, int));
     return fail_path(UNLINK, dirfd, path) ? -1 : real_unlinkat(dirfd, path, flags);
+}
+
+#define PELLOMAR_STAT(name, type)                                                                  \
+    int name(const char* path, struct type* st) {                                                  \
+        PELLOMAR_REAL(name, int (*)(const char*, struct type*));                                   \
+        return fail_path(STAT, AT_FDCWD, path) ? -1 : real_##name(path, st);                       \
+    }
+PELLOMAR_STAT(stat, stat)
+PELLOMAR_STAT(lstat, stat)
+PELLOMAR_STAT(stat64, stat64)
+PELLOMAR_STAT(lstat64, stat64)
+
+int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+    PELLOMAR_REAL(fstatat, int (*)(int, const char*, struct stat*, int));
+    return fail_path(STAT, dirfd, path) ? -1 : real_fstatat(dirfd, path, st, flags);
+}
+int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
+    PELLOMAR_REAL(fstatat64, int (*)(int, const char*, struct stat64*, int));
+    return fail_path(STAT, dirfd, path) ? -1 : real_fstatat64(dirfd, path, st, flags);
+}
+int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
+    PELLOMAR_REAL(statx, int (*)(int, const char*, int, unsigned, struct statx*));
+    // An empty path with AT_EMPTY_PATH asks about the descriptor itself.
+    if (path[0] == '\0' ? fail_fd(STAT, dirfd) : fail_path(STAT, dirfd, path))
+        return -1;
+    return real_statx(dirfd, path, flags, mask, st);
 }
 
 } // extern "C"

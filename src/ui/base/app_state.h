@@ -37,6 +37,8 @@ struct SessionState { // session_controller
 
 struct StatusLineState { // status_line
     std::optional<TimerHandle> status_after_id;
+    // Why the log folder could not be read; empty once a reading of it succeeds.
+    QString folder_unread;
 };
 
 struct CompactViewState { // compact_view

@@ -22,14 +22,28 @@ void show_status(App& app, const QString& text, const QString& colour) {
     app.widgets.status_label->setText(text);
 }
 
+QString folder_unread_text(const App& app) {
+    return QStringLiteral("❌ ") + app.status.folder_unread;
+}
+
 void restore_status(App& app, const QString& return_text, const QString& return_colour) {
     app.status.status_after_id.reset();
     if (!app.widgets.window)
         return;
     if (app.session.running)
         show_status(app, running_status_text(app), QStringLiteral("black"));
+    else if (!app.status.folder_unread.isEmpty())
+        show_status(app, folder_unread_text(app), REFUSED_COLOUR);
     else
         show_status(app, return_text, return_colour);
+}
+
+// Idle or ready, unless the figures shown are not the folder's.
+void show_idle_or_ready(App& app, const QString& text) {
+    if (app.status.folder_unread.isEmpty())
+        show_status(app, text, QStringLiteral("black"));
+    else
+        show_status(app, folder_unread_text(app), REFUSED_COLOUR);
 }
 
 } // namespace
@@ -45,10 +59,10 @@ QString running_status_text(const App& app) {
 void set_main_status(App& app, MainStatus state) {
     switch (state) {
     case MainStatus::idle:
-        show_status(app, IDLE_TEXT, QStringLiteral("black"));
+        show_idle_or_ready(app, IDLE_TEXT);
         break;
     case MainStatus::ready:
-        show_status(app, READY_TEXT, QStringLiteral("black"));
+        show_idle_or_ready(app, READY_TEXT);
         break;
     case MainStatus::not_found:
         show_status(app,
@@ -71,6 +85,28 @@ void show_temporary_status(App& app, const QString& message, const QString& colo
         app.seams.scheduler.after(TEMPORARY_STATUS_MS, [&app, return_text, return_colour] {
             run_guarded(app, [&] { restore_status(app, return_text, return_colour); });
         });
+}
+
+void note_log_folder_unread(App& app, const QString& reason) {
+    app.status.folder_unread = reason.isEmpty() ? QStringLiteral("Log folder not read") : reason;
+    if (!app.status.status_after_id && !app.session.running)
+        show_status(app, folder_unread_text(app), REFUSED_COLOUR);
+}
+
+void note_log_folder_read(App& app) {
+    if (app.status.folder_unread.isEmpty())
+        return;
+    const QString said = folder_unread_text(app);
+    app.status.folder_unread.clear();
+    // Only the notice itself gives way; any other message keeps its time.
+    if (!app.status.status_after_id && app.widgets.status_label->text() == said)
+        show_status(app, idle_or_ready_text(app), QStringLiteral("black"));
+}
+
+void keep_status_in_sight(App& app) {
+    if (app.status.status_after_id)
+        app.seams.scheduler.cancel(*app.status.status_after_id);
+    app.status.status_after_id.reset();
 }
 
 } // namespace pellomar

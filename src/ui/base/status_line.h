@@ -24,6 +24,17 @@ void show_temporary_status(App& app, const QString& message, const QString& colo
                            const QString& return_text,
                            const QString& return_colour = QStringLiteral("black"));
 
+// The log folder could not be read, so the figures shown are the last ones read (or none).
+// Until note_log_folder_read, the status line says so ("❌ {reason}") where it would show the
+// idle or ready text, also when a temporary message restores; a running session's state still
+// comes first.
+void note_log_folder_unread(App& app, const QString& reason);
+void note_log_folder_read(App& app);
+
+// The message now on the status line stays until the next one replaces it: its pending
+// restore is dropped.
+void keep_status_in_sight(App& app);
+
 // READY_TEXT while the entry holds a name, else IDLE_TEXT: where a message returns to when no
 // session runs.
 QString idle_or_ready_text(const App& app);

@@ -106,7 +106,9 @@ class TableBindings : public QObject {
 void on_enter(App& app) {
     const QString name = typed_log_name(app.widgets.category_entry->text());
     if (name.isEmpty()) {
-        const FolderReading reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache);
+        FolderReading reading;
+        read_whole_folder(
+            app, [&] { reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache); });
         show_total(app, reading.total);
         show_entries(app.widgets.tree, reading.entries);
         set_main_status(app, MainStatus::idle);

@@ -1,12 +1,15 @@
 #include "session_table.h"
 
 #include "app_state.h"
+#include "log_name.h"
 #include "look.h"
+#include "statistics_labels.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -100,13 +103,22 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
     tree->selectionModel()->clear();
 }
 
+// Each load reads first and replaces the rows after: a failed one leaves the table as it was.
 void load_all_logs(App& app) {
-    app.widgets.tree->clear();
-    show_entries(app.widgets.tree, read_log_folder(app.storage.LOG_FOLDER, app.log_cache).entries);
+    FolderReading reading;
+    read_whole_folder(app,
+                      [&] { reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache); });
+    show_entries(app.widgets.tree, reading.entries);
+    // The first reading that has the total of all logs gives it to a label that never had one.
+    if (app.widgets.total_label->text() == UNKNOWN_TOTAL)
+        show_total(app, reading.total);
 }
 
 void load_table(App& app) {
-    app.widgets.tree->clear();
+    if (typed_log_name(app.widgets.category_entry->text()).isEmpty()) {
+        load_all_logs(app);
+        return;
+    }
     show_entries(app.widgets.tree,
                  load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text()));
 }

@@ -174,8 +174,7 @@ void update_compact_total(App& app) {
         return;
     QString text;
     try {
-        text = QStringLiteral("TOTAL: ") +
-               format_time(static_cast<double>(compact_total_seconds(app)));
+        text = QStringLiteral("TOTAL: ") + format_total(compact_total_seconds(app));
     } catch (const std::exception&) {
         // The next tick tries again; the tick itself goes on.
         text = UNKNOWN_COMPACT_TOTAL;

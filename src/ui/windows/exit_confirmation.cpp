@@ -3,12 +3,16 @@
 #include "app_state.h"
 #include "autosave_file.h"
 #include "guard.h"
+#include "log_store_error.h"
 #include "look.h"
 #include "message_window.h"
 #include "session_controller.h"
+#include "status_line.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 namespace pellomar {
@@ -16,6 +20,17 @@ namespace pellomar {
 namespace {
 
 const QString YELLOW = QStringLiteral("#DADA08");
+const QString FAILURE_LABEL = QStringLiteral("exit_failure_label");
+
+// The warning covers the status line, so a failure behind its buttons is said in it.
+void show_in_warning(MessageWindow* window, const QString& text) {
+    auto* label = window->findChild<QLabel*>(FAILURE_LABEL);
+    // One line: a long reason gives up its end here, and shows whole as the tooltip.
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+    label->setToolTip(text);
+    label->show();
+    window->layout()->activate();
+}
 
 } // namespace
 
@@ -70,6 +85,12 @@ void show_running_exit_message(App& app) {
                                           calibri(11, true), 23, DROP_RED);
     add_to_row(row, save, 10);
     add_to_row(row, discard, 10);
+    // In the free space below the row; empty and hidden until an exit fails. One line fits.
+    QLabel* failure = add_message_label(window, QString(), calibri(9, true), 0, 0);
+    failure->setObjectName(FAILURE_LABEL);
+    failure->setFixedWidth(RUNNING_WARNING_WIDTH - 20);
+    set_text_color(failure, REFUSED_COLOUR);
+    failure->hide();
     finish_message_window(window);
     on_click(app, stay, [window] { window->close_window(); });
     on_click(app, save, [&app, window] { save_session_and_exit(app, window); });
@@ -82,8 +103,11 @@ void save_session_and_exit(App& app, MessageWindow* window) {
     // STOP keeps the session alive when it could not store it, and a stored session whose
     // autosave file stayed would be offered again at the next start: either way the program
     // goes on, with STOP's message in view.
-    if (app.session.start_time || autosave_file_exists(app.storage.AUTOSAVE_FILE))
+    if (app.session.start_time || autosave_file_exists(app.storage.AUTOSAVE_FILE)) {
+        // The user asked to leave and was kept: the reason must not go after a moment.
+        keep_status_in_sight(app);
         return;
+    }
     destroy_main_window(app);
 }
 
@@ -92,6 +116,10 @@ void discard_session_and_exit(App& app, MessageWindow* window) {
     app.session.running = false;
     try {
         remove_autosave_file(app.storage.AUTOSAVE_FILE);
+    } catch (const LogStoreError& error) {
+        app.session.running = true;
+        show_in_warning(window, QStringLiteral("❌ ") + error.reason());
+        return;
     } catch (...) {
         app.session.running = true;
         throw;

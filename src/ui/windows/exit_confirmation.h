@@ -19,12 +19,13 @@ void close_program(App& app);
 void show_normal_exit_message(App& app);
 void show_running_exit_message(App& app);
 
-// "💾 STOP, SAVE & EXIT": the program ends only once the session is stored; if STOP cannot
-// write it, the session runs on and the status line says why.
+// "💾 STOP, SAVE & EXIT": the program ends only once the session is stored and its autosave
+// file gone; otherwise the program goes on and STOP's message stays on the status line until
+// the next one.
 void save_session_and_exit(App& app, MessageWindow* window);
 
 // "❌ DISCARD SESSION & EXIT": the autosave file goes, no log changes. If the file cannot be
-// removed the warning stays open.
+// removed the warning stays open and says why, below its buttons.
 void discard_session_and_exit(App& app, MessageWindow* window);
 
 // Ends the program: the main window goes, with every window it owns, and the event loop ends.

@@ -108,6 +108,42 @@ class TestStatusLine : public QObject {
         QCOMPARE(status_colour(app), QColor("black"));
     }
 
+    void an_unread_log_folder_is_said_in_place_of_idle_and_ready_until_it_is_read_data() {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("idle") << false;
+        QTest::newRow("a session running comes first") << true;
+    }
+    void an_unread_log_folder_is_said_in_place_of_idle_and_ready_until_it_is_read() {
+        QFETCH(bool, running);
+        AppFixture fixture;
+        App& app = fixture.start();
+        if (running) {
+            AppFixture::type(app.widgets.category_entry, "Project");
+            AppFixture::click(app.widgets.start_button);
+        }
+        const QString normal = running ? "Session started 05-03-25 14:07:09" : IDLE_TEXT;
+        const QString notice = running ? normal : "❌ Cannot read log folder: Input/output error";
+        note_log_folder_unread(app, "Cannot read log folder: Input/output error");
+        QCOMPARE(app.widgets.status_label->text(), notice);
+        show_temporary_status(app, "✅ something", "#186E0D", IDLE_TEXT);
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(), notice);
+        QCOMPARE(status_colour(app), QColor(running ? "black" : "#BA0606"));
+        if (!running) {
+            set_main_status(app, MainStatus::ready);
+            QCOMPARE(app.widgets.status_label->text(), notice);
+        }
+        // A reading that succeeds: the notice gives way, a message of its own keeps its time.
+        show_temporary_status(app, "✅ read", "#186E0D", IDLE_TEXT);
+        note_log_folder_read(app);
+        QCOMPARE(app.widgets.status_label->text(), QString("✅ read"));
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(), normal);
+        note_log_folder_unread(app, "Cannot read log folder: Input/output error");
+        note_log_folder_read(app);
+        QCOMPARE(app.widgets.status_label->text(), normal);
+    }
+
     void a_log_store_failure_in_a_handler_becomes_a_message() {
         AppFixture fixture;
         App& app = fixture.start();

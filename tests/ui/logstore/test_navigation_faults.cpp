@@ -4,6 +4,7 @@
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/faults.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <dlfcn.h>
+#include <functional>
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -36,6 +38,14 @@ struct Unreadable {
     Unreadable(const Unreadable&) = delete;
     Unreadable& operator=(const Unreadable&) = delete;
 };
+
+const QString FOLDER_UNREAD = QStringLiteral("❌ Cannot read log folder: Input/output error");
+
+// The labels of the figures read from the whole folder.
+QStringList figures(const App& app) {
+    return {app.widgets.total_label->text(), app.widgets.total_logs_label->text(),
+            app.widgets.total_sessions_label->text()};
+}
 
 void search(App& app, const QString& name) {
     app.widgets.category_entry->clear();
@@ -68,6 +78,69 @@ class TestNavigationFaults : public QObject {
         QCOMPARE(table_names(app), QStringList{"Play"});
         fixture.time.advance(2500);
         QCOMPARE(app.widgets.status_label->text(), QString("Press START to begin"));
+    }
+
+    void a_folder_unreadable_at_start_up_shows_no_figure_as_zero_until_it_is_read() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", WORK);
+        fixture.write_log("Play.txt", PLAY);
+        const QStringList unknown{"TOTAL: --", "TOTAL LOGS: --", "TOTAL SESSIONS: --"};
+        {
+            const Faults unreadable(fixture.log_folder(), "open:1+:EIO");
+            App& app = fixture.start();
+            QVERIFY(fault_hits() > 0);
+            QCOMPARE(figures(app), unknown);
+            QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
+            fixture.time.advance(10 * 1000);
+            QCOMPARE(app.widgets.status_label->text(), FOLDER_UNREAD);
+            QCOMPARE(status_colour(app), QColor("#BA0606"));
+            // Another message has its time, and the notice comes back after it.
+            AppFixture::click(app.widgets.start_button);
+            QCOMPARE(app.widgets.status_label->text(), QString("❌ Log name is required to start!"));
+            fixture.time.advance(2500);
+            QCOMPARE(app.widgets.status_label->text(), FOLDER_UNREAD);
+            app.widgets.refresh_table_action->trigger();
+            QCOMPARE(figures(app), unknown);
+            QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
+            fixture.time.advance(2500);
+            QCOMPARE(app.widgets.status_label->text(), FOLDER_UNREAD);
+        }
+        App& app = fixture.app();
+        app.widgets.refresh_table_action->trigger();
+        QCOMPARE(figures(app),
+                 (QStringList{"TOTAL: 01:10:00", "TOTAL LOGS: 2", "TOTAL SESSIONS: 2"}));
+        QCOMPARE(table_names(app), (QStringList{"Play", "Work"}));
+        QCOMPARE(app.widgets.status_label->text(), QString("✅ Table refreshed"));
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
+    }
+
+    void a_folder_that_becomes_unreadable_keeps_the_figures_and_the_table_last_read() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", WORK);
+        fixture.write_log("Play.txt", PLAY);
+        App& app = fixture.start();
+        const QStringList shown = figures(app);
+        QCOMPARE(shown, (QStringList{"TOTAL: 01:10:00", "TOTAL LOGS: 2", "TOTAL SESSIONS: 2"}));
+        {
+            const Faults unreadable(fixture.log_folder(), "open:1+:EIO");
+            for (const auto& read :
+                 {std::function<void()>([&] { app.widgets.refresh_table_action->trigger(); }),
+                  std::function<void()>([&] { search(app, QString()); })}) {
+                read();
+                QCOMPARE(figures(app), shown);
+                QCOMPARE(table_names(app), (QStringList{"Play", "Work"}));
+                QCOMPARE(app.widgets.status_label->text(), FOLDER_UNREAD);
+                fixture.time.advance(10 * 1000);
+                QCOMPARE(app.widgets.status_label->text(), FOLDER_UNREAD);
+            }
+            QVERIFY(fault_hits() > 0);
+        }
+        // The first reading that succeeds ends the notice.
+        search(app, QString());
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
     }
 
     void a_refresh_shows_every_readable_log() {

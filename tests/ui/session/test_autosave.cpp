@@ -230,6 +230,11 @@ class TestAutosave : public QObject {
             << QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n99:99:99\n");
         QTest::newRow("a start that is no time stamp")
             << QByteArray("Project\n05-03-25 14:07\n05-03-25 15:12:09\n01:05:00\n");
+        QTest::newRow("a duration of more days than a number holds")
+            << QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n"
+                          "99999999999999999999d 00:00:00\n");
+        QTest::newRow("a duration of a year and a day")
+            << QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n367d 00:00:00\n");
     }
     void an_unusable_autosave_file_writes_nothing() {
         QFETCH(QByteArray, autosave);

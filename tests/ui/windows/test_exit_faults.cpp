@@ -36,6 +36,8 @@ class TestExitFaults : public QObject {
         QVERIFY(app.widgets.window && app.widgets.window->isVisible());
         QVERIFY(!message_window(app, "running_exit_warning"));
         QVERIFY(app.session.running);
+        // Asked to leave and kept, the user sees why for as long as nothing else is said.
+        fixture.time.advance(10 * 1000);
         QCOMPARE(app.widgets.status_label->text(),
                  QString("❌ Session not saved: No space left on device"));
         QVERIFY(!QFile::exists(fixture.log_path("Project")));
@@ -46,8 +48,8 @@ class TestExitFaults : public QObject {
         press(message_window(app, "running_exit_warning"), "save_exit_button");
         QVERIFY(!app.widgets.window);
         QCOMPARE(fixture.read_log("Project"),
-                 QByteArray("05-03-25 14:07:09 | 05-03-25 14:08:14 | TIME: 00:01:05\n"
-                            "TOTAL: 00:01:05\n"));
+                 QByteArray("05-03-25 14:07:09 | 05-03-25 14:08:24 | TIME: 00:01:15\n"
+                            "TOTAL: 00:01:15\n"));
     }
 
     void a_stored_session_whose_autosave_file_stays_keeps_the_program_open() {
@@ -66,12 +68,16 @@ class TestExitFaults : public QObject {
         }
         QVERIFY(app.widgets.window && app.widgets.window->isVisible());
         QVERIFY(!app.session.running);
-        QCOMPARE(
-            app.widgets.status_label->text(),
-            QString("⚠️ Session saved: 00:01:05 to Project (Autosave file not removed: Device "
-                    "or resource busy)"));
+        const QString kept =
+            "⚠️ Session saved: 00:01:05 to Project (Autosave file not removed: "
+            "Device or resource busy)";
+        fixture.time.advance(10 * 1000);
+        QCOMPARE(app.widgets.status_label->text(), kept);
         QCOMPARE(fixture.read_log("Project"), stored);
         QVERIFY(QFile::exists(app.storage.AUTOSAVE_FILE));
+        // The next action speaks in its place.
+        AppFixture::click(app.widgets.search_button);
+        QCOMPARE(app.widgets.status_label->text(), QString("Press START to begin"));
 
         // Ended now, the next start offers the autosave file, and saving it adds nothing.
         App& next = fixture.restart();
@@ -98,8 +104,12 @@ class TestExitFaults : public QObject {
         QVERIFY(app.widgets.window);
         QCOMPARE(message_window(app, "running_exit_warning"), warning);
         QVERIFY(app.session.running);
-        QCOMPARE(app.widgets.status_label->text(),
-                 QString("❌ Autosave file not removed: Device or resource busy"));
+        // Said in the warning, which covers the status line; the status line keeps its state.
+        const QLabel* said = warning->findChild<QLabel*>("exit_failure_label");
+        QVERIFY(said && said->isVisible());
+        QCOMPARE(said->text(), QString("❌ Autosave file not removed: Device or resource busy"));
+        QVERIFY(warning->rect().contains(said->geometry()));
+        QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
         // The session runs on and is autosaved again.
         fixture.time.advance(60 * 1000);
         QVERIFY(read_bytes(app.storage.AUTOSAVE_FILE) != autosave);
