@@ -74,14 +74,15 @@ class TestSessionEdit : public QObject {
                                "02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: 00:30:00\n"
                                "TOTAL: 01:30:00\n";
         QTest::newRow("one line edited, a note and the other session byte for byte")
-            << two << first << "01-03-25 09:00:00" << "01-03-25 09:45:00" << int(Setup::plain)
-            << true
+            << two << first << "01-03-25 09:00:00"
+            << "01-03-25 09:45:00" << int(Setup::plain) << true
             << QByteArray("01-03-25 09:00:00 | 01-03-25 09:45:00 | TIME: 00:45:00\n"
                           "  a note by hand, kept as typed  \n"
                           "02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: 00:30:00\n"
                           "TOTAL: 01:15:00\n");
         QTest::newRow("one line deleted")
-            << two << first << "" << "" << int(Setup::plain) << true
+            << two << first << ""
+            << "" << int(Setup::plain) << true
             << QByteArray("  a note by hand, kept as typed  \n"
                           "02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: 00:30:00\n"
                           "TOTAL: 00:30:00\n");
@@ -89,21 +90,24 @@ class TestSessionEdit : public QObject {
             << QByteArray("01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
                           "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
                           "TOTAL: 02:00:00\n")
-            << first << "" << "" << int(Setup::plain) << true
+            << first << ""
+            << "" << int(Setup::plain) << true
             << QByteArray("01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
                           "TOTAL: 01:00:00\n");
         QTest::newRow("a hand-made 90s is found by its reading and written in the program's form")
             << QByteArray(" 01-03-25 09:00:00 |01-03-25 09:01:30| TIME: 90s\n"
                           "TOTAL: 00:00:00\n")
             << TableEntry{"Work", "01-03-25 09:00:00", "01-03-25 09:01:30", "00:01:30"}
-            << "01-03-25 09:00:00" << "01-03-25 09:02:00" << int(Setup::plain) << true
+            << "01-03-25 09:00:00"
+            << "01-03-25 09:02:00" << int(Setup::plain) << true
             << QByteArray("01-03-25 09:00:00 | 01-03-25 09:02:00 | TIME: 00:02:00\n"
                           "TOTAL: 00:02:00\n");
         QTest::newRow("a recovered line keeps its mark")
             << QByteArray("05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00 | "
                           "Recovered session\nTOTAL: 01:05:00\n")
             << TableEntry{"Work", "05-03-25 14:07:09", "05-03-25 15:12:09", "01:05:00"}
-            << "05-03-25 14:07:09" << "05-03-25 14:37:09" << int(Setup::plain) << true
+            << "05-03-25 14:07:09"
+            << "05-03-25 14:37:09" << int(Setup::plain) << true
             << QByteArray("05-03-25 14:07:09 | 05-03-25 14:37:09 | TIME: 00:30:00 | "
                           "Recovered session\nTOTAL: 00:30:00\n");
         QTest::newRow("stray totals go, a last line without its line end keeps its own line")
@@ -111,29 +115,31 @@ class TestSessionEdit : public QObject {
                           "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
                           "\n"
                           "last note")
-            << first << "" << "" << int(Setup::plain) << true
-            << QByteArray("\nlast note\nTOTAL: 00:00:00\n");
+            << first << ""
+            << "" << int(Setup::plain) << true << QByteArray("\nlast note\nTOTAL: 00:00:00\n");
         QTest::newRow("a line changed meanwhile is not found and nothing is written")
-            << two << TableEntry{"Work", "01-03-25 09:00:00", "01-03-25 10:00:01", "01:00:00"}
-            << "" << "" << int(Setup::plain) << false << UNCHANGED;
+            << two << TableEntry{"Work", "01-03-25 09:00:00", "01-03-25 10:00:01", "01:00:00"} << ""
+            << "" << int(Setup::plain) << false << UNCHANGED;
         QTest::newRow("the same stamps with another duration are another session")
-            << two << TableEntry{"Work", "01-03-25 09:00:00", "01-03-25 10:00:00", "01:00:01"}
-            << "" << "" << int(Setup::plain) << false << UNCHANGED;
+            << two << TableEntry{"Work", "01-03-25 09:00:00", "01-03-25 10:00:00", "01:00:01"} << ""
+            << "" << int(Setup::plain) << false << UNCHANGED;
         QTest::newRow("a read-only log is written and read-only again")
-            << two << first << "" << "" << int(Setup::read_only) << true
+            << two << first << ""
+            << "" << int(Setup::read_only) << true
             << QByteArray("  a note by hand, kept as typed  \n"
                           "02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: 00:30:00\n"
                           "TOTAL: 00:30:00\n");
 #ifndef Q_OS_WIN
         QTest::newRow("a link is read through and replaced, its target left alone")
-            << two << first << "" << "" << int(Setup::link) << true
+            << two << first << ""
+            << "" << int(Setup::link) << true
             << QByteArray("  a note by hand, kept as typed  \n"
                           "02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: 00:30:00\n"
                           "TOTAL: 00:30:00\n");
 #endif
         QTest::newRow("a failing save keeps the old bytes and their protection")
-            << two << first << "01-03-25 09:00:00" << "01-03-25 09:45:00"
-            << int(Setup::failing_save) << true << UNCHANGED;
+            << two << first << "01-03-25 09:00:00"
+            << "01-03-25 09:45:00" << int(Setup::failing_save) << true << UNCHANGED;
     }
 
     void rewrite_finds_the_row_and_keeps_the_rest() {
@@ -157,7 +163,8 @@ class TestSessionEdit : public QObject {
         } else {
             write_bytes(path, before);
         }
-        const bool protect = Setup(setup) == Setup::read_only || Setup(setup) == Setup::failing_save;
+        const bool protect =
+            Setup(setup) == Setup::read_only || Setup(setup) == Setup::failing_save;
         if (protect)
             set_log_read_only(path);
         std::optional<EditedSession> edited;

@@ -50,6 +50,11 @@ struct CompactViewState { // compact_view
     int drag_y = 0;
 };
 
+struct SessionTableState { // session_table, navigation
+    // The entry's text of the last load of one log; empty while the table shows all logs.
+    QString searched_log;
+};
+
 struct MainWidgets { // main_window, controls; table_menu: navigation
     // Null once the main window has been destroyed (the program is ending).
     QPointer<QMainWindow> window;
@@ -90,6 +95,7 @@ struct App {
     SessionState session;
     StatusLineState status;
     CompactViewState compact;
+    SessionTableState table;
     MainWidgets widgets;
     StorageLocations storage; // start-up
     LogCache log_cache;       // every total and count read from the logs

@@ -101,11 +101,13 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
 }
 
 void load_all_logs(App& app) {
+    app.table.searched_log.clear();
     app.widgets.tree->clear();
     show_entries(app.widgets.tree, read_log_folder(app.storage.LOG_FOLDER, app.log_cache).entries);
 }
 
 void load_table(App& app) {
+    app.table.searched_log = app.widgets.category_entry->text();
     app.widgets.tree->clear();
     show_entries(app.widgets.tree,
                  load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text()));
