@@ -175,6 +175,9 @@ void close_away_window(App& app) {
     if (dont_ask && dont_ask->isChecked() && app.session.start_time)
         app.away.not_asking_for = app.session.start_time;
     app.away.away_window = nullptr;
+    // An answer is input: a stretch without input that began before it (a sleep the idle
+    // time counts too) is over and already asked about.
+    app.away.idle_from.reset();
     static_cast<MessageWindow*>(window)->close_window();
 }
 

@@ -180,6 +180,25 @@ class TestTimeAway : public QObject {
         QCOMPARE(button_of(first, "away_stop_button")->text(), QString("STOP AT 14:17:09"));
     }
 
+    void a_sleep_the_idle_time_counts_too_is_asked_about_once() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(app, "Project");
+        fixture.idle_source = true;
+        fixture.input();
+        fixture.time.advance(600'000);
+        // Woken without a key: the idle time holds the sleep as well.
+        fixture.time.set_clock(fixture.time.local_now().addSecs(7200));
+        fixture.time.advance(1'000'000);
+        QDialog* window = away_window(app);
+        QVERIFY(window);
+        fixture.input();
+        press(window, "away_keep_button");
+        fixture.time.advance(1000);
+        QVERIFY(!away_window(app));
+        QVERIFY(app.session.running);
+    }
+
     void over_the_compact_view() {
         AppFixture fixture;
         App& app = fixture.start();
