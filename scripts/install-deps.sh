@@ -12,6 +12,8 @@ RUN_PACKAGES=(
     g++
     qt6-base-dev
     libgl-dev
+    libx11-dev
+    libxss-dev
     fonts-crosextra-carlito
     fonts-noto-color-emoji
     xdg-utils
@@ -29,7 +31,6 @@ TEST_PACKAGES=(
     xauth
     openbox
     xdotool
-    libx11-dev
     libxtst-dev
     imagemagick
     dpkg-dev

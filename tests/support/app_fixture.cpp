@@ -35,7 +35,12 @@ App& AppFixture::start() {
     const auto locations = storage_locations(home(), qEnvironmentVariable("APPDATA"),
                                              qEnvironmentVariable("XDG_CONFIG_HOME"), windows);
     Q_ASSERT(locations);
-    Seams seams{time.clock(), time.scheduler(), desktop.desktop()};
+    Seams seams{time.clock(), time.scheduler(), desktop.desktop(), {}};
+    seams.idle.input_idle_seconds = [this]() -> std::optional<double> {
+        if (!idle_source)
+            return std::nullopt;
+        return time.monotonic_seconds() - last_input_;
+    };
     app_ = start_up(std::move(seams), *locations);
     return *app_;
 }

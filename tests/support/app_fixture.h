@@ -46,6 +46,10 @@ class AppFixture {
 
     VirtualTime time;
     RecordingDesktop desktop;
+    // The platform's idle time, faked: none until a test turns it on; then it grows with the
+    // virtual monotonic clock from the last input().
+    bool idle_source = false;
+    void input() { last_input_ = time.monotonic_seconds(); }
 
   private:
     QTemporaryDir home_;
@@ -53,6 +57,7 @@ class AppFixture {
     QByteArray saved_home_;
     QByteArray saved_appdata_;
     std::unique_ptr<App> app_;
+    double last_input_ = 0;
 };
 
 } // namespace pellomar::test

@@ -32,7 +32,8 @@ QDateTime VirtualTime::local_now() const {
 }
 
 Clock VirtualTime::clock() {
-    return {[this] { return now_seconds(); }, [this] { return local_now(); }};
+    return {[this] { return now_seconds(); }, [this] { return local_now(); },
+            [this] { return monotonic_seconds(); }};
 }
 
 Scheduler VirtualTime::scheduler() {

@@ -31,6 +31,8 @@ class VirtualTime {
     void set_clock(const QDateTime& local);
 
     double now_seconds() const { return static_cast<double>(wall_ms_) / 1000.0; }
+    // The clock that set_clock does not move: a sleep is set_clock ahead, then advance.
+    double monotonic_seconds() const { return static_cast<double>(monotonic_ms_) / 1000.0; }
     QDateTime local_now() const; // whole seconds
     int pending() const { return static_cast<int>(calls_.size()); }
     void drop_pending() { calls_.clear(); }

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -50,6 +51,25 @@ struct CompactViewState { // compact_view
     std::optional<QPoint> compact_position;
     int drag_x = 0;
     int drag_y = 0;
+};
+
+struct AwayState { // time_away
+    // The previous tick of the running session, on both clocks.
+    std::optional<double> last_tick_seconds;
+    std::optional<double> last_tick_monotonic;
+    // Epoch seconds of the last input, once no input has come for the idle limit.
+    std::optional<double> idle_from;
+    // The time away that the open window asks about, in epoch seconds.
+    double away_from = 0;
+    double away_to = 0;
+    QPointer<QDialog> away_window;
+    // "Don't ask again" was ticked for the session that started at this time.
+    std::optional<double> not_asking_for;
+};
+
+struct SessionTableState { // session_table, navigation
+    // The entry's text of the last load of one log; empty while the table shows all logs.
+    QString searched_log;
 };
 
 struct MainWidgets { // main_window, controls; table_menu: navigation
@@ -92,6 +112,8 @@ struct App {
     SessionState session;
     StatusLineState status;
     CompactViewState compact;
+    AwayState away;
+    SessionTableState table;
     MainWidgets widgets;
     StorageLocations storage; // start-up
     LogCache log_cache;       // every total and count read from the logs

@@ -20,11 +20,16 @@ struct App;
 
 inline const QString MESSAGE_TITLE = QStringLiteral("Pellomar Message");
 
-// Its close box and Escape do nothing: only its buttons end it.
+// Its close box and Escape do nothing unless on_close_request says what they do (for windows
+// where they mean "cancel"): otherwise only its buttons end it.
 class MessageWindow : public QDialog {
   public:
     explicit MessageWindow(QWidget* main_window);
-    void reject() override {}
+    void reject() override {
+        if (on_close_request)
+            on_close_request();
+    }
+    std::function<void()> on_close_request;
     // Closes and destroys the window; the input grab ends with it.
     void close_window();
 };

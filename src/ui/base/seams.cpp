@@ -1,6 +1,9 @@
 #include "seams.h"
 
+#include "idle_source.h"
+
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +41,11 @@ Seams production_seams() {
         return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     };
     seams.clock.local_now = [] { return whole_seconds(QDateTime::currentDateTime()); };
+    auto monotonic = std::make_shared<QElapsedTimer>();
+    monotonic->start();
+    seams.clock.monotonic_seconds = [monotonic] {
+        return static_cast<double>(monotonic->nsecsElapsed()) / 1e9;
+    };
 
     auto table = std::make_shared<TimerTable>();
     seams.scheduler.after = [table](int ms, std::function<void()> callback) {
@@ -78,6 +86,7 @@ Seams production_seams() {
         box.button(QMessageBox::Ok)->setIcon(QIcon());
         box.exec();
     };
+    seams.idle.input_idle_seconds = platform_idle_source();
     return seams;
 }
 

@@ -1,6 +1,7 @@
-// The three seams between Pellomar and the outside world: the clock, the scheduler of one-shot
-// calls and the desktop (opening files and links, the error box). Everything that reads the
-// time, waits or launches something goes through these, so tests can run on virtual ones.
+// The seams between Pellomar and the outside world: the clock, the scheduler of one-shot
+// calls, the desktop (opening files and links, the error box) and the user's idle time.
+// Everything that reads the time, waits or launches something goes through these, so tests can
+// run on virtual ones.
 #pragma once
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QUrl>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -18,6 +20,9 @@ struct Clock {
     std::function<double()> now_seconds;
     // The local date and time, fractions of a second dropped.
     std::function<QDateTime()> local_now;
+    // Seconds on a clock that only ever moves forward and is never set; it may stand still
+    // while the computer sleeps. Unset: time away is seen only as a gap between ticks.
+    std::function<double()> monotonic_seconds;
 };
 
 using TimerHandle = std::uint64_t;
@@ -38,13 +43,20 @@ struct Desktop {
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_error;
 };
 
+struct IdleSource {
+    // Seconds since the last keyboard or pointer input, where the platform can say; unset, or
+    // nullopt at a call, where it cannot.
+    std::function<std::optional<double>()> input_idle_seconds;
+};
+
 struct Seams {
     Clock clock;
     Scheduler scheduler;
     Desktop desktop;
+    IdleSource idle;
 };
 
-// QDateTime, precise QTimers and QDesktopServices.
+// QDateTime and QElapsedTimer, precise QTimers, QDesktopServices and the platform's idle time.
 Seams production_seams();
 
 } // namespace pellomar

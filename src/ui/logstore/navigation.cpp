@@ -9,6 +9,7 @@
 #include "log_scan.h"
 #include "log_store_error.h"
 #include "look.h"
+#include "session_editing.h"
 #include "session_table.h"
 #include "statistics.h"
 #include "statistics_labels.h"
@@ -29,15 +30,6 @@ namespace pellomar {
 
 namespace {
 
-// The log file of a name, if the name passes the log name rules and the file is there. A
-// refused name never becomes a path: it is a log without a file.
-std::optional<QString> existing_log_file(const App& app, const QString& name) {
-    std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
-    if (path && !QFileInfo(*path).isFile())
-        return std::nullopt;
-    return path;
-}
-
 // A failed read names the log, so the status line says which file could not be read.
 template <typename Read> auto reading(const QString& name, Read read) {
     try {
@@ -45,13 +37,6 @@ template <typename Read> auto reading(const QString& name, Read read) {
     } catch (const LogStoreError& error) {
         throw LogStoreError(QStringLiteral("Cannot read %1.txt: %2").arg(name, error.reason()));
     }
-}
-
-// The focus row: the current item, if it is selected. While Qt empties the table it reports a
-// selection change with the old current item still set; that is no row the user touched.
-QTreeWidgetItem* focus_row(const App& app) {
-    QTreeWidgetItem* current = app.widgets.tree->currentItem();
-    return current && current->isSelected() ? current : nullptr;
 }
 
 // Two habits of Qt's item views that the table must not have: a keyboard focus-in makes the
@@ -103,6 +88,22 @@ class TableBindings : public QObject {
 
 } // namespace
 
+// The log file of a name, if the name passes the log name rules and the file is there. A
+// refused name never becomes a path: it is a log without a file.
+std::optional<QString> existing_log_file(const App& app, const QString& name) {
+    std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
+    if (path && !QFileInfo(*path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+// The focus row: the current item, if it is selected. While Qt empties the table it reports a
+// selection change with the old current item still set; that is no row the user touched.
+QTreeWidgetItem* focus_row(const App& app) {
+    QTreeWidgetItem* current = app.widgets.tree->currentItem();
+    return current && current->isSelected() ? current : nullptr;
+}
+
 void on_enter(App& app) {
     const QString name = typed_log_name(app.widgets.category_entry->text());
     if (name.isEmpty()) {
@@ -111,6 +112,7 @@ void on_enter(App& app) {
             app, [&] { reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache); });
         show_total(app, reading.total);
         show_entries(app.widgets.tree, reading.entries);
+        app.table.searched_log.clear();
         set_main_status(app, MainStatus::idle);
         return;
     }
@@ -126,6 +128,7 @@ void on_enter(App& app) {
     });
     show_total(app, total);
     show_entries(app.widgets.tree, entries);
+    app.table.searched_log = app.widgets.category_entry->text();
     set_main_status(app, MainStatus::ready);
 }
 
@@ -227,6 +230,7 @@ void bind_session_table(App& app) {
     QAction* view = app.widgets.table_menu->addAction(QStringLiteral("📄 VIEW LOG FILE"));
     view->setObjectName(QStringLiteral("view_selected_log_action"));
     QObject::connect(view, &QAction::triggered, app.widgets.tree, guarded(app, open_selected_log));
+    add_session_editing_entries(app);
 
     QObject::connect(app.widgets.tree, &QTreeWidget::itemSelectionChanged, app.widgets.tree,
                      guarded(app, select_log_from_table));

@@ -4,10 +4,20 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
+#include <optional>
+
+class QTreeWidgetItem;
 
 namespace pellomar {
 
 struct App;
+
+// The log file of a name, if the name passes the log name rules and the file is there.
+std::optional<QString> existing_log_file(const App& app, const QString& name);
+
+// The row that holds the table's focus (the current item, if selected), or null.
+QTreeWidgetItem* focus_row(const App& app);
 
 // The search, from SEARCH and the Return key. A log that cannot be read leaves total_label
 // and the table as they were and says so on the status line.

@@ -65,8 +65,12 @@ void start_timer(App& app) {
 void stop_timer(App& app) {
     if (!app.session.start_time)
         return;
-    const double stop_seconds = app.seams.clock.now_seconds();
-    const QDateTime stop_label_time = app.seams.clock.local_now();
+    stop_session_at(app, app.seams.clock.now_seconds(), app.seams.clock.local_now());
+}
+
+void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_time) {
+    if (!app.session.start_time)
+        return;
     const QString duration_str = format_time(stop_seconds - *app.session.start_time);
     const TableEntry entry{app.session.current_category,
                            format_timestamp(app.session.start_label_time),

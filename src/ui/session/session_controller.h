@@ -2,6 +2,7 @@
 // two buttons and the last-name file.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <Qt>
 
@@ -20,6 +21,10 @@ void start_timer(App& app);
 // the status line says why; STOP again retries. Once stored, the session is done with at once:
 // a later failing step is finished as far as it can be and a second STOP does nothing.
 void stop_timer(App& app);
+
+// STOP as if it had been pressed at that moment: the same line, table entry, total, counts and
+// messages, with that stop stamp and the duration up to it.
+void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_time);
 
 // The session's step of the 500 ms tick: the elapsed time from start_time, never counted up.
 void update_session_timer(App& app);

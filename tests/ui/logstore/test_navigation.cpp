@@ -398,7 +398,8 @@ class TestNavigation : public QObject {
         QCOMPARE(app.widgets.status_label->text(), RUNNING);
         QMenu* menu = open_menu();
         QCOMPARE(menu, app.widgets.table_menu);
-        QCOMPARE(menu_texts(menu), QStringList{"📄 VIEW LOG FILE"});
+        QCOMPARE(menu_texts(menu),
+                 (QStringList{"📄 VIEW LOG FILE", "✏️ EDIT SESSION", "🗑️ DELETE SESSION"}));
         QCOMPARE(menu->pos(), app.widgets.tree->viewport()->mapToGlobal(at));
         choose(menu, "📄 VIEW LOG FILE");
         QCOMPARE(fixture.desktop.opened_paths, QStringList{fixture.log_path("Work")});

@@ -1,0 +1,139 @@
+#include "session_edit.h"
+
+#include "atomic_save.h"
+#include "block_reader.h"
+#include "byte_text.h"
+#include "duration_text.h"
+#include "log_file.h"
+#include "log_store_error.h"
+#include "session_line.h"
+
+#include <QFileInfo>
+
+namespace pellomar {
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr QByteArrayView LINE_END = "\r\n";
+#else
+constexpr QByteArrayView LINE_END = "\n";
+#endif
+
+// The table decodes with replacement characters, so the comparison is of the decoded texts.
+bool reads_as(const SessionLine& session, const TableEntry& row) {
+    return session.has_fields && session.table_seconds &&
+           QString::fromUtf8(session.start) == row.start &&
+           QString::fromUtf8(session.stop) == row.stop &&
+           format_time(static_cast<double>(*session.table_seconds)) == row.duration;
+}
+
+// Calls visit(begin, end, line_end_end) for each line of text, offsets into text.
+template <typename Visit> void for_each_line(QByteArrayView text, Visit visit) {
+    const char* const base = text.data();
+    const char* const end = base + text.size();
+    for (const char* p = base; p < end;) {
+        const char* const stop = log_bytes::line_end(p, end);
+        const char* const next = log_bytes::after_line_end(stop, end);
+        visit(p - base, stop - base, next - base);
+        p = next;
+    }
+}
+
+} // namespace
+
+std::optional<MatchedLine> find_session_line(QByteArrayView bytes, const TableEntry& row) {
+    const qsizetype bom = bytes.size() - log_bytes::without_bom(bytes).size();
+    std::optional<MatchedLine> found;
+    for_each_line(bytes.sliced(bom), [&](qsizetype begin, qsizetype end, qsizetype) {
+        if (found)
+            return;
+        const std::optional<SessionLine> session =
+            read_session_line(bytes.sliced(bom + begin, end - begin));
+        if (session && reads_as(*session, row))
+            found = MatchedLine{bom + begin, bom + end, session->recovered};
+    });
+    return found;
+}
+
+QString edited_session_line(const EditedSession& session, bool recovered) {
+    return session_line(format_timestamp(session.start), format_timestamp(session.stop),
+                        format_time(static_cast<double>(session.start.secsTo(session.stop))),
+                        recovered);
+}
+
+QByteArray rewritten_log(QByteArrayView bytes, const MatchedLine& line,
+                         const std::optional<QByteArray>& replacement) {
+    const qsizetype bom = bytes.size() - log_bytes::without_bom(bytes).size();
+    QByteArray out;
+    out.reserve(bytes.size() + 64);
+    out.append(bytes.first(bom));
+    for_each_line(bytes.sliced(bom), [&](qsizetype begin, qsizetype end, qsizetype next) {
+        begin += bom;
+        end += bom;
+        next += bom;
+        if (begin == line.begin) {
+            if (replacement) {
+                out.append(*replacement);
+                out.append(LINE_END);
+            }
+            return;
+        }
+        const QByteArrayView text = bytes.sliced(begin, end - begin);
+        if (log_bytes::trimmed(text).startsWith("TOTAL:"))
+            return;
+        out.append(bytes.sliced(begin, next - begin));
+        // A last line without its line end must not run into the total line.
+        if (next == end)
+            out.append(LINE_END);
+    });
+    const qint64 total = log_bytes::sum_durations(QByteArrayView(out).sliced(bom), "TIME: ");
+    out.append("TOTAL: ");
+    out.append(log_bytes::format_duration_bytes(total));
+    out.append(LINE_END);
+    return out;
+}
+
+RewriteOutcome rewrite_log_lines(const QString& path, const TableEntry& row,
+                                 const std::optional<EditedSession>& edited) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    QByteArray bytes;
+    log_bytes::read_file_bytes(path, bytes);
+    const std::optional<MatchedLine> line = find_session_line(bytes, row);
+    if (!line)
+        return {};
+    std::optional<QByteArray> replacement;
+    if (edited)
+        replacement = edited_session_line(*edited, line->recovered).toUtf8();
+    const QByteArray content = rewritten_log(bytes, *line, replacement);
+
+    // A link is replaced, never written through: its target keeps its bits.
+    const bool cleared = !info.isSymbolicLink() && is_log_read_only(path);
+    if (cleared)
+        clear_log_read_only(path);
+    RewriteOutcome outcome{true, {}};
+    try {
+        save_file_atomically(path, content);
+    } catch (const FolderNotSyncedError& error) {
+        outcome.warning = error.reason();
+    } catch (const LogStoreError&) {
+        if (cleared) {
+            try {
+                set_log_read_only(path);
+            } catch (const LogStoreError&) {
+            }
+        }
+        throw;
+    }
+    try {
+        set_log_read_only(path);
+    } catch (const LogStoreError& error) {
+        if (outcome.warning.isEmpty())
+            outcome.warning = error.reason();
+    }
+    return outcome;
+}
+
+} // namespace pellomar
