@@ -3,6 +3,7 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "duration_text.h"
+#include "log_file.h"
 #include "log_store_error.h"
 #include "vector_scan.h"
 
@@ -35,8 +36,7 @@ QStringList list_log_files(const QString& log_folder) {
         const QString name = QFile::decodeName(it->path().filename().native().c_str());
 #endif
         std::error_code type_error;
-        if (name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive) &&
-            it->is_regular_file(type_error))
+        if (is_log_file_name(name) && it->is_regular_file(type_error))
             paths.append(base + name);
     }
     if (error)
