@@ -116,8 +116,11 @@ class TestLogName : public QObject {
             << QString(76, 'a') << true << LogNameFault::none;
         QTest::newRow("200 letters of a log made by hand are fine")
             << QString(200, 'a') << true << LogNameFault::none;
+#ifndef Q_OS_WIN
+        // Windows cannot make that file at all.
         QTest::newRow("a reserved name stays refused whatever exists")
             << "aux" << true << LogNameFault::reserved;
+#endif
     }
     void a_session_name_over_the_limit_needs_its_log() {
         QFETCH(QString, name);

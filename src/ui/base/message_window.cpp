@@ -50,7 +50,7 @@ void center_window_on_main(App& app, QWidget* child, int width, int height) {
         kept_in_area(available_area(main), centered_position(main->pos(), main->size(), size),
                      frame_size_of(child, size, main));
     child->resize(width, height);
-    move_frame_to(child, position);
+    move_frame_to(child, position, main);
     child->show();
 }
 

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 
 namespace pellomar {
@@ -46,12 +45,14 @@ QSize frame_size_of(const QWidget* widget, QSize size, const QWidget* like) {
     return size + extra.expandedTo(QSize(0, 0));
 }
 
-void move_frame_to(QWidget* widget, QPoint corner) {
-    // A native window made before its first show takes move() as the place of its client
-    // area, the frame then standing above and left of it; its QWindow places the frame.
-    QWindow* window = widget->windowHandle();
-    if (window && !widget->isVisible() && widget->geometry().topLeft() == widget->pos())
-        window->setFramePosition(corner);
+void move_frame_to(QWidget* widget, QPoint corner, const QWidget* like) {
+    // A native window made before its first show has its gravity fixed already: move() then
+    // places its client area, and the window manager puts the frame above and left of it. Its
+    // frame is not known until it is shown; a decorated window like it has the same.
+    const bool frame_unknown = widget->windowHandle() && !widget->isVisible() &&
+                               widget->geometry().topLeft() == widget->pos();
+    if (frame_unknown && like)
+        widget->move(corner + (like->geometry().topLeft() - like->pos()));
     else
         widget->move(corner);
 }

@@ -30,7 +30,7 @@ QRect available_area(const QWidget* widget);
 QSize frame_size_of(const QWidget* widget, QSize size, const QWidget* like = nullptr);
 
 // Moves a top-level widget so that its frame's corner is at corner, also for one whose native
-// window exists but has never been shown (whose frame is not known yet).
-void move_frame_to(QWidget* widget, QPoint corner);
+// window exists but has never been shown: its frame, not known yet, is taken to be like's.
+void move_frame_to(QWidget* widget, QPoint corner, const QWidget* like);
 
 } // namespace pellomar
