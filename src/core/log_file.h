@@ -24,7 +24,8 @@ inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = Qt::CaseInsensitive;
 inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = Qt::CaseSensitive;
 #endif
 
-// Whether a file name in LOG_FOLDER names a log; the one test every listing uses.
+// Whether a file name in LOG_FOLDER names a log. The cache's walk of the folder (POSIX only)
+// matches the exact ending itself, which is this test there.
 bool is_log_file_name(QStringView file_name,
                       Qt::CaseSensitivity extension_case = LOG_EXTENSION_CASE);
 
