@@ -22,11 +22,10 @@ bool holds_logs(const QString& base_folder) {
 }
 
 QString base_folder(const QString& home, const QString& documents) {
-    const QString old_place =
-        QDir::cleanPath(QDir(home).filePath(QStringLiteral("Documents/Pellomar")));
+    QString old_place = QDir::cleanPath(QDir(home).filePath(QStringLiteral("Documents/Pellomar")));
     if (documents.isEmpty())
         return old_place;
-    const QString new_place = QDir::cleanPath(QDir(documents).filePath(PELLOMAR));
+    QString new_place = QDir::cleanPath(QDir(documents).filePath(PELLOMAR));
     if (new_place != old_place && holds_logs(old_place) && !holds_logs(new_place))
         return old_place;
     return new_place;
