@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "guard.h"
 #include "look.h"
+#include "placement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -29,11 +30,6 @@ static void init_resources() {
 namespace pellomar {
 
 namespace {
-
-// Half of n rounded down, also for a screen smaller than the window.
-int floor_half(int n) {
-    return n >= 0 ? n / 2 : (n - 1) / 2;
-}
 
 QAction* add_action(QMenu* menu, const QString& object_name, const QString& text) {
     QAction* action = menu->addAction(text);
@@ -111,9 +107,10 @@ void build_main_window(App& app) {
     make_main_window_accessible(app);
 
     window->setFixedSize(MAIN_WIDTH, MAIN_HEIGHT);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    window->move(screen.x() + floor_half(screen.width() - MAIN_WIDTH),
-                 screen.y() + floor_half(screen.height() - MAIN_HEIGHT));
+    // Centred in the area the taskbar leaves; on a screen too small for it (200 % on
+    // 1920 × 1080) the title bar stays on the screen and the rest goes below.
+    window->move(centred_in_area(available_area(nullptr),
+                                 frame_size_of(window, QSize(MAIN_WIDTH, MAIN_HEIGHT))));
 }
 
 void update_clock(App& app) {

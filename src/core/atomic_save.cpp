@@ -139,7 +139,12 @@ bool rename_over(const QString& from, const QString& to, bool& refused, QString&
     const DWORD error = ::GetLastError();
     refused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
               error == ERROR_LOCK_VIOLATION;
-    reason = qt_error_string(int(error));
+    // Access is denied for a read-only file too, and that is no other program's doing.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (refused && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY))
+        reason = QStringLiteral("%1 is open in another program").arg(QFileInfo(to).fileName());
+    else
+        reason = qt_error_string(int(error));
     return false;
 #else
     refused = false;

@@ -26,8 +26,9 @@ constexpr QByteArrayView LINE_END = "\n";
 
 constexpr int AUTOSAVE_LINES = 4;
 
-bool is_valid_log_name(const QString& name) {
-    return !name.trimmed().isEmpty() && validate_log_name(name) && within_log_name_limit(name);
+bool is_valid_log_name(const QString& log_folder, const QString& name) {
+    return !name.trimmed().isEmpty() &&
+           session_log_name_fault(log_folder, name) == LogNameFault::none;
 }
 
 } // namespace
@@ -45,7 +46,7 @@ void write_autosave_file(const QString& path, const AutosaveRecord& record) {
     save_file_atomically(path, autosave_content(record));
 }
 
-AutosaveRecord read_autosave_file(const QString& path) {
+AutosaveRecord read_autosave_file(const QString& path, const QString& log_folder) {
     QByteArray bytes;
     log_bytes::read_file_bytes(path, bytes);
     const QByteArrayView text = log_bytes::without_bom(bytes);
@@ -60,7 +61,7 @@ AutosaveRecord read_autosave_file(const QString& path) {
         throw LogStoreError(QStringLiteral("Autosave file is not valid UTF-8"));
     if (lines.size() < AUTOSAVE_LINES)
         throw LogStoreError(QStringLiteral("Autosave file has fewer than four lines"));
-    if (!is_valid_log_name(lines[0]))
+    if (!is_valid_log_name(log_folder, lines[0]))
         throw LogStoreError(QStringLiteral("Autosave file names no valid log"));
     if (!timestamp_order(lines[1].toUtf8()))
         throw LogStoreError(QStringLiteral("Autosave file holds no valid start time"));

@@ -28,9 +28,10 @@ void write_autosave_file(const QString& path, const AutosaveRecord& record);
 // Reads the first four lines (LF, CR LF or CR), each unchanged. They are outside input: the
 // first must pass the log name rules before it may name a file, the second and third must be
 // time stamps and the fourth a duration text as the program writes them of at most
-// MAX_RECOVERED_SECONDS, before any becomes part of a log. Throws LogStoreError when the file
-// cannot be read, is not UTF-8, has fewer than four lines or holds anything else.
-AutosaveRecord read_autosave_file(const QString& path);
+// MAX_RECOVERED_SECONDS, before any becomes part of a log; a name longer than the entry takes
+// must be that of a log in log_folder. Throws LogStoreError when the file cannot be read, is not
+// UTF-8, has fewer than four lines or holds anything else.
+AutosaveRecord read_autosave_file(const QString& path, const QString& log_folder);
 
 // Only a regular file is an autosave file: a folder, a link or a device of that name is
 // somebody else's, never offered for recovery and never removed.

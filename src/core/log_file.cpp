@@ -81,6 +81,10 @@ QString log_file_path(const QString& log_folder, const QString& name) {
     return QDir(log_folder).filePath(name + QLatin1String(".txt"));
 }
 
+bool is_log_file_name(QStringView file_name, Qt::CaseSensitivity extension_case) {
+    return file_name.endsWith(QLatin1String(".txt"), extension_case);
+}
+
 QString session_line(const QString& start, const QString& stop, const QString& duration,
                      bool recovered) {
     QString line = start + QLatin1String(" | ") + stop + QLatin1String(" | TIME: ") + duration;

@@ -16,6 +16,19 @@ QString format_timestamp(const QDateTime& local);
 // LOG_FOLDER joined with name + ".txt". The name must already have passed the log name rules.
 QString log_file_path(const QString& log_folder, const QString& name);
 
+// ".txt" as the file system compares names: Windows ignores letter case ("Work.TXT" is the log
+// STOP writes for "Work"), Linux does not.
+#ifdef Q_OS_WIN
+inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = Qt::CaseInsensitive;
+#else
+inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = Qt::CaseSensitive;
+#endif
+
+// Whether a file name in LOG_FOLDER names a log. The cache's walk of the folder (POSIX only)
+// matches the exact ending itself, which is this test there.
+bool is_log_file_name(QStringView file_name,
+                      Qt::CaseSensitivity extension_case = LOG_EXTENSION_CASE);
+
 // "{start} | {stop} | TIME: {duration}", plus " | Recovered session" when recovered.
 QString session_line(const QString& start, const QString& stop, const QString& duration,
                      bool recovered = false);

@@ -2,6 +2,7 @@
 
 #include "log_file.h"
 
+#include <QFileInfo>
 #include <array>
 
 namespace pellomar {
@@ -15,32 +16,39 @@ bool is_windows_device_name(const QString& name) {
     QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
     while (stem.endsWith(QLatin1Char(' ')))
         stem.chop(1);
-    static const std::array<QLatin1StringView, 4> plain = {
-        QLatin1StringView("CON"), QLatin1StringView("PRN"), QLatin1StringView("AUX"),
-        QLatin1StringView("NUL")};
+    static const std::array<QLatin1StringView, 6> plain = {
+        QLatin1StringView("CON"), QLatin1StringView("PRN"),    QLatin1StringView("AUX"),
+        QLatin1StringView("NUL"), QLatin1StringView("CONIN$"), QLatin1StringView("CONOUT$")};
     for (const auto& device : plain) {
         if (stem == device)
             return true;
     }
-    if (stem.size() == 4 &&
-        (stem.startsWith(QLatin1StringView("COM")) || stem.startsWith(QLatin1StringView("LPT")))) {
-        const QChar digit = stem.at(3);
-        return digit >= QLatin1Char('1') && digit <= QLatin1Char('9');
+    if (stem.size() != 4 ||
+        !(stem.startsWith(QLatin1StringView("COM")) || stem.startsWith(QLatin1StringView("LPT"))))
+        return false;
+    // The superscript digits count as port numbers too.
+    const char16_t digit = stem.at(3).unicode();
+    return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+           digit == u'\u00B3';
+}
+
+bool has_refused_character(const QString& name) {
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || refused.contains(c))
+            return true;
     }
     return false;
 }
 
-// Where a file name is bytes (at most 255 of them), the log file and the temporary file its
-// save makes ("{name}.txt.XXXXXX") must both fit: 61 four-byte emoji do, 75 do not. Windows
-// counts UTF-16 units, which 75 characters never exceed.
+// The log file's name must fit; the save's temporary name is cut to fit by the save itself.
 bool fits_a_file_name(const QString& name) {
+    constexpr qsizetype MAX_FILE_NAME = 255;
+    const QString file_name = name + QLatin1String(".txt");
 #ifdef Q_OS_WIN
-    Q_UNUSED(name);
-    return true;
+    return file_name.size() <= MAX_FILE_NAME;
 #else
-    constexpr qsizetype MAX_FILE_NAME_BYTES = 255;
-    constexpr qsizetype SAVE_SUFFIX_BYTES = 11; // ".txt.XXXXXX"
-    return name.toUtf8().size() + SAVE_SUFFIX_BYTES <= MAX_FILE_NAME_BYTES;
+    return file_name.toUtf8().size() <= MAX_FILE_NAME;
 #endif
 }
 
@@ -65,13 +73,26 @@ QString start_log_name(const QString& entry_text) {
     return name;
 }
 
+LogNameFault log_name_fault(const QString& name) {
+    if (has_refused_character(name))
+        return LogNameFault::invalid_characters;
+    if (is_windows_device_name(name))
+        return LogNameFault::reserved;
+    if (!fits_a_file_name(name))
+        return LogNameFault::too_long;
+    return LogNameFault::none;
+}
+
 bool validate_log_name(const QString& name) {
-    static const QString refused = QStringLiteral("\\/:*?\"<>|");
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || refused.contains(c))
-            return false;
-    }
-    return !is_windows_device_name(name) && fits_a_file_name(name);
+    return log_name_fault(name) == LogNameFault::none;
+}
+
+LogNameFault session_log_name_fault(const QString& log_folder, const QString& name) {
+    const LogNameFault fault = log_name_fault(name);
+    if (fault != LogNameFault::none || within_log_name_limit(name))
+        return fault;
+    return QFileInfo(log_file_path(log_folder, name)).isFile() ? LogNameFault::none
+                                                               : LogNameFault::too_long;
 }
 
 qsizetype code_point_count(const QString& text) {

@@ -4,6 +4,7 @@
 #include "byte_text.h"
 #include "duration_text.h"
 #include "file_name_text.h"
+#include "log_file.h"
 #include "log_store_error.h"
 #include "vector_scan.h"
 
@@ -51,8 +52,7 @@ QStringList list_log_files(const QString& log_folder) {
             continue;
         const QString& name = *text;
         std::error_code type_error;
-        if (name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive) &&
-            it->is_regular_file(type_error))
+        if (is_log_file_name(name) && it->is_regular_file(type_error))
             paths.append(base + name);
     }
     if (error)

@@ -7,7 +7,8 @@
 namespace pellomar {
 
 // Absolute paths of the logs in the folder: regular files (or links to them) whose names end
-// with ".txt" exactly; folders and leftover temporary files are never logs.
+// with ".txt" (is_log_file_name), each as the listing spells it; folders and leftover temporary
+// files are never logs.
 // Throws LogStoreError when the folder cannot be listed.
 QStringList list_log_files(const QString& log_folder);
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace pellomar;
 using pellomar::test::AppFixture;
@@ -66,6 +67,22 @@ class TestStartUp : public QObject {
               "folder_button", "tree", "total_logs_label", "total_sessions_label",
               "bottom_datetime_label", "menu_bar", "view_menu", "help_menu"})
             QVERIFY2(window->findChild<QWidget*>(name), name);
+    }
+
+    // Run once more on a screen lower than the window (see CMakeLists.txt): centred in the
+    // available area, the title bar never above it.
+    void the_main_window_is_centred_in_the_available_area() {
+        const QByteArray expected_screen = qgetenv("PELLOMAR_TEST_SCREEN");
+        AppFixture fixture;
+        App& app = fixture.start();
+        QWidget* window = app.widgets.window;
+        const QRect area = window->screen()->availableGeometry();
+        if (!expected_screen.isEmpty())
+            QCOMPARE(QString("%1x%2").arg(area.width()).arg(area.height()),
+                     QString(expected_screen));
+        const int x = std::max(0, (area.width() - MAIN_WIDTH) / 2);
+        const int y = std::max(0, (area.height() - MAIN_HEIGHT) / 2);
+        QCOMPARE(window->pos(), area.topLeft() + QPoint(x, y));
     }
 
     void menu_bar_holds_its_entries_in_order() {

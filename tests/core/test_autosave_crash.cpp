@@ -74,7 +74,7 @@ class TestAutosaveCrash : public QObject {
                 continue;
             }
             const QByteArray bytes = read_bytes(path);
-            const AutosaveRecord read = read_autosave_file(path);
+            const AutosaveRecord read = read_autosave_file(path, dir.path());
             const int last = written + life.done;
             if (cut && autosave_content(read) == autosave_content(record(last + 1))) {
                 written = last + 1;

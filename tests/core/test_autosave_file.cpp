@@ -68,7 +68,7 @@ class TestAutosaveFile : public QObject {
         QFETCH(QString, duration);
         QTemporaryDir dir;
         write_bytes(dir.filePath("autosave.txt"), bytes);
-        const AutosaveRecord record = read_autosave_file(dir.filePath("autosave.txt"));
+        const AutosaveRecord record = read_autosave_file(dir.filePath("autosave.txt"), dir.path());
         QCOMPARE(record.log_name, log_name);
         QCOMPARE(record.start, QString("05-03-25 14:07:09"));
         QCOMPARE(record.stop, QString("05-03-25 15:12:09"));
@@ -141,17 +141,28 @@ class TestAutosaveFile : public QObject {
         QTemporaryDir dir;
         write_bytes(dir.filePath("autosave.txt"), bytes);
         try {
-            read_autosave_file(dir.filePath("autosave.txt"));
+            read_autosave_file(dir.filePath("autosave.txt"), dir.path());
             QFAIL("read");
         } catch (const LogStoreError& error) {
             QCOMPARE(error.reason(), reason);
         }
     }
 
+    // START takes a longer name only for a log made by hand; recovery then finds it there.
+    void a_name_over_the_limit_is_read_back_for_a_log_that_exists() {
+        QTemporaryDir dir;
+        const QString name(80, 'x');
+        const QString path = dir.filePath("autosave.txt");
+        write_bytes(path, name.toUtf8() + "\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n");
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, read_autosave_file(path, dir.path()));
+        write_bytes(dir.filePath(name + ".txt"), "TOTAL: 00:00:00\n");
+        QCOMPARE(read_autosave_file(path, dir.path()).log_name, name);
+    }
+
     void a_missing_file_is_refused_and_removing_it_is_fine() {
         QTemporaryDir dir;
         const QString path = dir.filePath("autosave.txt");
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, read_autosave_file(path));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, read_autosave_file(path, dir.path()));
         remove_autosave_file(path);
         write_autosave_file(path, PROJECT);
         remove_autosave_file(path);

@@ -1,9 +1,15 @@
-// The log name rules: START's trimming, the typed name, the refused names and the length limit.
+// The log name rules: START's trimming, the typed name, the refused names and why, and the
+// length limits.
 #include "log_name.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pellomar;
+
+Q_DECLARE_METATYPE(pellomar::LogNameFault)
 
 class TestLogName : public QObject {
     Q_OBJECT
@@ -37,40 +43,102 @@ class TestLogName : public QObject {
 
     void validate_log_name_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("valid");
+        QTest::addColumn<LogNameFault>("fault");
+        const auto invalid = LogNameFault::invalid_characters;
+        const auto reserved = LogNameFault::reserved;
+        const auto too_long = LogNameFault::too_long;
+        const auto fine = LogNameFault::none;
         for (const char c : QByteArray("\\/:*?\"<>|"))
             QTest::addRow("'%c' is refused", c)
-                << QStringLiteral("a%1b").arg(QLatin1Char(c)) << false;
-        QTest::newRow("a tab is refused") << "a\tb" << false;
-        QTest::newRow("NUL is refused") << QString("a") + QChar(0) + "b" << false;
-        QTest::newRow("a line end is refused") << "a\nb" << false;
-        QTest::newRow("the device CON is refused") << "CON" << false;
-        QTest::newRow("device names are refused in any letter case") << "nUl" << false;
-        QTest::newRow("a device name before a dot is refused") << "aux.backup" << false;
-        QTest::newRow("blanks before the dot do not hide a device") << "con  .log" << false;
+                << QStringLiteral("a%1b").arg(QLatin1Char(c)) << invalid;
+        QTest::newRow("a tab is refused") << "a\tb" << invalid;
+        QTest::newRow("NUL is refused") << QString("a") + QChar(0) + "b" << invalid;
+        QTest::newRow("a line end is refused") << "a\nb" << invalid;
+        QTest::newRow("a bad character before a device name is named as such") << "CON|" << invalid;
+        QTest::newRow("the device CON is refused") << "CON" << reserved;
+        QTest::newRow("device names are refused in any letter case") << "nUl" << reserved;
+        QTest::newRow("a device name before a dot is refused") << "aux.backup" << reserved;
+        QTest::newRow("blanks before the dot do not hide a device") << "con  .log" << reserved;
         QTest::newRow("a device left by trimming the dots is refused")
-            << pellomar::start_log_name("NUL .") << false;
-        QTest::newRow("COM1 is refused") << "COM1" << false;
-        QTest::newRow("LPT9 is refused") << "lpt9" << false;
-        QTest::newRow("PRN is refused") << "PRN" << false;
-        QTest::newRow("a longer word that begins like a device is fine") << "CONSOLE" << true;
-        QTest::newRow("COM10 is no device") << "COM10" << true;
-        QTest::newRow("COM0 is no device") << "COM0" << true;
-        QTest::newRow("a device name inside a name is fine") << "my CON" << true;
-        QTest::newRow("letters, digits, blanks and emoji are fine") << "Café ☕ 2025" << true;
-        QTest::newRow("inner dots are fine") << "a.b.c" << true;
-#ifndef Q_OS_WIN
-        QTest::newRow("61 four-byte emoji fit a file name with its save's suffix")
-            << QString("🚀").repeated(61) << true;
-        QTest::newRow("62 four-byte emoji do not fit a file name")
-            << QString("🚀").repeated(62) << false;
-        QTest::newRow("75 three-byte characters fit") << QString("€").repeated(75) << true;
+            << pellomar::start_log_name("NUL .") << reserved;
+        QTest::newRow("COM1 is refused") << "COM1" << reserved;
+        QTest::newRow("LPT9 is refused") << "lpt9" << reserved;
+        QTest::newRow("PRN is refused") << "PRN" << reserved;
+        QTest::newRow("COM0 is refused") << "COM0" << reserved;
+        QTest::newRow("LPT0 before an extension is refused") << "lpt0.txt" << reserved;
+        QTest::newRow("COM with a superscript one is refused")
+            << QString::fromUtf8("COM¹") << reserved;
+        QTest::newRow("COM with a superscript two is refused")
+            << QString::fromUtf8("com²") << reserved;
+        QTest::newRow("LPT with a superscript three is refused")
+            << QString::fromUtf8("LPT³.log") << reserved;
+        QTest::newRow("CONIN$ is refused") << "CONIN$" << reserved;
+        QTest::newRow("conout$ before an extension is refused") << "conout$.txt" << reserved;
+        QTest::newRow("a longer word that begins like a device is fine") << "CONSOLE" << fine;
+        QTest::newRow("COM10 is no device") << "COM10" << fine;
+        QTest::newRow("COM with a superscript four is no device")
+            << QString::fromUtf8("COM⁴") << fine;
+        QTest::newRow("CONIN without its dollar is fine") << "CONIN" << fine;
+        QTest::newRow("a device name inside a name is fine") << "my CON" << fine;
+        QTest::newRow("a device name after the first dot is fine") << "notes.CON" << fine;
+        QTest::newRow("letters, digits, blanks and emoji are fine") << "Café ☕ 2025" << fine;
+        QTest::newRow("inner dots are fine") << "a.b.c" << fine;
+#ifdef Q_OS_WIN
+        QTest::newRow("251 UTF-16 units fit with .txt") << QString(251, 'a') << fine;
+        QTest::newRow("252 UTF-16 units do not") << QString(252, 'a') << too_long;
+#else
+        QTest::newRow("62 four-byte emoji fit: 252 bytes with .txt")
+            << QString("🚀").repeated(62) << fine;
+        QTest::newRow("63 four-byte emoji do not fit a file name")
+            << QString("🚀").repeated(63) << too_long;
+        QTest::newRow("251 bytes fit a file name with .txt") << QString(251, 'a') << fine;
+        QTest::newRow("252 bytes do not") << QString(252, 'a') << too_long;
+        QTest::newRow("75 three-byte characters fit") << QString("€").repeated(75) << fine;
 #endif
     }
     void validate_log_name() {
         QFETCH(QString, name);
-        QFETCH(bool, valid);
-        QCOMPARE(pellomar::validate_log_name(name), valid);
+        QFETCH(LogNameFault, fault);
+        QCOMPARE(log_name_fault(name), fault);
+        QCOMPARE(pellomar::validate_log_name(name), fault == LogNameFault::none);
+    }
+
+    // Past the entry's limit only a log that is there already: one made by hand.
+    void a_session_name_over_the_limit_needs_its_log_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("log_exists");
+        QTest::addColumn<LogNameFault>("fault");
+        QTest::newRow("75 letters make a new log")
+            << QString(75, 'a') << false << LogNameFault::none;
+        QTest::newRow("76 letters are too long for a new log")
+            << QString(76, 'a') << false << LogNameFault::too_long;
+        QTest::newRow("76 letters of a log made by hand are fine")
+            << QString(76, 'a') << true << LogNameFault::none;
+        QTest::newRow("200 letters of a log made by hand are fine")
+            << QString(200, 'a') << true << LogNameFault::none;
+#ifndef Q_OS_WIN
+        // Windows cannot make that file at all.
+        QTest::newRow("a reserved name stays refused whatever exists")
+            << "aux" << true << LogNameFault::reserved;
+#endif
+    }
+    void a_session_name_over_the_limit_needs_its_log() {
+        QFETCH(QString, name);
+        QFETCH(bool, log_exists);
+        QFETCH(LogNameFault, fault);
+        QTemporaryDir dir;
+        if (log_exists) {
+            QFile file(dir.filePath(name + ".txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(session_log_name_fault(dir.path(), name), fault);
+    }
+
+    void a_folder_is_no_log_made_by_hand() {
+        QTemporaryDir dir;
+        const QString name(80, 'a');
+        QVERIFY(QDir(dir.path()).mkdir(name + ".txt"));
+        QCOMPARE(session_log_name_fault(dir.path(), name), LogNameFault::too_long);
     }
 
     void the_limit_counts_code_points_data() {

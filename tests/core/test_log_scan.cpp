@@ -133,13 +133,17 @@ class TestLogScan : public QObject {
         write_bytes(in("notes.md"), line("n", "06-01-25 09:00:00", "00:00:06"));
         write_bytes(in("Work.TXT"), line("w", "06-01-25 09:00:00", "00:00:07"));
         QVERIFY(QDir(dir.path()).mkdir("x.txt"));
-        const Entries expected = {
+        Entries expected = {
             {"\U0001F600", "e1", "05-01-25 09:00:00", "00:00:04"},
             {"\uFF61", "f1", "05-01-25 09:00:00", "00:00:05"},
             {"alpha", "a1", "05-01-25 09:00:00", "00:00:01"},
             {"Beta", "b1", "05-01-25 09:00:00", "00:00:03"},
             {"alpha", "a2", "31-12-24 23:59:59", "00:00:02"},
         };
+#ifdef Q_OS_WIN
+        // Windows file names ignore letter case: a log, named as on disk.
+        expected.insert(expected.begin(), {"Work", "w", "06-01-25 09:00:00", "00:00:07"});
+#endif
         QCOMPARE(load_all_log_entries(dir.path()), expected);
         QCOMPARE(load_table_entries(dir.path(), "   "), expected);
     }

@@ -30,6 +30,11 @@ class TestStatistics : public QObject {
 #else
     static constexpr bool LINKS = true;
 #endif
+#ifdef Q_OS_WIN
+    static constexpr bool TXT_IGNORES_CASE = true;
+#else
+    static constexpr bool TXT_IGNORES_CASE = false;
+#endif
 
   private slots:
     void initTestCase() {
@@ -51,8 +56,9 @@ class TestStatistics : public QObject {
             QVERIFY(QFile::link(d.filePath("alpha.txt"), d.filePath("link.txt")));
         // None of these is a log.
         write_bytes(d.filePath("notes.md"), "a | b | TIME: 05:00:00\n");
-        write_bytes(d.filePath("Work.TXT"), "a | b | TIME: 05:00:00\n");
         write_bytes(d.filePath("Work.txt.Ab12Cd"), "a | b | TIME: 05:00:00\n");
+        // A log where file names ignore letter case, as STOP's "Work.txt" opens it there.
+        write_bytes(d.filePath("Work.TXT"), "a | b | TIME: 02:00:00\n");
         QVERIFY(d.mkdir("x.txt"));
         write_bytes(d.filePath("x.txt/inside.txt"), "a | b | TIME: 05:00:00\n");
         if (LINKS)
@@ -67,20 +73,45 @@ class TestStatistics : public QObject {
         QStringList expected{"alpha.txt", "beta.txt", "cr.txt", "empty.txt", "latin1.txt"};
         if (LINKS)
             expected << "link.txt";
+        if (TXT_IGNORES_CASE)
+            expected.prepend("Work.TXT");
         QCOMPARE(names, expected);
+    }
+
+    void the_log_extension_data() {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<bool>("any_case");
+        QTest::newRow("a plain log") << "Work.txt" << true << true;
+        QTest::newRow("capitals in the extension") << "Work.TXT" << false << true;
+        QTest::newRow("mixed case") << "Work.Txt" << false << true;
+        QTest::newRow("a save's temporary name")
+            << ".Work.txt.pellomar-save-Ab12Cd" << false << false;
+        QTest::newRow("a backup beside a log") << "Work.txt.Backup" << false << false;
+        QTest::newRow("another extension") << "notes.md" << false << false;
+        QTest::newRow("txt without its dot") << "Worktxt" << false << false;
+    }
+    void the_log_extension() {
+        QFETCH(QString, file_name);
+        QFETCH(bool, exact);
+        QFETCH(bool, any_case);
+        QCOMPARE(is_log_file_name(file_name, Qt::CaseSensitive), exact);
+        QCOMPARE(is_log_file_name(file_name, Qt::CaseInsensitive), any_case);
+        QCOMPARE(is_log_file_name(file_name), TXT_IGNORES_CASE ? any_case : exact);
     }
 
     void the_total_of_all_logs_adds_every_readable_duration() {
         // alpha 360 (and again through the link), beta 86400 + 300, latin1 4, cr 3.
         QCOMPARE(calculate_total_all_logs(dir.path()),
-                 qint64(360 + (LINKS ? 360 : 0) + 86700 + 4 + 3));
+                 qint64(360 + (LINKS ? 360 : 0) + 86700 + 4 + 3 + (TXT_IGNORES_CASE ? 7200 : 0)));
         QCOMPARE(calculate_total(dir.filePath("beta.txt")), qint64(86400));
     }
 
     void counts_take_every_line_with_time_as_a_session() {
         const LogCounts counts = count_logs_and_sessions(dir.path());
-        QCOMPARE(counts.total_logs, qint64(LINKS ? 6 : 5));
-        QCOMPARE(counts.total_sessions, qint64(2 + (LINKS ? 2 : 0) + 3 + 0 + 1 + 2));
+        QCOMPARE(counts.total_logs, qint64((LINKS ? 6 : 5) + (TXT_IGNORES_CASE ? 1 : 0)));
+        QCOMPARE(counts.total_sessions,
+                 qint64(2 + (LINKS ? 2 : 0) + 3 + 0 + 1 + 2 + (TXT_IGNORES_CASE ? 1 : 0)));
     }
 
     void an_empty_folder_gives_zeros() {

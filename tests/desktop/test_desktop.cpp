@@ -143,6 +143,34 @@ class TestDesktop : public QObject {
         QVERIFY(leave_compact_view(compact, main));
     }
 
+    // Frame on frame, as the message windows: its own frame, not its client area, where the
+    // centring puts it.
+    void the_quick_start_window_is_centred_on_the_main_window_by_its_frame() {
+        Program program(session_);
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+        QVERIFY(choose_from_menu(main, HELP_MENU, 1));
+        XWindow quick_start = 0;
+        QVERIFY(session_.wait_until([&] {
+            return (quick_start = session_.window_titled(program.pid(), QUICK_START_TITLE)) != 0;
+        }));
+        QList<long> frame;
+        QVERIFY(session_.wait_until([&] {
+            frame = session_.frame_extents(quick_start);
+            return frame.size() == 4;
+        }));
+        settle(300);
+        session_.shot("quick-start-over-the-main-window");
+        const QList<long> main_frame = session_.frame_extents(main);
+        QCOMPARE(main_frame.size(), 4);
+        const QPoint main_corner =
+            session_.geometry(main).topLeft() - QPoint(main_frame[0], main_frame[2]);
+        const QPoint corner = session_.geometry(quick_start).topLeft() - QPoint(frame[0], frame[2]);
+        QCOMPARE(corner, main_corner + QPoint((660 - 400) / 2, (531 - 490) / 2));
+        QCOMPARE(session_.geometry(quick_start).size(), QSize(400, 490));
+    }
+
     void the_compact_window_is_frameless_above_and_centred() {
         Program program(session_);
         program.start();

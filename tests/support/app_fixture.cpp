@@ -32,8 +32,9 @@ App& AppFixture::start() {
 #else
     constexpr bool windows = false;
 #endif
-    const auto locations = storage_locations(home(), qEnvironmentVariable("APPDATA"),
-                                             qEnvironmentVariable("XDG_CONFIG_HOME"), windows);
+    const auto locations = storage_locations(
+        home(), QDir(home()).filePath(QStringLiteral("Documents")), qEnvironmentVariable("APPDATA"),
+        qEnvironmentVariable("XDG_CONFIG_HOME"), windows);
     Q_ASSERT(locations);
     Seams seams{time.clock(), time.scheduler(), desktop.desktop(), {}};
     seams.idle.input_idle_seconds = [this]() -> std::optional<double> {

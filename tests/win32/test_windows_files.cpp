@@ -1,11 +1,13 @@
 // What Windows does differently with files: CR LF line ends byte for byte, the read-only
 // attribute as Windows reports it, APPDATA, a rename refused while another program holds the
-// log open, device names, and a save cut short by TerminateProcess.
+// log open, device names, letter case in ".txt", the Documents known folder, and a save cut
+// short by TerminateProcess.
 #include "app.h"
 #include "app_state.h"
 #include "autosave_file.h"
 #include "log_file.h"
 #include "log_store_error.h"
+#include "navigation.h"
 #include "storage.h"
 #include "support/app_fixture.h"
 #include "support/message_windows.h"
@@ -22,12 +24,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 #include <thread>
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -36,7 +42,7 @@ namespace {
 
 const QString NOT_FOUND =
     QStringLiteral("❌ Log file not found! Check the name or press START to create a new log");
-const QString INVALID = QStringLiteral("❌ Invalid characters in log name!");
+const QString RESERVED = QStringLiteral("❌ Reserved log name!");
 const QByteArray LINE = "05-03-25 14:00:00 | 05-03-25 14:00:01 | TIME: 00:00:01";
 
 QByteArray raw_bytes(const QString& path) {
@@ -184,7 +190,7 @@ class TestWindowsFiles : public QObject {
         start_and_stop(fixture, app, "Work", 3000);
         const QString status = app.widgets.status_label->text();
         ::CloseHandle(reader);
-        QVERIFY2(status.startsWith("❌ Session not saved: "), qPrintable(status));
+        QCOMPARE(status, QString("❌ Session not saved: Work.txt is open in another program"));
         QVERIFY(app.session.running);
         QCOMPARE(raw_bytes(log), before);
         QVERIFY(has_read_only_attribute(log));
@@ -198,10 +204,45 @@ class TestWindowsFiles : public QObject {
         QCOMPARE(raw_bytes(log).count("\r\n"), 3);
     }
 
+    // Windows file names ignore letter case: a log named by hand with capitals in its
+    // extension is the one STOP writes to, and every listing shows it under its own name.
+    void a_log_with_capitals_in_its_extension_is_listed_counted_and_written() {
+        AppFixture fixture;
+        fixture.write_log("Work.TXT", LINE + "\r\nTOTAL: 00:00:01\r\n");
+        App& app = fixture.start();
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 1"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 1"));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:01"));
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 1);
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->text(0), QString("Work"));
+
+        start_and_stop(fixture, app, "Work", 2000);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:02 to Work"));
+        QCOMPARE(QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 1"));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 2"));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:03"));
+        refresh_table(app);
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 2);
+    }
+
+    // The known folder, as Explorer shows it, whatever HOME or USERPROFILE say.
+    void the_logs_live_in_the_known_documents_folder() {
+        PWSTR known = nullptr;
+        QVERIFY(SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known)));
+        const QString documents = QDir::fromNativeSeparators(QString::fromWCharArray(known));
+        ::CoTaskMemFree(known);
+        const auto locations = storage_locations_from_environment();
+        QVERIFY(locations);
+        QCOMPARE(QDir::cleanPath(locations->LOG_FOLDER).toLower(),
+                 QDir::cleanPath(documents + "/Pellomar/Pellomar_Logs").toLower());
+    }
+
     void device_names_are_refused_and_never_opened_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"NUL", "CON", "COM1", "nul.txt", "Con .log", "LPT9"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        for (const char* name : {"NUL", "CON", "COM1", "nul.txt", "Con .log", "LPT9", "COM0",
+                                 "lpt0.log", "CONIN$", "conout$.txt", "COM\u00B9", "LPT\u00B3"})
+            QTest::newRow(name) << QString::fromUtf8(name);
     }
     void device_names_are_refused_and_never_opened() {
         QFETCH(QString, name);
@@ -209,7 +250,7 @@ class TestWindowsFiles : public QObject {
         App& app = fixture.start();
         app.widgets.category_entry->setText(name);
         AppFixture::click(app.widgets.start_button);
-        QCOMPARE(app.widgets.status_label->text(), INVALID);
+        QCOMPARE(app.widgets.status_label->text(), RESERVED);
         QVERIFY(!app.session.running);
         AppFixture::click(app.widgets.search_button);
         QCOMPARE(app.widgets.status_label->text(), NOT_FOUND);

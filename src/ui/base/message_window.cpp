@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "guard.h"
 #include "look.h"
+#include "placement.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -13,10 +14,6 @@
 namespace pellomar {
 
 namespace {
-
-int floor_half(int n) {
-    return n >= 0 ? n / 2 : (n - 1) / 2;
-}
 
 QVBoxLayout* column(MessageWindow* window) {
     return static_cast<QVBoxLayout*>(window->layout());
@@ -45,10 +42,15 @@ void center_window_on_main(App& app, QWidget* child, int width, int height) {
     child->hide();
     // Qt keeps geometry current without a pass of the event loop; pos() is the frame's corner,
     // as move() takes it.
-    const QPoint position = centered_position(app.widgets.window->pos(), app.widgets.window->size(),
-                                              QSize(width, height));
+    QWidget* main = app.widgets.window;
+    const QSize size(width, height);
+    // On the screen's free area whatever the main window's place: never under a taskbar or
+    // with its title bar out of reach.
+    const QPoint position =
+        kept_in_area(available_area(main), centered_position(main->pos(), main->size(), size),
+                     frame_size_of(child, size, main));
     child->resize(width, height);
-    child->move(position);
+    move_frame_to(child, position, main);
     child->show();
 }
 

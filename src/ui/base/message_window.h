@@ -38,7 +38,8 @@ class MessageWindow : public QDialog {
 // The halves are floored, also when negative.
 QPoint centered_position(QPoint main_pos, QSize main_size, QSize size);
 
-// Hides the child, gives it width × height centred on the main window, shows it again.
+// Hides the child, gives it width × height centred on the main window and kept inside the
+// screen's available area (kept_in_area), shows it again.
 void center_window_on_main(App& app, QWidget* child, int width, int height);
 
 // A message window of width × height, shown over the main window, application-modal and

@@ -73,7 +73,7 @@ void report_failed_save(MessageWindow* window, const RecoveryState& state, const
 void recover(App& app, MessageWindow* window, bool open_log, RecoveryState& state) {
     // 1. The autosave file, every line checked before it names a file or becomes time.
     if (!state.stored)
-        state.record = read_autosave_file(app.storage.AUTOSAVE_FILE);
+        state.record = read_autosave_file(app.storage.AUTOSAVE_FILE, app.storage.LOG_FOLDER);
     const AutosaveRecord& record = *state.record;
     // 2. The log file of that name.
     const QString path = log_file_path(app.storage.LOG_FOLDER, record.log_name);

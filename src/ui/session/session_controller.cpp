@@ -28,6 +28,19 @@ void show_timer_text(App& app, const QString& text) {
         app.compact.compact_timer_label->setText(text);
 }
 
+QString refused_name_text(LogNameFault fault) {
+    switch (fault) {
+    case LogNameFault::reserved:
+        return QStringLiteral("❌ Reserved log name!");
+    case LogNameFault::too_long:
+        return QStringLiteral("❌ Log name too long!");
+    case LogNameFault::invalid_characters:
+    case LogNameFault::none:
+        break;
+    }
+    return QStringLiteral("❌ Invalid characters in log name!");
+}
+
 } // namespace
 
 void start_timer(App& app) {
@@ -40,10 +53,11 @@ void start_timer(App& app) {
                               REFUSED_COLOUR, IDLE_TEXT);
         return;
     }
-    // A name from a file named by hand can be longer than the entry lets one type.
-    if (!validate_log_name(name) || !within_log_name_limit(name)) {
-        show_temporary_status(app, QStringLiteral("❌ Invalid characters in log name!"),
-                              REFUSED_COLOUR, IDLE_TEXT);
+    // A log made by hand may have a longer name than the entry lets one type: it takes
+    // sessions like any other.
+    if (const LogNameFault fault = session_log_name_fault(app.storage.LOG_FOLDER, name);
+        fault != LogNameFault::none) {
+        show_temporary_status(app, refused_name_text(fault), REFUSED_COLOUR, IDLE_TEXT);
         return;
     }
     app.session.current_category = name;

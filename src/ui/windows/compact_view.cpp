@@ -7,6 +7,7 @@
 #include "log_file.h"
 #include "log_name.h"
 #include "look.h"
+#include "placement.h"
 #include "session_controller.h"
 #include "statistics.h"
 #include "timer_text.h"
@@ -111,10 +112,8 @@ void bind_close_request(App& app, QWidget* window) {
 
 } // namespace
 
-QPoint centred_compact_position(const QRect& screen) {
-    // Integer division cuts towards zero, which is the integer part asked for.
-    return {screen.x() + (screen.width() - COMPACT_WIDTH) / 2,
-            screen.y() + (screen.height() - COMPACT_HEIGHT) / 2};
+QPoint centred_compact_position(const QRect& area) {
+    return centred_in_area(area, QSize(COMPACT_WIDTH, COMPACT_HEIGHT));
 }
 
 void enter_compact_view(App& app) {
@@ -122,7 +121,7 @@ void enter_compact_view(App& app) {
     if (app.compact.compact_mode || !app.widgets.window)
         return;
     app.compact.compact_mode = true;
-    const QRect screen = app.widgets.window->screen()->geometry();
+    const QRect screen = available_area(app.widgets.window);
 
     // 3. Hidden, not destroyed: its widgets, status line and timers carry on.
     app.widgets.window->hide();

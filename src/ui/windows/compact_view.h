@@ -34,8 +34,8 @@ void compact_start_move(App& app, const QPoint& pointer_in_window);
 void compact_move_window(App& app, const QPoint& pointer);
 void show_compact_menu(App& app, const QPoint& pointer);
 
-// Where the first compact view of a run opens: the window centred on the screen, each half
-// cut to its integer part (towards zero).
-QPoint centred_compact_position(const QRect& screen);
+// Where the first compact view of a run opens: the window centred in the screen's available
+// area (centred_in_area), never above or left of it.
+QPoint centred_compact_position(const QRect& area);
 
 } // namespace pellomar

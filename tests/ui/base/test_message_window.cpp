@@ -81,8 +81,13 @@ class TestMessageWindow : public QObject {
         QTest::newRow("the recovery window") << main << QSize(500, 240) << QPoint(180, 195);
         QTest::newRow("the quick start window") << main << QSize(400, 490) << QPoint(230, 70);
         QTest::newRow("the support window") << main << QSize(400, 260) << QPoint(230, 185);
-        QTest::newRow("a main window partly off the screen")
-            << QPoint(-300, 10) << QSize(450, 230) << QPoint(-195, 160);
+        QTest::newRow("a main window partly off the screen: the window stays on it")
+            << QPoint(-300, 10) << QSize(450, 230) << QPoint(0, 160);
+        QTest::newRow("a main window above the screen: the title bar stays on it")
+            << QPoint(100, -400) << QSize(350, 150) << QPoint(255, 0);
+        // The offscreen screen is 800 × 800, its windows without frames.
+        QTest::newRow("a main window off the bottom right: the whole window stays on it")
+            << QPoint(500, 600) << QSize(350, 150) << QPoint(800 - 350, 800 - 150);
         QTest::newRow("a window one pixel wider floors its half to -1")
             << main << QSize(661, 532) << QPoint(99, 49);
     }

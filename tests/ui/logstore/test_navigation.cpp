@@ -520,16 +520,21 @@ class TestNavigation : public QObject {
     void a_row_name_that_breaks_the_rules_keeps_the_entry_working_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("search_status");
-        // Named by hand: the entry would not let one type either.
-        QTest::newRow("90 characters") << QString(90, 'w') << READY;
+        // Empty when START takes the name.
+        QTest::addColumn<QString>("refusal");
+        // Named by hand: the entry would not let one type either. The length limit is for new
+        // logs only.
+        QTest::newRow("90 characters") << QString(90, 'w') << READY << QString();
 #ifndef Q_OS_WIN
         // Windows file names never hold a control character.
-        QTest::newRow("a tab inside") << "Work\tPlay" << NOT_FOUND;
+        QTest::newRow("a tab inside")
+            << "Work\tPlay" << NOT_FOUND << QString("❌ Invalid characters in log name!");
 #endif
     }
     void a_row_name_that_breaks_the_rules_keeps_the_entry_working() {
         QFETCH(QString, name);
         QFETCH(QString, search_status);
+        QFETCH(QString, refusal);
         AppFixture fixture;
         fixture.write_log(name + ".txt", WORK);
         App& app = fixture.start();
@@ -542,11 +547,19 @@ class TestNavigation : public QObject {
         QTest::keyClick(entry, Qt::Key_Return);
         QCOMPARE(app.widgets.status_label->text(), search_status);
 
-        // START refuses it, and nothing is written.
+        // START refuses it, and nothing is written; or its log takes the session.
         AppFixture::click(app.widgets.start_button);
-        QVERIFY(!app.session.running);
-        QCOMPARE(app.widgets.status_label->text(), QString("❌ Invalid characters in log name!"));
-        QCOMPARE(fixture.read_log(name), WORK);
+        if (refusal.isEmpty()) {
+            QVERIFY(app.session.running);
+            fixture.time.advance(2000);
+            AppFixture::click(app.widgets.stop_button);
+            QVERIFY(!app.session.running);
+            QCOMPARE(fixture.read_log(name).count("| TIME: "), WORK.count("| TIME: ") + 1);
+        } else {
+            QVERIFY(!app.session.running);
+            QCOMPARE(app.widgets.status_label->text(), refusal);
+            QCOMPARE(fixture.read_log(name), WORK);
+        }
 
         // Edits are judged again: none may leave the text past the rules, a fresh name may.
         entry->end(false);

@@ -72,10 +72,15 @@ class TestSessionTable : public QObject {
         fixture.write_log("New.txt", "05-01-25 08:00:00 | 05-01-25 09:00:00 | TIME: 1:0:0\n");
         fixture.write_log("Work.TXT", "05-01-25 08:00:00 | 06-01-25 09:00:00 | TIME: 1:0:0\n");
         App& app = fixture.start();
-        QCOMPARE(table_entries(app.widgets.tree),
-                 (std::vector<TableEntry>{
-                     {"New", "05-01-25 08:00:00", "05-01-25 09:00:00", "01:00:00"},
-                     {"Old", "31-12-24 23:00:00", "31-12-24 23:59:59", "00:59:59"}}));
+        std::vector<TableEntry> expected{
+            {"New", "05-01-25 08:00:00", "05-01-25 09:00:00", "01:00:00"},
+            {"Old", "31-12-24 23:00:00", "31-12-24 23:59:59", "00:59:59"}};
+#ifdef Q_OS_WIN
+        // Windows file names ignore letter case: a log, named as on disk.
+        expected.insert(expected.begin(),
+                        {"Work", "05-01-25 08:00:00", "06-01-25 09:00:00", "01:00:00"});
+#endif
+        QCOMPARE(table_entries(app.widgets.tree), expected);
         QVERIFY(!app.widgets.tree->currentItem());
         QVERIFY(app.widgets.tree->selectedItems().isEmpty());
 

@@ -26,6 +26,8 @@ namespace {
 
 const QString REQUIRED = QStringLiteral("❌ Log name is required to start!");
 const QString INVALID = QStringLiteral("❌ Invalid characters in log name!");
+const QString RESERVED = QStringLiteral("❌ Reserved log name!");
+const QString TOO_LONG = QStringLiteral("❌ Log name too long!");
 const QString NOT_FOUND =
     QStringLiteral("❌ Log file not found! Check the name or press START to create a new log");
 const QByteArray DECOY = "01-01-25 10:00:00 | 01-01-25 10:00:07 | TIME: 00:00:07\n";
@@ -83,16 +85,18 @@ class TestHostileNames : public QObject {
         QTest::newRow("a\\b") << "a\\b" << QString() << INVALID;
         QTest::newRow("C:x") << "C:x" << QString() << INVALID;
         QTest::newRow("\\\\server\\share") << "\\\\server\\share" << QString() << INVALID;
-        QTest::newRow("CON") << "CON" << QString() << INVALID;
-        QTest::newRow("nul.txt") << "nul.txt" << QString() << INVALID;
-        QTest::newRow("COM1.log") << "COM1.log" << QString() << INVALID;
+        QTest::newRow("CON") << "CON" << QString() << RESERVED;
+        QTest::newRow("nul.txt") << "nul.txt" << QString() << RESERVED;
+        QTest::newRow("COM1.log") << "COM1.log" << QString() << RESERVED;
         QTest::newRow("a NUL") << QStringLiteral("a") + QChar(0) + "b" << QString() << INVALID;
         QTest::newRow("a tab") << "a\tb" << QString() << INVALID;
 #ifdef Q_OS_WIN
         QTest::newRow("75 emoji") << emoji(75) << emoji(75) << QString();
 #else
         // 300 bytes: no file system here takes a file name that long.
-        QTest::newRow("75 emoji") << emoji(75) << QString() << INVALID;
+        QTest::newRow("75 emoji") << emoji(75) << QString() << TOO_LONG;
+        QTest::newRow("63 emoji") << emoji(63) << QString() << TOO_LONG;
+        QTest::newRow("62 emoji") << emoji(62) << emoji(62) << QString();
         QTest::newRow("61 emoji") << emoji(61) << emoji(61) << QString();
 #endif
         QTest::newRow("a right-to-left override")

@@ -117,6 +117,8 @@ class TestSessionController : public QObject {
         QTest::addColumn<QString>("message");
         const QString required = "❌ Log name is required to start!";
         const QString invalid = "❌ Invalid characters in log name!";
+        const QString reserved = "❌ Reserved log name!";
+        const QString too_long = "❌ Log name too long!";
         QTest::newRow("nothing typed") << "" << required;
         QTest::newRow("only blanks") << "   " << required;
         QTest::newRow("only dots") << "..." << required;
@@ -124,7 +126,9 @@ class TestSessionController : public QObject {
         QTest::newRow("a slash") << "a/b" << invalid;
         QTest::newRow("a colon") << "C:work" << invalid;
         QTest::newRow("a backslash") << "..\\up" << invalid;
-        QTest::newRow("a device name of Windows") << "nul" << invalid;
+        QTest::newRow("a device name of Windows") << "nul" << reserved;
+        QTest::newRow("a console device of Windows with an extension") << "CONOUT$.log" << reserved;
+        QTest::newRow("a port with a superscript digit") << QString::fromUtf8("com³") << reserved;
     }
     void start_refuses_a_name() {
         QFETCH(QString, typed);
@@ -144,6 +148,33 @@ class TestSessionController : public QObject {
         fixture.time.advance(2500);
         QCOMPARE(app.widgets.status_label->text(),
                  QString("Enter Log name and press START to begin"));
+    }
+
+    // The entry's limit is for new logs: a longer name reaches the entry only from the table.
+    void a_name_over_the_limit_takes_sessions_only_into_a_log_made_by_hand() {
+        AppFixture fixture;
+        const QString made_by_hand(80, 'h');
+        fixture.write_log(made_by_hand + ".txt",
+                          "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:05\n"
+                          "TOTAL: 00:00:05\n");
+        App& app = fixture.start();
+        app.widgets.category_entry->setText(QString(76, 'n'));
+        AppFixture::click(app.widgets.start_button);
+        QVERIFY(!app.session.running);
+        QCOMPARE(app.widgets.status_label->text(), QString("❌ Log name too long!"));
+        QCOMPARE(text_colour(app.widgets.status_label), QColor("#BA0606"));
+
+        QTest::mouseClick(
+            app.widgets.tree->viewport(), Qt::LeftButton, {},
+            app.widgets.tree->visualItemRect(app.widgets.tree->topLevelItem(0)).center());
+        QCOMPARE(app.widgets.category_entry->text(), made_by_hand);
+        AppFixture::click(app.widgets.start_button);
+        QVERIFY(app.session.running);
+        fixture.time.advance(3000);
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Session saved: 00:00:03 to ") + made_by_hand);
+        QVERIFY(fixture.read_log(made_by_hand).endsWith("TIME: 00:00:03\nTOTAL: 00:00:08\n"));
     }
 
     void start_shows_the_stored_total_of_its_log() {

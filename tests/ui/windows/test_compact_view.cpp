@@ -78,7 +78,7 @@ QAction* entry(QMenu* menu, const QString& text) {
 }
 
 QPoint centred_on_screen(const App& app) {
-    return centred_compact_position(app.widgets.window->screen()->geometry());
+    return centred_compact_position(app.widgets.window->screen()->availableGeometry());
 }
 
 } // namespace
@@ -324,8 +324,10 @@ class TestCompactView : public QObject {
             << QRect(0, 0, 1920, 1080) << QPoint(825, 497);
         QTest::newRow("1280 × 1024") << QRect(0, 0, 1280, 1024) << QPoint(505, 469);
         QTest::newRow("800 × 800") << QRect(0, 0, 800, 800) << QPoint(265, 357);
-        QTest::newRow("smaller than the window: cut towards zero, not down")
-            << QRect(0, 0, 201, 84) << QPoint(-34, 0);
+        QTest::newRow("smaller than the window: its corner stays on the area")
+            << QRect(0, 0, 201, 84) << QPoint(0, 0);
+        QTest::newRow("an area below a taskbar at the top")
+            << QRect(0, 40, 1920, 1040) << QPoint(825, 517);
         QTest::newRow("a screen right of the first")
             << QRect(1920, 0, 1280, 1024) << QPoint(2425, 469);
     }
