@@ -16,9 +16,11 @@
 #include <QThread>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 
 using namespace pellomar;
+using pellomar::test::cache_of_old_logs;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -221,7 +223,7 @@ class TestLogCache : public QObject {
         QVERIFY(QFile::link(dir.filePath("first.dat"), log_path(dir, "c")));
 #endif
 
-        LogCache cache;
+        LogCache cache = cache_of_old_logs();
         const QStringList before = fresh_reading(dir);
         QCOMPARE(cached_reading(dir, cache), before);
         // Nothing changed, nothing read: the case below is the cache's, not a fresh reading.
@@ -267,28 +269,43 @@ class TestLogCache : public QObject {
         QVERIFY2(same_stamp, "the two writes never shared a second");
     }
 
-    void a_log_is_read_again_while_its_time_is_recent_data() {
-        QTest::addColumn<int>("seconds_ago");
+    // Too recent to keep is told by the change time, which the kernel sets and no program can,
+    // against the moment of reading; the modification time a copy or touch sets is no guide.
+    void a_log_is_read_again_while_its_change_is_recent_data() {
+        QTest::addColumn<int>("modified_ago");
+        QTest::addColumn<int>("changed_ago"); // by the cache's clock, at its reading
         QTest::addColumn<bool>("read_again");
-        QTest::newRow("an hour ago: kept") << 3600 << false;
-        QTest::newRow("3 s ago: kept") << 3 << false;
-        QTest::newRow("1 s ago: read again") << 1 << true;
-        QTest::newRow("just now: read again") << 0 << true;
-        QTest::newRow("an hour ahead: read again") << -3600 << true;
+        QTest::newRow("changed an hour before: kept") << 3600 << 3600 << false;
+        QTest::newRow("changed 3 s before: kept") << 3 << 3 << false;
+        QTest::newRow("changed 1 s before: read again") << 1 << 1 << true;
+        QTest::newRow("changed just now: read again") << 0 << 0 << true;
+        QTest::newRow("modified a day ahead, changed an hour before: kept")
+            << -86400 << 3600 << false;
+        QTest::newRow("modified an hour before, changed just now: read again") << 3600 << 0 << true;
+        QTest::newRow("changed an hour ahead of a clock put back: kept") << -3600 << -3600 << false;
     }
 
-    void a_log_is_read_again_while_its_time_is_recent() {
-        QFETCH(int, seconds_ago);
+    void a_log_is_read_again_while_its_change_is_recent() {
+        QFETCH(int, modified_ago);
+        QFETCH(int, changed_ago);
         QFETCH(bool, read_again);
         QTemporaryDir temporary;
         const QString path = log_path(QDir(temporary.path()), "a");
         write_bytes(path, session(10));
-        set_modified(path, QDateTime::currentDateTime().addSecs(-seconds_ago));
-        LogCache cache;
+        set_modified(path, QDateTime::currentDateTime().addSecs(-modified_ago));
+        const qint64 changed = file_identity(path)->changed_ns;
+        auto offset = std::make_shared<qint64>(qint64(changed_ago) * 1'000'000'000);
+        LogCache cache(1, [changed, offset] { return changed + *offset; });
         QCOMPARE(calculate_total(path, cache), qint64(600));
         QCOMPARE(cache.files_read(), qint64(1));
         QCOMPARE(calculate_total(path, cache), qint64(600));
         QCOMPARE(cache.files_read(), qint64(read_again ? 2 : 1));
+        // The clock catches up with a change time ahead of it: from then on a change could
+        // carry that time again.
+        *offset = 0;
+        QCOMPARE(calculate_total(path, cache), qint64(600));
+        const qint64 reads = read_again ? 3 : changed_ago < 0 ? 2 : 1;
+        QCOMPARE(cache.files_read(), reads);
     }
 
     // The tick asks each entry once for both what it is and its identity; it must find the
@@ -345,7 +362,7 @@ class TestLogCache : public QObject {
             }
             return bytes;
         };
-        LogCache cache;
+        LogCache cache = cache_of_old_logs();
         qint64 uses = 0;
         for (int step = 0; step < 400; ++step) {
             const QString name = NAMES[pick(NAMES.size())];

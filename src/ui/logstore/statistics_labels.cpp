@@ -14,8 +14,8 @@ void show_total(App& app, qint64 seconds) {
                                      format_time(static_cast<double>(seconds)));
 }
 
-void update_statistics(App& app) {
-    show_statistics(app, count_logs_and_sessions(app.storage.LOG_FOLDER, app.log_cache));
+void update_statistics(App& app, const LogCache::Written* written) {
+    show_statistics(app, count_logs_and_sessions(app.storage.LOG_FOLDER, app.log_cache, written));
 }
 
 void show_statistics(App& app, const LogCounts& counts) {

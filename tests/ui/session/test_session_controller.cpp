@@ -205,7 +205,8 @@ class TestSessionController : public QObject {
         QCOMPARE(button_colour(app.widgets.stop_button), QColor("#C6C6C6"));
         QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
         QVERIFY(QDir(fixture.log_folder()).isEmpty());
-        QCOMPARE(fixture.time.pending(), 3); // the clock, the timer and autosave ticks, no restore
+        // The one schedule of the clock and the timer tick, and autosave's; no restore.
+        QCOMPARE(fixture.time.pending(), 2);
     }
 
     void two_sessions_in_one_second_are_two_lines() {
