@@ -33,7 +33,7 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-task_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ns += $1} END {print ns}'; }
+task_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ns += $1} END {printf "%.0f\n", ns}'; }
 
 # The share of one core the process takes over the measuring time, in per cent.
 share() {

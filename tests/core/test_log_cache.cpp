@@ -308,6 +308,49 @@ class TestLogCache : public QObject {
         QCOMPARE(cache.files_read(), reads);
     }
 
+    // STOP takes the log's figures from the bytes the append wrote instead of reading it back:
+    // they must be a fresh reading's, whatever the log held before.
+    void the_append_gives_what_a_fresh_reading_gives_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray added = session(5);
+        QTest::newRow("no log yet") << QByteArray("<none>") << added + "TOTAL: 00:05:00\n";
+        QTest::newRow("an empty log") << QByteArray() << added + "TOTAL: 00:05:00\n";
+        QTest::newRow("in the program's form")
+            << session(10) + session(20, 2) + "TOTAL: 00:30:00\n"
+            << session(10) + session(20, 2) + added + "TOTAL: 00:35:00\n";
+        QTest::newRow("in the program's form, a wrong total")
+            << session(10) + "TOTAL: 09:00:00\n"
+            << session(10) + added + "TOTAL: 00:15:00\n";
+        QTest::newRow("no total line") << session(10) << session(10) + added + "TOTAL: 00:15:00\n";
+        QTest::newRow("blanks, a blank line and a total in the middle")
+            << "  " + session(10) + "\nTOTAL: 00:10:00\n" + session(1).trimmed() + " \n"
+            << session(10) + session(1) + added + "TOTAL: 00:16:00\n";
+        QTest::newRow("CR line ends and a byte-order mark")
+            << "\xEF\xBB\xBF" + session(10).trimmed() + "\r" + session(2).trimmed() + "\r"
+            << session(10) + session(2) + added + "TOTAL: 00:17:00\n";
+        QTest::newRow("a recovered session, a note and an unreadable duration")
+            << session_line("01-02-25 10:00:00", "01-02-25 11:00:00", "00:01:00", true).toUtf8() +
+                   "\na note TIME:00:02:00\nx | y | TIME: abc\n"
+            << session_line("01-02-25 10:00:00", "01-02-25 11:00:00", "00:01:00", true).toUtf8() +
+                   "\na note TIME:00:02:00\nx | y | TIME: abc\n" + added + "TOTAL: 00:06:00\n";
+    }
+
+    void the_append_gives_what_a_fresh_reading_gives() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir temporary;
+        const QDir dir(temporary.path());
+        const QString path = log_path(dir, "a");
+        if (before != "<none>")
+            write_bytes(path, before);
+        const LogFigures written = append_session_line(path, session(5).trimmed());
+        QCOMPARE(read_bytes(path), after);
+        const LogFigures fresh{calculate_total_all_logs(dir.path()), calculate_total(path),
+                               count_logs_and_sessions(dir.path()).total_sessions};
+        QCOMPARE(written, fresh);
+    }
+
     // The tick asks each entry once for both what it is and its identity; it must find the
     // same logs as the ordinary listing.
     void the_walk_finds_the_logs_the_listing_finds() {
