@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QtNumeric>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace pellomar {
@@ -32,18 +33,22 @@ constexpr QByteArrayView LINE_END = "\n";
 bool in_program_form(QByteArrayView text, qsizetype& last_line) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
+    // With LF line ends a CR anywhere is out of form: one search instead of one per line.
+    const bool lf_only = LINE_END.size() == 1;
+    if (lf_only && log_bytes::find_byte(begin, end, '\r'))
+        return false;
     last_line = 0;
     const char* p = begin;
     while (p < end) {
-        const char* const stop = log_bytes::find_byte(p, end, LINE_END.back());
-        if (!stop || stop - p < LINE_END.size() ||
-            QByteArrayView(stop + 1 - LINE_END.size(), LINE_END.size()) != LINE_END)
+        const char* const stop = log_bytes::find_byte(p, end, '\n');
+        if (!stop)
             return false;
         const char* const line_stop = stop + 1 - LINE_END.size();
-        if (line_stop == p || log_bytes::is_blank(*p) || log_bytes::is_blank(line_stop[-1]) ||
-            log_bytes::find_byte(p, line_stop, '\r'))
+        if (line_stop <= p || (!lf_only && *line_stop != '\r') || log_bytes::is_blank(*p) ||
+            log_bytes::is_blank(line_stop[-1]) ||
+            (!lf_only && log_bytes::find_byte(p, line_stop, '\r')))
             return false;
-        const bool total_line = QByteArrayView(p, line_stop).startsWith("TOTAL:");
+        const bool total_line = line_stop - p >= 6 && std::memcmp(p, "TOTAL:", 6) == 0;
         if (total_line && stop + 1 != end)
             return false;
         last_line = total_line ? p - begin : text.size();
