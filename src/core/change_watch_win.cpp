@@ -31,8 +31,9 @@ struct Notifications {
     }
 
     bool cover(const QStringList& folders, const std::function<bool(const QString&)>& trusted) {
-        // The new handles first: a change between the old ones and these is read by the
-        // caller's scan that follows.
+        // The old handles go first: one held on a folder being deleted keeps it from going, and
+        // a change between the old handles and the new is read by the caller's scan after this.
+        close();
         std::vector<HANDLE> next;
         bool all = true;
         for (const QString& folder : folders) {
@@ -49,7 +50,6 @@ struct Notifications {
             }
             next.push_back(handle);
         }
-        close();
         handles = std::move(next);
         return all;
     }
