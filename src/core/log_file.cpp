@@ -35,7 +35,7 @@ bool in_program_form(QByteArrayView text, qsizetype& last_line) {
     const char* const end = begin + text.size();
     // With LF line ends a CR anywhere is out of form: one search instead of one per line.
     const bool lf_only = LINE_END.size() == 1;
-    if (lf_only && log_bytes::find_byte(begin, end, '\r'))
+    if (lf_only && begin != end && log_bytes::find_byte(begin, end, '\r'))
         return false;
     last_line = 0;
     const char* p = begin;
