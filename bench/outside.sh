@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Measures the program from outside, as the desktop sees it, under Xvfb and openbox: start-up to
-# the painted main window (median of RUNS), then the compact view's share of one core over
-# SECONDS with the entry empty, from /proc, on generated histories of 200 logs.
+# Measures the program from outside, as the desktop sees it, under Xvfb and openbox, on generated
+# histories of 200 logs: start-up to the painted main window (median of RUNS), then the share of
+# one core over SECONDS, from /proc, of the compact view with the entry empty and of the idle
+# main window with the focus off the entry. Each history's figures are printed beside those of
+# an empty log folder measured in the same run; "future" is the largest history with every
+# log's modification time a day ahead, as after a clock corrected backwards.
 #   bench/outside.sh [SECONDS] [RUNS]     (60 and 5 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,15 +33,35 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-task_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ns += $1} END {print ns}'; }
+task_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ns += $1} END {printf "%.0f\n", ns}'; }
 
-for per_log in 250 5000; do
-    home=$work/home-$per_log
-    mkdir -p "$home/appdata" "$work/runtime-$per_log"
-    chmod 700 "$work/runtime-$per_log"
-    sessions=$("$tools/synthetic_history" "$home/Documents/Pellomar/Pellomar_Logs" 200 "$per_log")
+# The share of one core the process takes over the measuring time, in per cent.
+share() {
+    local before after
+    before=$(task_ns "$1")
+    sleep "$seconds"
+    after=$(task_ns "$1")
+    awk -v ns=$((after - before)) -v t="$seconds" 'BEGIN { printf "%.3f", 100 * ns / (t * 1e9) }'
+}
+
+main_window() { xdotool search --onlyvisible --name '^Pellomar$' | head -n 1; }
+
+declare -A compact idle
+for history in empty 250 5000 future; do
+    home=$work/home-$history
+    folder=$home/Documents/Pellomar/Pellomar_Logs
+    mkdir -p "$home/appdata" "$folder" "$work/runtime-$history"
+    chmod 700 "$work/runtime-$history"
+    case $history in
+    empty) sessions=0 ;;
+    future)
+        sessions=$("$tools/synthetic_history" "$folder" 200 5000)
+        find "$folder" -name '*.txt' -exec touch -m -d 'tomorrow' {} +
+        ;;
+    *) sessions=$("$tools/synthetic_history" "$folder" 200 "$history") ;;
+    esac
     start() {
-        env HOME="$home" APPDATA="$home/appdata" XDG_RUNTIME_DIR="$work/runtime-$per_log" \
+        env HOME="$home" APPDATA="$home/appdata" XDG_RUNTIME_DIR="$work/runtime-$history" \
             QT_QPA_PLATFORM=xcb "$tools/paint_watch" Pellomar AABFDE "$program"
     }
     painted=()
@@ -53,8 +76,14 @@ for per_log in 250 5000; do
     read -r _ pid _ _ _ _ < <(start)
     pids+=("$pid")
     sleep 1
+    window=$(main_window)
+    if [[ $history == empty || $history == 5000 ]]; then
+        # The focus from the entry, whose cursor blinks, to the SEARCH button.
+        xdotool windowactivate --sync "$window" key Tab
+        sleep 3
+        idle[$history]=$(share "$pid")
+    fi
     # The View menu, then its second entry: the compact view.
-    window=$(xdotool search --onlyvisible --name '^Pellomar$' | head -n 1)
     xdotool mousemove --window "$window" 20 10 click 1
     sleep 0.5
     xdotool key Down Down Return
@@ -63,10 +92,16 @@ for per_log in 250 5000; do
         echo "the compact view did not open" >&2
         exit 1
     fi
-    before=$(task_ns "$pid")
-    sleep "$seconds"
-    after=$(task_ns "$pid")
+    # Past the first seconds, in which a log written just before its reading is read again.
+    sleep 3
+    compact[$history]=$(share "$pid")
     kill "$pid"
-    awk -v s="$sessions" -v m="$median" -v r="$runs" -v ns=$((after - before)) -v t="$seconds" \
-        'BEGIN { printf "outside %d sessions: start-up to the painted window %.0f ms (median of %d); compact view %.3f %% of one core over %d s\n", s, m, r, 100 * ns / (t * 1e9), t }'
+    printf 'outside %s (%d sessions): start-up to the painted window %.0f ms (median of %d); compact view %s %% of one core over %d s (empty folder %s %%)' \
+        "$history" "$sessions" "$median" "$runs" "${compact[$history]}" "$seconds" "${compact[empty]}"
+    if [[ -n ${idle[$history]:-} ]]; then
+        printf '; idle main window %s %% (empty folder %s %%)' "${idle[$history]}" "${idle[empty]}"
+    fi
+    printf '\n'
 done
+awk -v f="${compact[future]}" -v n="${compact[5000]}" \
+    'BEGIN { printf "outside future-dated against normal, compact view: %.2fx\n", (n > 0 ? f / n : 0) }'

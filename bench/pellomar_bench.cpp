@@ -1,6 +1,7 @@
 // Measures the log store against raw reading (and, for the append, raw copying) of the same
 // bytes in one run, then prints one verdict line per target.
 #include "alloc_meter.h"
+#include "change_watch.h"
 #include "log_cache.h"
 #include "log_file.h"
 #include "log_scan.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -27,6 +29,7 @@ using namespace pellomar;
 
 QString big_folder;
 QString small_folder;
+QString append_folder;
 QString append_path;
 QString copy_path;
 QString changed_path; // one log of the big folder
@@ -95,6 +98,20 @@ void compact_tick(benchmark::State& state) {
         benchmark::DoNotOptimize(calculate_total_all_logs(big_folder, cache));
     if (cache.files_read() != 200)
         state.SkipWithError("the tick read logs that had not changed");
+}
+
+// The same tick on a folder the kernel watches: with nothing reported, the figures are reused
+// without a word to the file system. Measured against the tick above, which asks about every log.
+void compact_tick_watched(benchmark::State& state) {
+    LogCache cache;
+    cache.set_change_watch(kernel_change_watch());
+    calculate_total_all_logs(big_folder, cache);
+    calculate_total_all_logs(big_folder, cache);
+    const qint64 scans = cache.folder_scans();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calculate_total_all_logs(big_folder, cache));
+    if (cache.folder_scans() != scans)
+        state.SkipWithError("a tick over a quiet watched folder asked about its logs");
 }
 
 void baseline_read_one(benchmark::State& state) {
@@ -169,6 +186,35 @@ void append(benchmark::State& state) {
     }
 }
 
+// STOP's work in the log store: the append, the log's total and the counts from the bytes it
+// wrote, the read-only attribute.
+void stop_100k(benchmark::State& state) {
+    const QString line = bench::sample_session_line();
+    LogCache cache;
+    cache.set_change_watch(kernel_change_watch());
+    const qint64 reads = cache.files_read();
+    for (auto _ : state) {
+        const LogCache::Written written{append_path, append_session_line(append_path, line)};
+        benchmark::DoNotOptimize(written.figures.total_own);
+        benchmark::DoNotOptimize(count_logs_and_sessions(append_folder, cache, &written));
+        set_log_read_only(append_path);
+    }
+    if (cache.files_read() != reads)
+        state.SkipWithError("STOP read the log back");
+}
+
+// The same as STOP did it before, reading the log back for its total and for the counts.
+void stop_100k_read_back(benchmark::State& state) {
+    const QString line = bench::sample_session_line();
+    LogCache cache;
+    for (auto _ : state) {
+        append_session_line(append_path, line);
+        benchmark::DoNotOptimize(calculate_total(append_path, cache));
+        benchmark::DoNotOptimize(count_logs_and_sessions(append_folder, cache));
+        set_log_read_only(append_path);
+    }
+}
+
 // Keeps the fastest repetition of each benchmark: the least disturbed by the rest of the machine.
 class Collector : public benchmark::ConsoleReporter {
   public:
@@ -228,7 +274,7 @@ int main(int argc, char** argv) {
     }
     big_folder = data.filePath("big");
     small_folder = data.filePath("small");
-    const QString append_folder = data.filePath("append");
+    append_folder = data.filePath("append");
     std::printf("Generating logs...\n");
     const long long big_sessions = bench::write_synthetic_folder(big_folder, {200, 5000}, 1);
     const long long small_sessions = bench::write_synthetic_folder(small_folder, {200, 50}, 2);
@@ -238,6 +284,9 @@ int main(int argc, char** argv) {
     age_files(big_folder, 86400);
     age_files(small_folder, 86400);
     copy_path = data.filePath("copy.txt");
+    // Past the window in which a log changed just before its reading is read again each time:
+    // the logs a user keeps were last changed long before.
+    QThread::msleep(2500);
     QByteArray warm;
     const qint64 big_bytes = read_every_file(big_folder, warm);
     std::printf("%lld sessions in 200 logs, %.1f MB; append log of 100000 sessions, %.1f MB\n",
@@ -259,12 +308,15 @@ int main(int argc, char** argv) {
              {"table_load", table_load},
              {"first_load", first_load},
              {"compact_tick", compact_tick},
+             {"compact_tick_watched", compact_tick_watched},
              {"baseline_read_one", baseline_read_one},
              {"touch_one", touch_one},
              {"compact_tick_one_changed", compact_tick_one_changed},
              {"baseline_copy", baseline_copy},
              {"folder_sync", folder_sync},
-             {"append", append}}) {
+             {"append", append},
+             {"stop_100k", stop_100k},
+             {"stop_100k_read_back", stop_100k_read_back}}) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -287,6 +339,9 @@ int main(int argc, char** argv) {
     const double r_first = time_of("first_load") / read;
     const double r_tick = tick / read;
     const double r_tick_changed = tick_changed / (read_one + tick);
+    const double r_tick_watched = time_of("compact_tick_watched") / tick;
+    const double r_stop = time_of("stop_100k") / copy;
+    const double r_stop_before = time_of("stop_100k_read_back") / copy;
 
     const qint64 memory_small = peak_extra_memory_of_table_load(small_folder);
     const qint64 memory_big = peak_extra_memory_of_table_load(big_folder);
@@ -300,6 +355,8 @@ int main(int argc, char** argv) {
     std::printf("  table_load         %8.2f ms  %.2fx\n", time_of("table_load") * 1e3, r_table);
     std::printf("  first_load         %8.2f ms  %.2fx\n", time_of("first_load") * 1e3, r_first);
     std::printf("  compact_tick       %8.3f ms  %.3fx\n", tick * 1e3, r_tick);
+    std::printf("  tick, watched      %8.4f ms  %.4fx of the tick that asks about every log\n",
+                time_of("compact_tick_watched") * 1e3, r_tick_watched);
     std::printf("  baseline_read_one  %8.3f ms\n", read_one * 1e3);
     std::printf("  tick, one changed  %8.3f ms  %.2fx of reading it and the unchanged tick\n",
                 tick_changed * 1e3, r_tick_changed);
@@ -307,6 +364,9 @@ int main(int argc, char** argv) {
     std::printf("  append             %8.2f ms  %.2fx\n", time_of("append") * 1e3, r_append);
     std::printf("  of it folder_sync  %8.2f ms  %.2fx of the baseline\n",
                 time_of("folder_sync") * 1e3, time_of("folder_sync") / copy);
+    std::printf("  stop_100k          %8.2f ms  %.2fx\n", time_of("stop_100k") * 1e3, r_stop);
+    std::printf("  reading it back    %8.2f ms  %.2fx, STOP as it was\n",
+                time_of("stop_100k_read_back") * 1e3, r_stop_before);
     bool all_ok = true;
     if (bench::alloc_meter_available()) {
         std::printf("  table_load peak extra heap: %lld KB at %lld sessions, %lld KB at %lld\n",
@@ -323,6 +383,8 @@ int main(int argc, char** argv) {
     all_ok &= verdict("first_load", r_first, 4.0);
     all_ok &= verdict("compact_tick", r_tick, 0.1);
     all_ok &= verdict("compact_tick_one_changed", r_tick_changed, 1.5);
+    all_ok &= verdict("compact_tick_watched", r_tick_watched, 0.05);
+    all_ok &= verdict("stop_100k", r_stop, 2.2);
     if (bench::alloc_meter_available()) {
         all_ok &= verdict("table_memory",
                           double(memory_big) / double(std::max<qint64>(memory_small, 1)), 2.0);

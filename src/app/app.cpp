@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "autosave.h"
+#include "change_watch.h"
 #include "exit_confirmation.h"
 #include "guard.h"
 #include "log_cache.h"
@@ -51,12 +52,15 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     // 2. The initial state: no session, no pending restore, no compact view.
     auto app = std::make_unique<App>(std::move(seams));
     app->storage = locations;
+    // Ticks over a folder where nothing changed then reuse its figures without a word to the
+    // file system; where the kernel cannot tell, they ask about every log as before.
+    app->log_cache.set_change_watch(kernel_change_watch());
     // 3, 4. The main window, its menu bar and controls, the close request.
     set_application_look();
     build_main_window(*app);
     connect_handlers(*app);
     // 5. The clock.
-    update_clock(*app);
+    run_guarded(*app, [&] { update_clock(*app); });
     // 6, 7. The table, the total of all logs and the counts, from one reading of each log. A
     // log folder that cannot be read leaves the table empty and the figures unknown, says so,
     // and the program starts all the same.
@@ -73,8 +77,8 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
         show_total(*app, reading.total);
         show_statistics(*app, reading.counts);
     });
-    // 8. The timer tick.
-    update_timer(*app);
+    // 8. The timer tick, and with it the schedule that drives the clock too.
+    start_ticks(*app);
     // 9. The autosave tick.
     autosave_session(*app);
     app->widgets.window->show();

@@ -133,6 +133,21 @@ QLayout* build_button_row(App& app, QWidget* parent) {
     return row;
 }
 
+// Wide enough for any date and time, so that a new second repaints the label alone instead of
+// laying out the band again.
+void fix_clock_size(QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    }
+    QString sample = QStringLiteral("00-00-0000  |  00:00:00");
+    sample.replace(u'0', widest);
+    label->setFixedSize(label->sizeHint().expandedTo(
+        QSize(metrics.horizontalAdvance(sample) + 2 * label->margin() + 2, metrics.height())));
+}
+
 QLayout* build_bottom_band(App& app, QWidget* parent) {
     auto* band = new QHBoxLayout;
     band->setContentsMargins(10, 6, 10, 6);
@@ -148,6 +163,7 @@ QLayout* build_bottom_band(App& app, QWidget* parent) {
     band->addWidget(app.widgets.total_sessions_label, 1, Qt::AlignRight | Qt::AlignVCenter);
     app.widgets.total_logs_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     app.widgets.bottom_datetime_label->setAlignment(Qt::AlignCenter);
+    fix_clock_size(app.widgets.bottom_datetime_label);
     app.widgets.total_sessions_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return band;
 }

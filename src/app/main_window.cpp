@@ -114,10 +114,8 @@ void build_main_window(App& app) {
 }
 
 void update_clock(App& app) {
-    run_tick(app, CLOCK_TICK_MS, update_clock, [&app] {
-        app.widgets.bottom_datetime_label->setText(
-            app.seams.clock.local_now().toString(QStringLiteral("dd-MM-yyyy  |  HH:mm:ss")));
-    });
+    app.widgets.bottom_datetime_label->setText(
+        app.seams.clock.local_now().toString(QStringLiteral("dd-MM-yyyy  |  HH:mm:ss")));
 }
 
 } // namespace pellomar

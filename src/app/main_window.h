@@ -27,7 +27,8 @@ class MainWindow : public QMainWindow {
 // bar and controls. The handlers are wired separately (connect_handlers).
 void build_main_window(App& app);
 
-// The clock tick: "%d-%m-%Y  |  %H:%M:%S" on bottom_datetime_label, again in 1000 ms.
+// The clock's step: "%d-%m-%Y  |  %H:%M:%S" on bottom_datetime_label. It runs once at start-up
+// and then every CLOCK_TICK_MS on the program's one schedule (ticks.h).
 void update_clock(App& app);
 
 } // namespace pellomar

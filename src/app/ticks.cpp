@@ -1,17 +1,41 @@
 #include "ticks.h"
 
+#include "app_state.h"
 #include "compact_view.h"
 #include "guard.h"
+#include "main_window.h"
 #include "session_controller.h"
 #include "time_away.h"
 
+#include <memory>
+
 namespace pellomar {
 
+static_assert(TIMER_TICK_MS * TICKS_PER_CLOCK_STEP == CLOCK_TICK_MS);
+
 void update_timer(App& app) {
-    run_tick(app, TIMER_TICK_MS, update_timer, [&app] {
-        update_session_timer(app);
-        notice_time_away(app);
-        update_compact_total(app);
+    // Each step through the guard on its own: a failing total must not stop the timer.
+    run_guarded(app, [&app] { update_session_timer(app); });
+    run_guarded(app, [&app] { notice_time_away(app); });
+    run_guarded(app, [&app] { update_compact_total(app); });
+}
+
+void start_ticks(App& app) {
+    update_timer(app);
+    struct Schedule {
+        TimerHandle handle = 0;
+        unsigned count = 0;
+    };
+    auto schedule = std::make_shared<Schedule>();
+    schedule->handle = app.seams.scheduler.every(TIMER_TICK_MS, [&app, schedule] {
+        // The main window gone, the program is ending: no more ticks.
+        if (!app.widgets.window) {
+            app.seams.scheduler.cancel(schedule->handle);
+            return;
+        }
+        if (++schedule->count % TICKS_PER_CLOCK_STEP == 0)
+            run_guarded(app, [&app] { update_clock(app); });
+        update_timer(app);
     });
 }
 

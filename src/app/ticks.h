@@ -1,11 +1,20 @@
-// The 500 ms timer tick, composed here so that the session and the compact view need not know
-// each other: the session's step, then the compact view's.
+// The program's one repeating schedule, composed here so that the session, the compact view
+// and the clock need not know each other: every 500 ms the session's step, then the compact
+// view's; on every second tick the clock's step before them. One timer instead of one per
+// tick: two wakeups a second, and the clock and the timer cannot drift apart.
 #pragma once
 
 namespace pellomar {
 
 struct App;
 
+inline constexpr int TICKS_PER_CLOCK_STEP = 2;
+
+// The timer tick's steps once: the session's, then the compact view's.
 void update_timer(App& app);
+
+// Start-up step 8: the timer tick's first run, then the repeating schedule. The clock's first
+// run is its own start-up step (update_clock), so its next one falls a second later.
+void start_ticks(App& app);
 
 } // namespace pellomar

@@ -3,12 +3,46 @@
 #include "byte_text.h"
 #include "log_store_error.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace pellomar {
 
-LogCache::LogCache(qint64 timestamp_resolution_ns)
-    : resolution_ns_(std::max<qint64>(timestamp_resolution_ns, 1)) {}
+namespace {
+
+// The folders holding the targets of the folder's linked logs, so that a change to a target
+// is reported too; nullopt when a link leads on through another link, whose retargeting no
+// watch of these folders would see.
+std::optional<QStringList> link_target_folders(const QString& log_folder) {
+    QStringList folders;
+    QDirIterator it(log_folder,
+                    QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.fileName().endsWith(QLatin1String(".txt")) || !info.isSymbolicLink())
+            continue;
+        const QString target = info.symLinkTarget();
+        const QString canonical = info.canonicalFilePath();
+        // A link to nothing yet: the target's folder reports the target's arrival.
+        if (!canonical.isEmpty() && canonical != target)
+            return std::nullopt;
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+} // namespace
+
+LogCache::LogCache(qint64 timestamp_resolution_ns, FileClock clock)
+    : resolution_ns_(std::max<qint64>(timestamp_resolution_ns, 1)), clock_(std::move(clock)) {}
+
+void LogCache::set_change_watch(ChangeWatch watch) {
+    watch_ = std::move(watch);
+    watched_ = {};
+}
 
 std::optional<FileIdentity> LogCache::as_kept(std::optional<FileIdentity> identity) const {
     if (identity && resolution_ns_ > 1) {
@@ -27,15 +61,25 @@ log_bytes::LineBlockReader& LogCache::Pass::reader() {
     return *reader_;
 }
 
+qint64 LogCache::pass_now(Pass& pass) const {
+    if (!pass.now_ns_)
+        pass.now_ns_ = clock_();
+    return *pass.now_ns_;
+}
+
 LogFigures LogCache::figures(const QString& path, Pass& pass) {
     if (!entries_.contains(path))
         return read(path, pass.reader(), scan_figures);
-    return figures({path, pass.folder_.identity(path)}, pass);
+    return figures({path, file_identity(path)}, pass);
 }
 
 LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
     if (const auto found = entries_.find(file.path); found != entries_.end()) {
-        if (as_kept(file.identity) == found->identity) {
+        // A change time ahead of the clock (set before the clock was put back) stops telling
+        // changes apart once the clock reaches it.
+        const bool still_ahead =
+            !found->changed_ahead || found->identity.changed_ns >= pass_now(pass) + RACY_WINDOW_NS;
+        if (still_ahead && as_kept(file.identity) == found->identity) {
             found->used = generation_;
             return found->figures;
         }
@@ -47,7 +91,7 @@ LogFigures LogCache::read(const QString& path, log_bytes::LineBlockReader& reade
                           const BlockScan& scan) {
     // Taken before the file is opened: a change made after it, even within the same time
     // stamp, then falls inside the window below.
-    const qint64 now = file_system_now_ns();
+    const qint64 now = clock_();
     LogFigures figures;
     std::optional<FileIdentity> identity;
     try {
@@ -64,10 +108,12 @@ LogFigures LogCache::read(const QString& path, log_bytes::LineBlockReader& reade
         throw;
     }
     ++files_read_;
-    // Changed this recently, the file may change again under the same time stamp: read it
-    // again at the next use. A time stamp in the future counts as recent.
-    if (identity && identity->modified_ns <= now - RACY_WINDOW_NS)
-        entries_.insert(path, {*identity, figures, generation_});
+    // Changed this close to its reading, the file may change again under the same time stamp:
+    // read it again at the next use. The change time is the kernel's own, which no program can
+    // set, unlike a modification time that a copy or touch may put in the future.
+    if (identity && (identity->changed_ns <= now - RACY_WINDOW_NS ||
+                     identity->changed_ns >= now + RACY_WINDOW_NS))
+        entries_.insert(path, {*identity, figures, generation_, identity->changed_ns > now});
     else
         entries_.remove(path);
     return figures;
@@ -75,6 +121,7 @@ LogFigures LogCache::read(const QString& path, log_bytes::LineBlockReader& reade
 
 void LogCache::forget(const QString& path) {
     entries_.remove(path);
+    watched_.own_totals.remove(path);
 }
 
 void LogCache::forget_unused() {
@@ -82,16 +129,28 @@ void LogCache::forget_unused() {
     ++generation_;
 }
 
-namespace {
+bool LogCache::cover(const QString& folder, const QStringList& target_folders) {
+    watched_.folder = QDir::cleanPath(folder);
+    watched_.target_folders = target_folders;
+    watched_.figures.reset();
+    watched_.own_totals.clear();
+    watched_.trusted = watch_->cover(QStringList{folder} + target_folders);
+    return watched_.trusted;
+}
 
-struct FolderFigures {
-    qint64 logs = 0;
-    qint64 total = 0;
-    qint64 sessions = 0;
-};
+bool LogCache::unchanged(const QString& folder) {
+    if (!watch_)
+        return false;
+    const bool same = watched_.folder == QDir::cleanPath(folder);
+    if (watched_.trusted && same && !watch_->take_changes())
+        return true;
+    cover(folder, same ? watched_.target_folders : QStringList());
+    return false;
+}
 
-FolderFigures folder_figures(const QString& log_folder, LogCache& cache) {
-    LogCache::Pass pass(log_folder);
+LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const Written* written) {
+    Pass pass;
+    ++folder_scans_;
     std::optional<std::vector<IdentifiedFile>> files =
         regular_files_in(log_folder, QLatin1String(".txt"));
     if (!files) {
@@ -107,35 +166,79 @@ FolderFigures folder_figures(const QString& log_folder, LogCache& cache) {
         // A log that cannot be read is passed over whole, as a fresh reading does.
         LogFigures figures;
         try {
-            figures = file.identity ? cache.figures(file, pass) : cache.figures(file.path, pass);
+            if (written && file.path == written->path)
+                figures = written->figures;
+            else
+                figures =
+                    file.identity ? this->figures(file, pass) : this->figures(file.path, pass);
         } catch (const LogStoreError&) {
             continue;
         }
         folder.total = log_bytes::add_clamped(folder.total, figures.total_all);
         folder.sessions += figures.sessions;
     }
-    cache.forget_unused();
+    forget_unused();
     return folder;
 }
 
-} // namespace
-
-qint64 calculate_total_all_logs(const QString& log_folder, LogCache& cache) {
-    return folder_figures(log_folder, cache).total;
+LogCache::FolderFigures LogCache::folder_figures(const QString& log_folder,
+                                                 const Written* written) {
+    if (unchanged(log_folder) && watched_.figures && !written)
+        return *watched_.figures;
+    if (watch_ && watched_.trusted) {
+        // The targets of linked logs are watched before the logs are asked about, so that no
+        // change falls between the two; a new link means covering again.
+        const std::optional<QStringList> targets = link_target_folders(log_folder);
+        if (!targets)
+            cover(log_folder, {});
+        else if (*targets != watched_.target_folders)
+            cover(log_folder, *targets);
+        if (!targets)
+            watched_.trusted = false;
+    }
+    // Not kept after a write: a change by another program just after it would hide among
+    // the notifications of the write itself.
+    const bool keep = watch_ && watched_.trusted && !written;
+    const FolderFigures figures = scan_folder(log_folder, written);
+    if (keep)
+        watched_.figures = figures;
+    return figures;
 }
 
-LogCounts count_logs_and_sessions(const QString& log_folder, LogCache& cache) {
-    const FolderFigures folder = folder_figures(log_folder, cache);
+qint64 LogCache::own_total(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = info.path();
+    if (unchanged(folder)) {
+        if (const auto found = watched_.own_totals.constFind(path);
+            found != watched_.own_totals.cend())
+            return *found;
+    }
+    qint64 total = 0;
+    if (!info.exists()) {
+        entries_.remove(path);
+    } else {
+        Pass pass;
+        total = figures(path, pass).total_own;
+    }
+    // A linked log's target may change without a word from the log folder's watch.
+    if (watch_ && watched_.trusted && watched_.folder == QDir::cleanPath(folder) &&
+        !info.isSymbolicLink())
+        watched_.own_totals.insert(path, total);
+    return total;
+}
+
+qint64 calculate_total_all_logs(const QString& log_folder, LogCache& cache) {
+    return cache.folder_figures(log_folder).total;
+}
+
+LogCounts count_logs_and_sessions(const QString& log_folder, LogCache& cache,
+                                  const LogCache::Written* written) {
+    const LogCache::FolderFigures folder = cache.folder_figures(log_folder, written);
     return {folder.logs, folder.sessions};
 }
 
 qint64 calculate_total(const QString& path, LogCache& cache) {
-    if (!QFileInfo::exists(path)) {
-        cache.forget(path);
-        return 0;
-    }
-    LogCache::Pass pass;
-    return cache.figures(path, pass).total_own;
+    return cache.own_total(path);
 }
 
 } // namespace pellomar

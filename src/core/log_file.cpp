@@ -3,6 +3,7 @@
 #include "atomic_save.h"
 #include "block_reader.h"
 #include "byte_text.h"
+#include "log_figures.h"
 #include "log_store_error.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QtNumeric>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace pellomar {
@@ -25,15 +27,46 @@ constexpr QByteArrayView LINE_END = "\r\n";
 constexpr QByteArrayView LINE_END = "\n";
 #endif
 
+// True when every line of the text is one the rewrite below keeps as it stands: not blank, no
+// blanks around it, ended by this platform's line end, and no total line but the last one.
+// last_line is where the last line begins.
+bool in_program_form(QByteArrayView text, qsizetype& last_line) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    // With LF line ends a CR anywhere is out of form: one search instead of one per line.
+    const bool lf_only = LINE_END.size() == 1;
+    if (lf_only && begin != end && log_bytes::find_byte(begin, end, '\r'))
+        return false;
+    last_line = 0;
+    const char* p = begin;
+    while (p < end) {
+        const char* const stop = log_bytes::find_byte(p, end, '\n');
+        if (!stop)
+            return false;
+        const char* const line_stop = stop + 1 - LINE_END.size();
+        if (line_stop <= p || (!lf_only && *line_stop != '\r') || log_bytes::is_blank(*p) ||
+            log_bytes::is_blank(line_stop[-1]) ||
+            (!lf_only && log_bytes::find_byte(p, line_stop, '\r')))
+            return false;
+        const bool total_line = line_stop - p >= 6 && std::memcmp(p, "TOTAL:", 6) == 0;
+        if (total_line && stop + 1 != end)
+            return false;
+        last_line = total_line ? p - begin : text.size();
+        p = stop + 1;
+    }
+    return true;
+}
+
 // Kept lines trimmed, blank and "TOTAL:" lines dropped, the added lines (if any) on lines of
-// their own, then the fresh total line. The total is taken over every line, as it stands.
+// their own, then the fresh total line. The total is taken over every line, as it stands. A
+// log already in that form keeps its bytes up to its total line.
 QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
     old_bytes = log_bytes::without_bom(old_bytes);
     const qint64 total = log_bytes::add_clamped(log_bytes::sum_durations(old_bytes, "TIME: "),
                                                 log_bytes::sum_durations(added, "TIME: "));
     QByteArray out;
     out.reserve(old_bytes.size() + added.size() + 64);
-    for (const QByteArrayView part : {old_bytes, added}) {
+    const auto append_lines = [&out](QByteArrayView part) {
         log_bytes::LineCursor cursor(part.data(), part.data() + part.size());
         QByteArrayView line;
         while (cursor.next(line)) {
@@ -43,11 +76,24 @@ QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
             out.append(line);
             out.append(LINE_END);
         }
-    }
+    };
+    if (qsizetype kept = 0; in_program_form(old_bytes, kept))
+        out.append(old_bytes.first(kept));
+    else
+        append_lines(old_bytes);
+    append_lines(added);
     out.append("TOTAL: ");
     out.append(format_total(total).toLatin1());
     out.append(LINE_END);
     return out;
+}
+
+LogFigures figures_of(QByteArrayView content) {
+    LogFigures figures;
+    BlockFigures of_content;
+    scan_figures(content, of_content);
+    add_block(figures, of_content);
+    return figures;
 }
 
 QByteArray read_existing(const QString& path) {
@@ -112,7 +158,7 @@ void write_total_to_file(const QString& path) {
     save_file_atomically(path, rewritten_content(read_existing(path), {}));
 }
 
-void append_session_line(const QString& path, const QString& line) {
+LogFigures append_session_line(const QString& path, const QString& line) {
     const QFileInfo info(path);
     // A link is read through but replaced, never written through: its target's bits stay.
     const bool cleared = info.exists() && !info.isSymbolicLink() && is_log_read_only(path);
@@ -120,7 +166,9 @@ void append_session_line(const QString& path, const QString& line) {
         clear_log_read_only(path);
     try {
         const QByteArray old_bytes = info.exists() ? read_existing(path) : QByteArray();
-        save_file_atomically(path, rewritten_content(old_bytes, line.toUtf8()));
+        const QByteArray content = rewritten_content(old_bytes, line.toUtf8());
+        save_file_atomically(path, content);
+        return figures_of(content);
     } catch (const LogStoreError&) {
         // The old bytes are intact; so is their protection, as far as the disk allows.
         if (cleared) {

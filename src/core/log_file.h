@@ -3,6 +3,7 @@
 #pragma once
 
 #include "duration_text.h"
+#include "log_figures.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -45,7 +46,8 @@ void write_total_to_file(const QString& path);
 // one atomic replacement. The file is left writable; the caller sets it read-only when its
 // further updates are done (set_log_read_only). Throws LogStoreError, old bytes intact and
 // read-only again. A log that is a link is read through and replaced by a regular file.
-void append_session_line(const QString& path, const QString& line);
+// Returns the figures of the bytes written, which a fresh reading of the file gives.
+LogFigures append_session_line(const QString& path, const QString& line);
 
 // True when the file holds this exact line (ignoring surrounding blanks and line ends).
 // Throws LogStoreError when the file exists but cannot be read; false when it does not exist.

@@ -3,6 +3,7 @@
 #include "compact_view.h"
 #include "main_window.h"
 #include "support/app_fixture.h"
+#include "support/app_helpers.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,6 +20,7 @@
 
 using namespace pellomar;
 using pellomar::test::AppFixture;
+using pellomar::test::start_session;
 
 class TestStartUp : public QObject {
     Q_OBJECT
@@ -131,6 +133,40 @@ class TestStartUp : public QObject {
         QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:10"));
         fixture.time.advance(60 * 1000);
         QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:08:10"));
+    }
+
+    // One schedule for both: the timer's step every 500 ms, the clock's on every second tick,
+    // a second after its own first run at start-up; besides it only autosave waits.
+    void the_clock_and_the_timer_share_one_schedule() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QCOMPARE(fixture.time.pending(), 2);
+        start_session(app, "Work");
+        fixture.time.advance(1000);
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:10"));
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:01"));
+        // The clock put 30 s ahead: the next tick is the timer's alone, the one after both.
+        fixture.time.set_clock(fixture.time.local_now().addSecs(30));
+        fixture.time.advance(500);
+        QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:31"));
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:10"));
+        fixture.time.advance(500);
+        QCOMPARE(app.widgets.bottom_datetime_label->text(), QString("05-03-2025  |  14:07:41"));
+        QCOMPARE(fixture.time.pending(), 2);
+    }
+
+    // Its size is fixed, wide enough for any date and time: a new second lays nothing out.
+    void the_clock_label_keeps_its_size() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        QLabel* clock = app.widgets.bottom_datetime_label;
+        QCOMPARE(clock->minimumSize(), clock->maximumSize());
+        const QSize size = clock->size();
+        fixture.time.set_clock(QDateTime(QDate(2088, 8, 28), QTime(8, 48, 8)));
+        fixture.time.advance(1000);
+        QCOMPARE(clock->text(), QString("28-08-2088  |  08:48:09"));
+        QCOMPARE(clock->size(), size);
+        QVERIFY(clock->sizeHint().width() <= clock->width());
     }
 
     void unreadable_log_folder_still_starts() {

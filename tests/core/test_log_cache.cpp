@@ -16,9 +16,11 @@
 #include <QThread>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 
 using namespace pellomar;
+using pellomar::test::cache_of_old_logs;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -221,7 +223,7 @@ class TestLogCache : public QObject {
         QVERIFY(QFile::link(dir.filePath("first.dat"), log_path(dir, "c")));
 #endif
 
-        LogCache cache;
+        LogCache cache = cache_of_old_logs();
         const QStringList before = fresh_reading(dir);
         QCOMPARE(cached_reading(dir, cache), before);
         // Nothing changed, nothing read: the case below is the cache's, not a fresh reading.
@@ -267,28 +269,86 @@ class TestLogCache : public QObject {
         QVERIFY2(same_stamp, "the two writes never shared a second");
     }
 
-    void a_log_is_read_again_while_its_time_is_recent_data() {
-        QTest::addColumn<int>("seconds_ago");
+    // Too recent to keep is told by the change time, which the kernel sets and no program can,
+    // against the moment of reading; the modification time a copy or touch sets is no guide.
+    void a_log_is_read_again_while_its_change_is_recent_data() {
+        QTest::addColumn<int>("modified_ago");
+        QTest::addColumn<int>("changed_ago"); // by the cache's clock, at its reading
         QTest::addColumn<bool>("read_again");
-        QTest::newRow("an hour ago: kept") << 3600 << false;
-        QTest::newRow("3 s ago: kept") << 3 << false;
-        QTest::newRow("1 s ago: read again") << 1 << true;
-        QTest::newRow("just now: read again") << 0 << true;
-        QTest::newRow("an hour ahead: read again") << -3600 << true;
+        QTest::newRow("changed an hour before: kept") << 3600 << 3600 << false;
+        QTest::newRow("changed 3 s before: kept") << 3 << 3 << false;
+        QTest::newRow("changed 1 s before: read again") << 1 << 1 << true;
+        QTest::newRow("changed just now: read again") << 0 << 0 << true;
+        QTest::newRow("modified a day ahead, changed an hour before: kept")
+            << -86400 << 3600 << false;
+        QTest::newRow("modified an hour before, changed just now: read again") << 3600 << 0 << true;
+        QTest::newRow("changed an hour ahead of a clock put back: kept") << -3600 << -3600 << false;
     }
 
-    void a_log_is_read_again_while_its_time_is_recent() {
-        QFETCH(int, seconds_ago);
+    void a_log_is_read_again_while_its_change_is_recent() {
+        QFETCH(int, modified_ago);
+        QFETCH(int, changed_ago);
         QFETCH(bool, read_again);
         QTemporaryDir temporary;
         const QString path = log_path(QDir(temporary.path()), "a");
         write_bytes(path, session(10));
-        set_modified(path, QDateTime::currentDateTime().addSecs(-seconds_ago));
-        LogCache cache;
+        set_modified(path, QDateTime::currentDateTime().addSecs(-modified_ago));
+        const qint64 changed = file_identity(path)->changed_ns;
+        auto offset = std::make_shared<qint64>(qint64(changed_ago) * 1'000'000'000);
+        LogCache cache(1, [changed, offset] { return changed + *offset; });
         QCOMPARE(calculate_total(path, cache), qint64(600));
         QCOMPARE(cache.files_read(), qint64(1));
         QCOMPARE(calculate_total(path, cache), qint64(600));
         QCOMPARE(cache.files_read(), qint64(read_again ? 2 : 1));
+        // The clock catches up with a change time ahead of it: from then on a change could
+        // carry that time again.
+        *offset = 0;
+        QCOMPARE(calculate_total(path, cache), qint64(600));
+        const qint64 reads = read_again ? 3 : changed_ago < 0 ? 2 : 1;
+        QCOMPARE(cache.files_read(), reads);
+    }
+
+    // STOP takes the log's figures from the bytes the append wrote instead of reading it back:
+    // they must be a fresh reading's, whatever the log held before.
+    void the_append_gives_what_a_fresh_reading_gives_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray added = session(5);
+        QTest::newRow("no log yet") << QByteArray("<none>") << added + "TOTAL: 00:05:00\n";
+        QTest::newRow("an empty log") << QByteArray() << added + "TOTAL: 00:05:00\n";
+        QTest::newRow("in the program's form")
+            << session(10) + session(20, 2) + "TOTAL: 00:30:00\n"
+            << session(10) + session(20, 2) + added + "TOTAL: 00:35:00\n";
+        QTest::newRow("in the program's form, a wrong total")
+            << session(10) + "TOTAL: 09:00:00\n"
+            << session(10) + added + "TOTAL: 00:15:00\n";
+        QTest::newRow("no total line") << session(10) << session(10) + added + "TOTAL: 00:15:00\n";
+        QTest::newRow("blanks, a blank line and a total in the middle")
+            << "  " + session(10) + "\nTOTAL: 00:10:00\n" + session(1).trimmed() + " \n"
+            << session(10) + session(1) + added + "TOTAL: 00:16:00\n";
+        QTest::newRow("CR line ends and a byte-order mark")
+            << "\xEF\xBB\xBF" + session(10).trimmed() + "\r" + session(2).trimmed() + "\r"
+            << session(10) + session(2) + added + "TOTAL: 00:17:00\n";
+        QTest::newRow("a recovered session, a note and an unreadable duration")
+            << session_line("01-02-25 10:00:00", "01-02-25 11:00:00", "00:01:00", true).toUtf8() +
+                   "\na note TIME:00:02:00\nx | y | TIME: abc\n"
+            << session_line("01-02-25 10:00:00", "01-02-25 11:00:00", "00:01:00", true).toUtf8() +
+                   "\na note TIME:00:02:00\nx | y | TIME: abc\n" + added + "TOTAL: 00:06:00\n";
+    }
+
+    void the_append_gives_what_a_fresh_reading_gives() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir temporary;
+        const QDir dir(temporary.path());
+        const QString path = log_path(dir, "a");
+        if (before != "<none>")
+            write_bytes(path, before);
+        const LogFigures written = append_session_line(path, session(5).trimmed());
+        QCOMPARE(read_bytes(path), after);
+        const LogFigures fresh{calculate_total_all_logs(dir.path()), calculate_total(path),
+                               count_logs_and_sessions(dir.path()).total_sessions};
+        QCOMPARE(written, fresh);
     }
 
     // The tick asks each entry once for both what it is and its identity; it must find the
@@ -345,7 +405,7 @@ class TestLogCache : public QObject {
             }
             return bytes;
         };
-        LogCache cache;
+        LogCache cache = cache_of_old_logs();
         qint64 uses = 0;
         for (int step = 0; step < 400; ++step) {
             const QString name = NAMES[pick(NAMES.size())];

@@ -18,6 +18,7 @@
 #include <random>
 
 using namespace pellomar;
+using pellomar::test::cache_of_old_logs;
 using pellomar::test::order_entries;
 using pellomar::test::read_log_entries;
 
@@ -203,7 +204,7 @@ class TestScanEquivalence : public QObject {
         QCOMPARE(load_all_log_entries(dir.path()), every);
 
         // One reading for all three, and the cache it fills, give the same.
-        LogCache cache;
+        LogCache cache = cache_of_old_logs();
         const FolderReading reading = read_log_folder(dir.path(), cache);
         QCOMPARE(reading.entries, every);
         QCOMPARE(reading.total, total);

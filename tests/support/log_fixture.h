@@ -1,6 +1,8 @@
 // Small helpers for tests that build log folders from string literals.
 #pragma once
 
+#include "log_cache.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,14 @@
 #include <QTest>
 
 namespace pellomar::test {
+
+// A cache whose clock runs an hour ahead: a log written by the test a moment ago counts as
+// changed long before its reading, as the logs a user keeps do, so that kept figures are used
+// and a change must be told by the file's identity.
+inline LogCache cache_of_old_logs(qint64 timestamp_resolution_ns = 1) {
+    return LogCache(timestamp_resolution_ns,
+                    [] { return file_system_now_ns() + qint64(3600) * 1'000'000'000; });
+}
 
 inline void write_bytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -14,9 +14,13 @@ void VirtualTime::advance(qint64 ms) {
         auto first = calls_.begin();
         wall_ms_ += first->first.due_ms - monotonic_ms_;
         monotonic_ms_ = first->first.due_ms;
-        const std::function<void()> call = std::move(first->second);
+        const Key key = first->first;
+        std::function<void()> call = std::move(first->second);
         calls_.erase(first);
         call();
+        // Due a whole period after its last due time, unless the call cancelled itself.
+        if (const auto period = periods_.find(key.handle); period != periods_.end())
+            calls_.emplace(Key{key.due_ms + period->second, key.handle}, std::move(call));
     }
     wall_ms_ += target - monotonic_ms_;
     monotonic_ms_ = target;
@@ -43,7 +47,14 @@ Scheduler VirtualTime::scheduler() {
         calls_.emplace(Key{monotonic_ms_ + ms, handle}, std::move(callback));
         return handle;
     };
+    scheduler.every = [this](int ms, std::function<void()> callback) {
+        const TimerHandle handle = next_handle_++;
+        periods_.emplace(handle, qint64(ms));
+        calls_.emplace(Key{monotonic_ms_ + ms, handle}, std::move(callback));
+        return handle;
+    };
     scheduler.cancel = [this](TimerHandle handle) {
+        periods_.erase(handle);
         for (auto it = calls_.begin(); it != calls_.end(); ++it) {
             if (it->first.handle == handle) {
                 calls_.erase(it);

@@ -35,7 +35,10 @@ class VirtualTime {
     double monotonic_seconds() const { return static_cast<double>(monotonic_ms_) / 1000.0; }
     QDateTime local_now() const; // whole seconds
     int pending() const { return static_cast<int>(calls_.size()); }
-    void drop_pending() { calls_.clear(); }
+    void drop_pending() {
+        calls_.clear();
+        periods_.clear();
+    }
 
     Clock clock();
     Scheduler scheduler();
@@ -52,6 +55,8 @@ class VirtualTime {
     qint64 monotonic_ms_ = 0;
     TimerHandle next_handle_ = 1;
     std::map<Key, std::function<void()>> calls_;
+    // Of the repeating calls: their period, while they are not cancelled.
+    std::map<TimerHandle, qint64> periods_;
 };
 
 struct RecordingDesktop {

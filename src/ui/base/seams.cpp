@@ -67,6 +67,15 @@ Seams production_seams() {
         timer->start(ms);
         return handle;
     };
+    seams.scheduler.every = [table](int ms, std::function<void()> callback) {
+        const TimerHandle handle = table->next++;
+        auto* timer = new QTimer;
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, std::move(callback));
+        table->pending.emplace(handle, timer);
+        timer->start(ms);
+        return handle;
+    };
     seams.scheduler.cancel = [table](TimerHandle handle) {
         const auto found = table->pending.find(handle);
         if (found == table->pending.end())

@@ -1,7 +1,7 @@
-// The seams between Pellomar and the outside world: the clock, the scheduler of one-shot
-// calls, the desktop (opening files and links, the error box) and the user's idle time.
-// Everything that reads the time, waits or launches something goes through these, so tests can
-// run on virtual ones.
+// The seams between Pellomar and the outside world: the clock, the scheduler of one-shot and
+// repeating calls, the desktop (opening files and links, the error box) and the user's idle
+// time. Everything that reads the time, waits or launches something goes through these, so
+// tests can run on virtual ones.
 #pragma once
 
 #include <QDateTime>
@@ -30,6 +30,9 @@ using TimerHandle = std::uint64_t;
 struct Scheduler {
     // Calls the callback once, ms milliseconds from now, on the event loop.
     std::function<TimerHandle(int ms, std::function<void()> callback)> after;
+    // Calls the callback every ms milliseconds until cancelled, each call due a whole period
+    // after the one before, however late that one ran: a repeating schedule does not drift.
+    std::function<TimerHandle(int ms, std::function<void()> callback)> every;
     // Drops a pending call; a handle that already fired or was cancelled is ignored.
     std::function<void(TimerHandle)> cancel;
 };

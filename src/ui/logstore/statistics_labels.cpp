@@ -15,10 +15,11 @@ void show_total(App& app, qint64 seconds) {
     app.widgets.total_label->setText(QStringLiteral("TOTAL: ") + format_total(seconds));
 }
 
-void update_statistics(App& app) {
+void update_statistics(App& app, const LogCache::Written* written) {
     LogCounts counts;
-    read_whole_folder(
-        app, [&] { counts = count_logs_and_sessions(app.storage.LOG_FOLDER, app.log_cache); });
+    read_whole_folder(app, [&] {
+        counts = count_logs_and_sessions(app.storage.LOG_FOLDER, app.log_cache, written);
+    });
     show_statistics(app, counts);
 }
 

@@ -1,6 +1,7 @@
 // Totals and counts on the main window's labels, read from the log files through the cache.
 #pragma once
 
+#include "log_cache.h"
 #include "statistics.h"
 
 #include <QtGlobal>
@@ -17,8 +18,9 @@ inline const QString UNKNOWN_TOTAL = QStringLiteral("TOTAL: --");
 void show_total(App& app, qint64 seconds);
 
 // "TOTAL LOGS: {n}" and "TOTAL SESSIONS: {n}". When the folder cannot be read this throws
-// and both labels keep their texts.
-void update_statistics(App& app);
+// and both labels keep their texts. A log the program has just written counts with the figures
+// of what it wrote, instead of being read back.
+void update_statistics(App& app, const LogCache::Written* written = nullptr);
 
 // A reading of the whole log folder by read. Its failure is noted on the status line until a
 // later reading succeeds, and thrown on: what the labels and the table show stays.

@@ -92,8 +92,11 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     const QString path = log_file_path(app.storage.LOG_FOLDER, app.session.current_category);
 
     QString failure;
+    // The figures of what the append wrote: the log is not read back for its total and count.
+    std::optional<LogCache::Written> written;
     try {
-        append_session_line(path, session_line(entry.start, entry.stop, entry.duration));
+        written = LogCache::Written{
+            path, append_session_line(path, session_line(entry.start, entry.stop, entry.duration))};
     } catch (const FolderNotSyncedError& error) {
         // In the log, only not yet sure to outlast a power cut: stored all the same.
         failure = error.reason();
@@ -122,8 +125,11 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     // offer the session a second time.
     step([&] { remove_autosave_file(app.storage.AUTOSAVE_FILE); });
     step([&] { put_entry_at_top(app, entry); });
-    step([&] { show_total(app, calculate_total(path, app.log_cache)); });
-    step([&] { update_statistics(app); });
+    step([&] {
+        show_total(app,
+                   written ? written->figures.total_own : calculate_total(path, app.log_cache));
+    });
+    step([&] { update_statistics(app, written ? &*written : nullptr); });
     step([&] { set_log_read_only(path); });
     step([&] {
         enable_log_entry(app);

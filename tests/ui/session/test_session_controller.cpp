@@ -1,9 +1,13 @@
 // START, the timer tick and STOP, driven through the main window's widgets.
 #include "app_state.h"
+#include "log_file.h"
 #include "session_controller.h"
 #include "session_table.h"
+#include "statistics.h"
+#include "statistics_labels.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/log_fixture.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -236,7 +240,8 @@ class TestSessionController : public QObject {
         QCOMPARE(button_colour(app.widgets.stop_button), QColor("#C6C6C6"));
         QCOMPARE(app.widgets.tree->topLevelItemCount(), 0);
         QVERIFY(QDir(fixture.log_folder()).isEmpty());
-        QCOMPARE(fixture.time.pending(), 3); // the clock, the timer and autosave ticks, no restore
+        // The one schedule of the clock and the timer tick, and autosave's; no restore.
+        QCOMPARE(fixture.time.pending(), 2);
     }
 
     void two_sessions_in_one_second_are_two_lines() {
@@ -274,6 +279,31 @@ class TestSessionController : public QObject {
         AppFixture::click(app.widgets.stop_button);
         QVERIFY(app.widgets.category_entry->isEnabled());
         QVERIFY(app.widgets.category_entry->contextMenuPolicy() != Qt::NoContextMenu);
+    }
+
+    // STOP shows the log's total and the counts from the bytes the append wrote: no log is
+    // read back, and the figures are those of a fresh reading.
+    void stop_reads_no_log_back() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", "05-03-25 09:00:00 | 05-03-25 09:05:00 | TIME: 00:05:00\n"
+                                      "TOTAL: 00:05:00\n");
+        fixture.write_log("Home.txt", "04-03-25 20:00:00 | 04-03-25 21:00:00 | TIME: 01:00:00\n");
+        App& app = fixture.start();
+        app.log_cache = cache_of_old_logs();
+        update_statistics(app);
+        start_session(app, "Work");
+        fixture.time.advance(61 * 1000);
+        const qint64 reads = app.log_cache.files_read();
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(app.log_cache.files_read(), reads);
+        const QString folder = fixture.log_folder();
+        QCOMPARE(app.widgets.total_label->text(),
+                 "TOTAL: " + format_time(double(calculate_total(fixture.log_path("Work")))));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:06:01"));
+        QCOMPARE(app.widgets.total_sessions_label->text(),
+                 QStringLiteral("TOTAL SESSIONS: %1")
+                     .arg(count_logs_and_sessions(folder).total_sessions));
+        QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 3"));
     }
 
     void stop_removes_the_autosave_file_right_after_the_append() {

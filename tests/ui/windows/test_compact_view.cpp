@@ -5,6 +5,7 @@
 #include "session_controller.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/log_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -248,6 +249,7 @@ class TestCompactView : public QObject {
             QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
         }
         App& app = fixture.start();
+        app.log_cache = cache_of_old_logs();
         app.widgets.category_entry->setText(typed);
         enter_compact_view(app);
         fixture.time.advance(TIMER_TICK_MS);
