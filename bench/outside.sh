@@ -53,11 +53,11 @@ for per_log in 250 5000; do
     read -r _ pid _ _ _ _ < <(start)
     pids+=("$pid")
     sleep 1
-    # The View menu, then its second entry: the compact view.
+    # The View menu, then its third entry: the compact view.
     window=$(xdotool search --onlyvisible --name '^Pellomar$' | head -n 1)
     xdotool mousemove --window "$window" 20 10 click 1
     sleep 0.5
-    xdotool key Down Down Return
+    xdotool key Down Down Down Return
     sleep 1
     if ! xdotool search --onlyvisible --name '^Pellomar$' getwindowgeometry %@ | grep -q '270x85'; then
         echo "the compact view did not open" >&2

@@ -55,7 +55,7 @@ class TestDesktop : public QObject {
     }
 
     XWindow enter_compact_view(qint64 pid, XWindow main) {
-        if (!choose_from_menu(main, VIEW_MENU, 2))
+        if (!choose_from_menu(main, VIEW_MENU, 3))
             return 0;
         XWindow compact = 0;
         session_.wait_until([&] { return (compact = compact_window(pid)) != 0; });

@@ -1,6 +1,7 @@
 #include "seams.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +78,10 @@ Seams production_seams() {
         // Some desktop themes put an icon on dialog buttons; every other button here has none.
         box.button(QMessageBox::Ok)->setIcon(QIcon());
         box.exec();
+    };
+    seams.desktop.choose_save_path = [](QWidget* parent, const QString& title,
+                                        const QString& suggested_path, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, suggested_path, filter);
     };
     return seams;
 }

@@ -106,6 +106,7 @@ void stop_timer(App& app) {
     step([&] { put_entry_at_top(app, entry); });
     step([&] { show_total(app, calculate_total(path, app.log_cache)); });
     step([&] { update_statistics(app); });
+    step([&] { notify_session_stored(app); });
     step([&] { set_log_read_only(path); });
     step([&] {
         enable_log_entry(app);
