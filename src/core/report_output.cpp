@@ -23,7 +23,9 @@ QString iso_day(QDate day) {
 }
 
 QString week_number_suffix(QDate first, Qt::DayOfWeek first_day, const QString& before) {
-    return first_day == Qt::Monday ? before + QString::number(first.weekNumber()) : QString();
+    return first_day == Qt::Monday
+               ? before + QStringLiteral("%1").arg(first.weekNumber(), 2, 10, QLatin1Char('0'))
+               : QString();
 }
 
 // The group a log column holds is a name a user typed: it is the one field a spreadsheet must
