@@ -142,8 +142,32 @@ struct Tally {
     qint64 undated_left_out = 0;
     qint64 first_day = UNDATED;
     qint64 last_day = std::numeric_limits<qint64>::min();
+    ReportFigures* last_first_cell = nullptr;
+    qint64 last_first_key = 0;
+    ReportFigures* last_second_cell = nullptr;
+    PairKey last_second_key{0, 0};
+
+    // Sessions come in time order, several a day: the group of the one before is asked first.
+    // The maps' nodes stay where they are while the maps grow.
+    ReportFigures& cell(qint64 key) {
+        if (!last_first_cell || last_first_key != key) {
+            last_first_cell = &first[key];
+            last_first_key = key;
+        }
+        return *last_first_cell;
+    }
+
+    ReportFigures& cell(const PairKey& key) {
+        if (!last_second_cell || !(last_second_key == key)) {
+            last_second_cell = &second[key];
+            last_second_key = key;
+        }
+        return *last_second_cell;
+    }
 
     void clear() {
+        last_first_cell = nullptr;
+        last_second_cell = nullptr;
         first.clear();
         second.clear();
         total = {};
@@ -317,11 +341,11 @@ Report run_report(const ReportRequest& request) {
                     continue;
                 const qint64 first = grouping.key(0, log, part.day);
                 const bool new_first = first != last_first;
-                add_to(one.first[first], new_first ? 1 : 0, part.seconds);
+                add_to(one.cell(first), new_first ? 1 : 0, part.seconds);
                 last_first = first;
                 if (grouping.levels() > 1) {
                     const PairKey pair{first, grouping.key(1, log, part.day)};
-                    add_to(one.second[pair], pair != last_pair ? 1 : 0, part.seconds);
+                    add_to(one.cell(pair), pair != last_pair ? 1 : 0, part.seconds);
                     last_pair = pair;
                 }
                 add_to(one.total, 0, part.seconds);
