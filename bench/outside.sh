@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the program from outside, as the desktop sees it, under Xvfb and openbox: start-up to
-# the painted main window (median of RUNS), then the compact view's share of one core over
-# SECONDS with the entry empty, from /proc, on generated histories of 200 logs.
+# the painted main window (median of RUNS), the Report window from its menu entry to the screen
+# against that, pellomar-report --period all against cat of the same logs, then the compact
+# view's share of one core over SECONDS with the entry empty, from /proc, on generated histories
+# of 200 logs.
 #   bench/outside.sh [SECONDS] [RUNS]     (60 and 5 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,6 +55,37 @@ for per_log in 250 5000; do
     read -r _ pid _ _ _ _ < <(start)
     pids+=("$pid")
     sleep 1
+    # The View menu's Report entry, to the Report window on the screen (all logs read, the
+    # table filled), against the start-up's first load measured above.
+    window=$(xdotool search --onlyvisible --name '^Pellomar$' | head -n 1)
+    xdotool mousemove --window "$window" 20 10 click 1
+    sleep 0.5
+    xdotool key Down Down
+    opened=$(date +%s%N)
+    xdotool key Return
+    # xdotool looks every half second: below that, a bound rather than a measure.
+    xdotool search --sync --onlyvisible --name '^Pellomar Report$' >/dev/null
+    report_ms=$((($(date +%s%N) - opened) / 1000000))
+    # Closed as its title bar would close it (openbox's Alt+F4).
+    xdotool key alt+F4
+    sleep 1
+    # pellomar-report over all time against cat of all logs, fastest of RUNS each.
+    logs=$home/Documents/Pellomar/Pellomar_Logs
+    fastest() {
+        local best=
+        for _ in $(seq "$runs"); do
+            local began=$(date +%s%N)
+            "$@" >/dev/null
+            local ms=$((($(date +%s%N) - began) / 1000000))
+            [[ -z $best || $ms -lt $best ]] && best=$ms
+        done
+        echo "$best"
+    }
+    cat_ms=$(fastest cat "$logs"/*.txt)
+    command_ms=$(fastest env HOME="$home" "$program-report" --period all)
+    awk -v s="$sessions" -v r="$report_ms" -v m="$median" -v c="$command_ms" -v k="$cat_ms" \
+        'BEGIN { printf "outside %d sessions: Report window %d ms (%.2fx of start-up); pellomar-report --period all %d ms, cat %d ms (%.2fx)\n", s, r, r / (m > 0 ? m : 1), c, k, c / (k > 0 ? k : 1) }'
+
     # The View menu, then its third entry: the compact view.
     window=$(xdotool search --onlyvisible --name '^Pellomar$' | head -n 1)
     xdotool mousemove --window "$window" 20 10 click 1
