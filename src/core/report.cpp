@@ -306,55 +306,90 @@ QStringList report_log_names(const QString& log_folder) {
     return names;
 }
 
+namespace {
+
+// What a reading of the logs shares from one session to the next.
+struct Reading {
+    const Grouping& grouping;
+    const DaySpan& span;
+    LocalTimes& times;
+    std::vector<Part>& parts;
+};
+
+void tally_session(const SessionLine& session, qint64 log, Reading& reading, Tally& one) {
+    const std::optional<Stamp> start =
+        session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
+    if (start) {
+        one.first_day = std::min(one.first_day, start->date.toJulianDay());
+        one.last_day = std::max(one.last_day, start->date.toJulianDay());
+    } else if (!reading.span.all_time) {
+        ++one.undated_left_out;
+        return;
+    }
+    split_by_day(start, session.stop, session.own_seconds, reading.times, reading.parts);
+    // Every key is a rising function of the day, so a group met again is the one just met: a
+    // session counts once in each group its time falls into.
+    std::optional<qint64> last_first;
+    std::optional<PairKey> last_pair;
+    for (const Part& part : reading.parts) {
+        if (!reading.span.holds(part.day))
+            continue;
+        const qint64 first = reading.grouping.key(0, log, part.day);
+        add_to(one.cell(first), first != last_first ? 1 : 0, part.seconds);
+        last_first = first;
+        if (reading.grouping.levels() > 1) {
+            const PairKey pair{first, reading.grouping.key(1, log, part.day)};
+            add_to(one.cell(pair), pair != last_pair ? 1 : 0, part.seconds);
+            last_pair = pair;
+        }
+        add_to(one.total, 0, part.seconds);
+    }
+    if (last_first)
+        ++one.total.sessions;
+}
+
+// The groups in their natural order: logs were numbered in text order, dates are days.
+std::vector<ReportRow> rows_of(const Tally& all, const Grouping& grouping,
+                               const std::vector<LogFile>& logs) {
+    std::vector<std::pair<qint64, ReportFigures>> first(all.first.begin(), all.first.end());
+    std::sort(first.begin(), first.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<PairKey, ReportFigures>> second(all.second.begin(), all.second.end());
+    std::sort(second.begin(), second.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.first.first, a.first.second) < std::pair(b.first.first, b.first.second);
+    });
+    std::vector<ReportRow> rows;
+    auto child = second.begin();
+    for (const auto& [key, figures] : first) {
+        ReportRow row{key_of(grouping.group(0), key, logs), figures, {}};
+        for (; child != second.end() && child->first.first == key; ++child)
+            row.children.push_back(
+                ReportRow{key_of(grouping.group(1), child->first.second, logs), child->second, {}});
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
 Report run_report(const ReportRequest& request) {
     const std::vector<LogFile> logs = chosen_logs(request.log_folder, request.log);
     const Grouping grouping(request);
     const DaySpan span(request.span);
     LocalTimes times(request.zone);
+    std::vector<Part> parts;
+    Reading reading{grouping, span, times, parts};
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    std::vector<Part> parts;
     Tally all;
     Tally one;
     Report report;
-
     for (size_t index = 0; index < logs.size(); ++index) {
         one.clear();
-        const qint64 log = qint64(index);
-        const auto on_session = [&](const SessionLine& session) {
-            const std::optional<Stamp> start =
-                session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
-            if (start) {
-                one.first_day = std::min(one.first_day, start->date.toJulianDay());
-                one.last_day = std::max(one.last_day, start->date.toJulianDay());
-            } else if (!span.all_time) {
-                ++one.undated_left_out;
-                return;
-            }
-            split_by_day(start, session.stop, session.own_seconds, times, parts);
-            // Every key is a rising function of the day, so a group met again is the one
-            // just met: a session counts once in each group its time falls into.
-            std::optional<qint64> last_first;
-            std::optional<PairKey> last_pair;
-            for (const Part& part : parts) {
-                if (!span.holds(part.day))
-                    continue;
-                const qint64 first = grouping.key(0, log, part.day);
-                const bool new_first = first != last_first;
-                add_to(one.cell(first), new_first ? 1 : 0, part.seconds);
-                last_first = first;
-                if (grouping.levels() > 1) {
-                    const PairKey pair{first, grouping.key(1, log, part.day)};
-                    add_to(one.cell(pair), pair != last_pair ? 1 : 0, part.seconds);
-                    last_pair = pair;
-                }
-                add_to(one.total, 0, part.seconds);
-            }
-            if (last_first)
-                ++one.total.sessions;
-        };
         try {
-            read_sessions(logs[index].path, reader, on_session);
+            read_sessions(logs[index].path, reader, [&](const SessionLine& session) {
+                tally_session(session, qint64(index), reading, one);
+            });
         } catch (const LogStoreError& error) {
             report.unreadable << QFileInfo(logs[index].path).fileName() + QStringLiteral(": ") +
                                      error.reason();
@@ -374,22 +409,7 @@ Report run_report(const ReportRequest& request) {
         report.first_day = QDate::fromJulianDay(all.first_day);
         report.last_day = QDate::fromJulianDay(all.last_day);
     }
-
-    std::vector<std::pair<qint64, ReportFigures>> first(all.first.begin(), all.first.end());
-    std::sort(first.begin(), first.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::pair<PairKey, ReportFigures>> second(all.second.begin(), all.second.end());
-    std::sort(second.begin(), second.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.first.first, a.first.second) < std::pair(b.first.first, b.first.second);
-    });
-    auto child = second.begin();
-    for (const auto& [key, figures] : first) {
-        ReportRow row{key_of(grouping.group(0), key, logs), figures, {}};
-        for (; child != second.end() && child->first.first == key; ++child)
-            row.children.push_back(
-                ReportRow{key_of(grouping.group(1), child->first.second, logs), child->second, {}});
-        report.rows.push_back(std::move(row));
-    }
+    report.rows = rows_of(all, grouping, logs);
     return report;
 }
 

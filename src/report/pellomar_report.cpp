@@ -91,11 +91,65 @@ QDate day_argument(const QString& option, const QString& text) {
     return day;
 }
 
-Options parse(const QStringList& arguments, QDate today) {
-    Options options;
+std::vector<ReportGroup> groups_named(const QString& value) {
+    std::vector<ReportGroup> groups;
+    for (const QString& name : value.split(QLatin1Char(','))) {
+        const std::optional<ReportGroup> group = group_named(name);
+        if (!group)
+            throw BadArguments{QStringLiteral("unknown group: ") + name};
+        if (std::find(groups.begin(), groups.end(), *group) != groups.end())
+            throw BadArguments{QStringLiteral("a group given twice: ") + name};
+        groups.push_back(*group);
+    }
+    if (groups.size() > 2)
+        throw BadArguments{QStringLiteral("at most two groups: ") + value};
+    return groups;
+}
+
+Format format_named(const QString& value) {
+    static const std::pair<const char*, Format> FORMATS[] = {{"table", Format::table},
+                                                             {"csv", Format::csv},
+                                                             {"json", Format::json},
+                                                             {"sessions", Format::sessions}};
+    const auto found = std::find_if(std::begin(FORMATS), std::end(FORMATS),
+                                    [&](const auto& f) { return value == QLatin1String(f.first); });
+    if (found == std::end(FORMATS))
+        throw BadArguments{QStringLiteral("unknown format: ") + value};
+    return found->second;
+}
+
+// What the options say before the dates are put together.
+struct Given {
     std::optional<ReportPeriod> period;
     QDate from;
     QDate to;
+};
+
+void apply(Options& options, Given& given, const QString& option, const QString& value) {
+    if (option == QLatin1String("--period")) {
+        given.period = period_named(value);
+        if (!given.period)
+            throw BadArguments{QStringLiteral("unknown period: ") + value};
+    } else if (option == QLatin1String("--from")) {
+        given.from = day_argument(option, value);
+    } else if (option == QLatin1String("--to")) {
+        given.to = day_argument(option, value);
+    } else if (option == QLatin1String("--log")) {
+        options.request.log = value;
+    } else if (option == QLatin1String("--by")) {
+        options.request.groups = groups_named(value);
+    } else if (option == QLatin1String("--format")) {
+        options.format = format_named(value);
+    } else {
+        options.folder = value;
+    }
+}
+
+Options parse(const QStringList& arguments, QDate today) {
+    static const char* const WITH_VALUE[] = {"--period", "--from",   "--to",    "--log",
+                                             "--by",     "--format", "--folder"};
+    Options options;
+    Given given;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString option = arguments[i];
         std::optional<QString> value;
@@ -107,64 +161,22 @@ Options parse(const QStringList& arguments, QDate today) {
             options.help = true;
             continue;
         }
-        static const char* const WITH_VALUE[] = {"--period", "--from",   "--to",    "--log",
-                                                 "--by",     "--format", "--folder"};
         if (std::none_of(std::begin(WITH_VALUE), std::end(WITH_VALUE),
                          [&](const char* known) { return option == QLatin1String(known); }))
             throw BadArguments{QStringLiteral("unknown option: ") + option};
-        if (!value) {
-            if (++i >= arguments.size())
-                throw BadArguments{option + QStringLiteral(" needs a value")};
-            value = arguments[i];
-        }
-        if (option == QLatin1String("--period")) {
-            period = period_named(*value);
-            if (!period)
-                throw BadArguments{QStringLiteral("unknown period: ") + *value};
-        } else if (option == QLatin1String("--from")) {
-            from = day_argument(option, *value);
-        } else if (option == QLatin1String("--to")) {
-            to = day_argument(option, *value);
-        } else if (option == QLatin1String("--log")) {
-            options.request.log = *value;
-        } else if (option == QLatin1String("--by")) {
-            options.request.groups.clear();
-            for (const QString& name : value->split(QLatin1Char(','))) {
-                const std::optional<ReportGroup> group = group_named(name);
-                if (!group)
-                    throw BadArguments{QStringLiteral("unknown group: ") + name};
-                if (std::find(options.request.groups.begin(), options.request.groups.end(),
-                              *group) != options.request.groups.end())
-                    throw BadArguments{QStringLiteral("a group given twice: ") + name};
-                options.request.groups.push_back(*group);
-            }
-            if (options.request.groups.size() > 2)
-                throw BadArguments{QStringLiteral("at most two groups: ") + *value};
-        } else if (option == QLatin1String("--format")) {
-            static const std::pair<const char*, Format> FORMATS[] = {
-                {"table", Format::table},
-                {"csv", Format::csv},
-                {"json", Format::json},
-                {"sessions", Format::sessions}};
-            const auto found =
-                std::find_if(std::begin(FORMATS), std::end(FORMATS),
-                             [&](const auto& f) { return *value == QLatin1String(f.first); });
-            if (found == std::end(FORMATS))
-                throw BadArguments{QStringLiteral("unknown format: ") + *value};
-            options.format = found->second;
-        } else {
-            options.folder = *value;
-        }
+        if (!value && ++i >= arguments.size())
+            throw BadArguments{option + QStringLiteral(" needs a value")};
+        apply(options, given, option, value ? *value : arguments[i]);
     }
-    if (period && (from.isValid() || to.isValid()))
+    if (given.period && (given.from.isValid() || given.to.isValid()))
         throw BadArguments{QStringLiteral("--period cannot be combined with --from or --to")};
-    if (from.isValid() && to.isValid() && from > to)
+    if (given.from.isValid() && given.to.isValid() && given.from > given.to)
         throw BadArguments{QStringLiteral("--from is after --to")};
     options.request.first_day_of_week = QLocale::system().firstDayOfWeek();
-    if (from.isValid() || to.isValid())
-        options.request.span = DateSpan{from, to};
+    if (given.from.isValid() || given.to.isValid())
+        options.request.span = DateSpan{given.from, given.to};
     else
-        options.request.span = period_dates(period.value_or(ReportPeriod::this_month), today,
+        options.request.span = period_dates(given.period.value_or(ReportPeriod::this_month), today,
                                             options.request.first_day_of_week);
     return options;
 }
