@@ -124,7 +124,7 @@ struct PairKey {
 
 struct PairHash {
     size_t operator()(const PairKey& key) const noexcept {
-        return std::hash<qint64>()(key.first * 1000003 ^ key.second);
+        return std::hash<quint64>()(quint64(key.first) * 1000003U ^ quint64(key.second));
     }
 };
 
