@@ -2,7 +2,9 @@
 # Measures the program from outside, as the desktop sees it, under Xvfb and openbox, on generated
 # histories of 200 logs: start-up to the painted main window (median of RUNS), then the share of
 # one core over SECONDS, from /proc, of the compact view with the entry empty and of the idle
-# main window with the focus off the entry. Each history's figures are printed beside those of
+# main window with the focus off the entry; the Report window from its menu entry to the screen
+# against the start-up, and pellomar-report --period all against cat of the same logs. Each
+# history's figures are printed beside those of
 # an empty log folder measured in the same run; "future" is the largest history with every
 # log's modification time a day ahead, as after a clock corrected backwards.
 #   bench/outside.sh [SECONDS] [RUNS]     (60 and 5 by default)
@@ -83,10 +85,41 @@ for history in empty 250 5000 future; do
         sleep 3
         idle[$history]=$(share "$pid")
     fi
-    # The View menu, then its second entry: the compact view.
+    # The View menu's Report entry, to the Report window on the screen (all logs read, the
+    # table filled), against the start-up's first load measured above.
     xdotool mousemove --window "$window" 20 10 click 1
     sleep 0.5
-    xdotool key Down Down Return
+    xdotool key Down Down
+    opened=$(date +%s%N)
+    xdotool key Return
+    # xdotool looks every half second: below that, a bound rather than a measure.
+    xdotool search --sync --onlyvisible --name '^Pellomar Report$' >/dev/null
+    report_ms=$((($(date +%s%N) - opened) / 1000000))
+    # Closed as its title bar would close it (openbox's Alt+F4).
+    xdotool key alt+F4
+    sleep 1
+    # pellomar-report over all time against cat of all logs, fastest of RUNS each.
+    logs=$home/Documents/Pellomar/Pellomar_Logs
+    fastest() {
+        local best=
+        for _ in $(seq "$runs"); do
+            local began=$(date +%s%N)
+            "$@" >/dev/null
+            local ms=$((($(date +%s%N) - began) / 1000000))
+            [[ -z $best || $ms -lt $best ]] && best=$ms
+        done
+        echo "$best"
+    }
+    cat_ms=$(fastest cat "$logs"/*.txt)
+    command_ms=$(fastest env HOME="$home" "$program-report" --period all)
+    awk -v s="$sessions" -v r="$report_ms" -v m="$median" -v c="$command_ms" -v k="$cat_ms" \
+        'BEGIN { printf "outside %d sessions: Report window %d ms (%.2fx of start-up); pellomar-report --period all %d ms, cat %d ms (%.2fx)\n", s, r, r / (m > 0 ? m : 1), c, k, c / (k > 0 ? k : 1) }'
+
+    # The View menu, then its third entry: the compact view.
+    window=$(main_window)
+    xdotool mousemove --window "$window" 20 10 click 1
+    sleep 0.5
+    xdotool key Down Down Down Return
     sleep 1
     if ! xdotool search --onlyvisible --name '^Pellomar$' getwindowgeometry %@ | grep -q '270x85'; then
         echo "the compact view did not open" >&2

@@ -5,6 +5,7 @@
 #include "log_cache.h"
 #include "log_file.h"
 #include "log_scan.h"
+#include "report.h"
 #include "statistics.h"
 #include "synthetic_logs.h"
 
@@ -215,6 +216,28 @@ void stop_100k_read_back(benchmark::State& state) {
     }
 }
 
+// The Report window's and pellomar-report's heaviest reading: all time, by day then log.
+void report_all_time(benchmark::State& state) {
+    ReportRequest request;
+    request.log_folder = big_folder;
+    request.groups = {ReportGroup::day, ReportGroup::log};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run_report(request).total);
+}
+
+// Peak heap of a report by month then log: the same groups at any number of sessions, so what
+// grows with the sessions is what the reading itself keeps.
+qint64 peak_extra_memory_of_report(const QString& folder) {
+    ReportRequest request;
+    request.log_folder = folder;
+    request.groups = {ReportGroup::month, ReportGroup::log};
+    benchmark::DoNotOptimize(run_report(request).total); // page cache warm
+    const std::int64_t before = bench::heap_in_use();
+    bench::reset_heap_peak();
+    benchmark::DoNotOptimize(run_report(request).total);
+    return bench::heap_peak() - before;
+}
+
 // Keeps the fastest repetition of each benchmark: the least disturbed by the rest of the machine.
 class Collector : public benchmark::ConsoleReporter {
   public:
@@ -316,7 +339,8 @@ int main(int argc, char** argv) {
              {"folder_sync", folder_sync},
              {"append", append},
              {"stop_100k", stop_100k},
-             {"stop_100k_read_back", stop_100k_read_back}}) {
+             {"stop_100k_read_back", stop_100k_read_back},
+             {"report_all_time", report_all_time}}) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -342,11 +366,14 @@ int main(int argc, char** argv) {
     const double r_tick_watched = time_of("compact_tick_watched") / tick;
     const double r_stop = time_of("stop_100k") / copy;
     const double r_stop_before = time_of("stop_100k_read_back") / copy;
+    const double r_report = time_of("report_all_time") / read;
 
     const qint64 memory_small = peak_extra_memory_of_table_load(small_folder);
     const qint64 memory_big = peak_extra_memory_of_table_load(big_folder);
     const qint64 first_memory_small = peak_extra_memory_of_first_load(small_folder);
     const qint64 first_memory_big = peak_extra_memory_of_first_load(big_folder);
+    const qint64 report_memory_small = peak_extra_memory_of_report(small_folder);
+    const qint64 report_memory_big = peak_extra_memory_of_report(big_folder);
 
     std::printf("\nFastest repetition, and its ratio to the baseline measured in this run:\n");
     std::printf("  baseline_read_all  %8.2f ms\n", read * 1e3);
@@ -360,6 +387,8 @@ int main(int argc, char** argv) {
     std::printf("  baseline_read_one  %8.3f ms\n", read_one * 1e3);
     std::printf("  tick, one changed  %8.3f ms  %.2fx of reading it and the unchanged tick\n",
                 tick_changed * 1e3, r_tick_changed);
+    std::printf("  report_all_time    %8.2f ms  %.2fx\n", time_of("report_all_time") * 1e3,
+                r_report);
     std::printf("  baseline_copy      %8.2f ms\n", copy * 1e3);
     std::printf("  append             %8.2f ms  %.2fx\n", time_of("append") * 1e3, r_append);
     std::printf("  of it folder_sync  %8.2f ms  %.2fx of the baseline\n",
@@ -374,6 +403,9 @@ int main(int argc, char** argv) {
         std::printf("  first_load peak extra heap: %lld KB at %lld sessions, %lld KB at %lld\n",
                     first_memory_small / 1024, small_sessions, first_memory_big / 1024,
                     big_sessions);
+        std::printf("  report peak extra heap:     %lld KB at %lld sessions, %lld KB at %lld\n",
+                    report_memory_small / 1024, small_sessions, report_memory_big / 1024,
+                    big_sessions);
     }
     std::printf("\n");
     all_ok &= verdict("total_all_logs", r_total, 2.5);
@@ -385,15 +417,20 @@ int main(int argc, char** argv) {
     all_ok &= verdict("compact_tick_one_changed", r_tick_changed, 1.5);
     all_ok &= verdict("compact_tick_watched", r_tick_watched, 0.05);
     all_ok &= verdict("stop_100k", r_stop, 2.2);
+    all_ok &= verdict("report_all_time", r_report, 3.0);
     if (bench::alloc_meter_available()) {
         all_ok &= verdict("table_memory",
                           double(memory_big) / double(std::max<qint64>(memory_small, 1)), 2.0);
         all_ok &= verdict(
             "first_load_memory",
             double(first_memory_big) / double(std::max<qint64>(first_memory_small, 1)), 2.0);
+        all_ok &= verdict(
+            "report_memory",
+            double(report_memory_big) / double(std::max<qint64>(report_memory_small, 1)), 2.0);
     } else {
         std::printf("target table_memory not measured on this C library\n");
         std::printf("target first_load_memory not measured on this C library\n");
+        std::printf("target report_memory not measured on this C library\n");
     }
     return all_ok ? 0 : 1;
 }

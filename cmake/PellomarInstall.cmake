@@ -1,15 +1,17 @@
 # Installation and packages.
 # Linux: the program folder lib/pellomar holds the executable and README.txt (the program opens
-# the README beside its real executable), bin/pellomar links to it, and the desktop entry and
-# the icon theme make it a launcher of the desktop. CPack builds a .deb.
-# Windows: one program folder with pellomar.exe, README.txt, the Qt libraries and plugins and the
-# compiler's runtime (cmake/PellomarWindowsRuntime.cmake); CPack builds an NSIS installer.
+# the README beside its real executable), bin/pellomar links to it, bin/pellomar-report is the
+# console report, and the desktop entry and the icon theme make it a launcher of the desktop.
+# CPack builds a .deb.
+# Windows: one program folder with pellomar.exe, pellomar-report.exe, README.txt, the Qt
+# libraries and plugins and the compiler's runtime (cmake/PellomarWindowsRuntime.cmake); CPack
+# builds an NSIS installer.
 
 set(PELLOMAR_RESOURCES_DIR "${PROJECT_SOURCE_DIR}/resources")
 set(PELLOMAR_ICON_SIZES 16 24 32 48 64 128 256)
 
 if(WIN32)
-    install(TARGETS pellomar RUNTIME DESTINATION .)
+    install(TARGETS pellomar pellomar-report RUNTIME DESTINATION .)
     install(FILES "${PELLOMAR_RESOURCES_DIR}/README.txt" DESTINATION .)
     pellomar_install_windows_runtime(.)
     # A stripped install (cpack, cmake --install --strip) strips the copied libraries too:
@@ -30,6 +32,8 @@ else()
     set_property(TARGET pellomar PROPERTY INSTALL_RPATH "")
     install(TARGETS pellomar RUNTIME DESTINATION lib/pellomar)
     install(FILES "${PELLOMAR_RESOURCES_DIR}/README.txt" DESTINATION lib/pellomar)
+    set_property(TARGET pellomar-report PROPERTY INSTALL_RPATH "")
+    install(TARGETS pellomar-report RUNTIME DESTINATION bin)
 
     # A relative link, so the tree works wherever it is unpacked (DESTDIR, a package root).
     set(PELLOMAR_LINK "${CMAKE_CURRENT_BINARY_DIR}/install-link/pellomar")

@@ -56,6 +56,8 @@ void build_menu_bar(App& app) {
     app.widgets.refresh_table_action =
         add_action(app.widgets.view_menu, QStringLiteral("refresh_table_action"),
                    QStringLiteral("Refresh Table 🔄"));
+    app.widgets.report_action = add_action(app.widgets.view_menu, QStringLiteral("report_action"),
+                                           QStringLiteral("Report 📊"));
     app.widgets.view_menu->addSeparator();
     app.widgets.compact_view_action =
         add_action(app.widgets.view_menu, QStringLiteral("compact_view_action"),

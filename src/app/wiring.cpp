@@ -7,6 +7,7 @@
 #include "help_windows.h"
 #include "main_window.h"
 #include "navigation.h"
+#include "report_window.h"
 #include "session_controller.h"
 
 #include <QAction>
@@ -41,6 +42,9 @@ void connect_handlers(App& app) {
                      guarded(app, open_log_folder));
     QObject::connect(app.widgets.refresh_table_action, &QAction::triggered, app.widgets.window,
                      guarded(app, refresh_table));
+    QObject::connect(app.widgets.report_action, &QAction::triggered, app.widgets.window,
+                     guarded(app, open_report_window));
+    app.session_stored.push_back([&app] { refresh_report_window(app); });
     QObject::connect(
         app.widgets.category_entry, &QLineEdit::customContextMenuRequested, app.widgets.window,
         [&app](const QPoint& pos) { run_guarded(app, [&] { show_entry_menu(app, pos); }); });

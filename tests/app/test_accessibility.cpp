@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "compact_view.h"
 #include "help_windows.h"
+#include "report_window.h"
 #include "support/app_fixture.h"
 
 #include <QAccessible>
@@ -134,8 +135,8 @@ class TestAccessibility : public QObject {
                                   &menu_entries),
                  QStringList());
         QCOMPARE(menu_entries,
-                 QStringList({"View", "Refresh Table 🔄", "Compact View ↓", "Help", "Quick Start 🚀",
-                              "View Readme 📄", "Report an issue ⚠️"}));
+                 QStringList({"View", "Refresh Table 🔄", "Report 📊", "Compact View ↓", "Help",
+                              "Quick Start 🚀", "View Readme 📄", "Report an issue ⚠️"}));
     }
 
     void secondary_windows_name_their_controls_data() {
@@ -143,6 +144,7 @@ class TestAccessibility : public QObject {
         QTest::newRow("compact view") << "compact_window";
         QTest::newRow("Quick Start") << "readme_window";
         QTest::newRow("support") << "report_window";
+        QTest::newRow("Report") << "time_report_window";
     }
 
     void secondary_windows_name_their_controls() {
@@ -153,6 +155,8 @@ class TestAccessibility : public QObject {
             enter_compact_view(app);
         else if (window_name == "readme_window")
             open_readme_window(app);
+        else if (window_name == "time_report_window")
+            open_report_window(app);
         else
             show_report_issue(app);
         QWidget* window = nullptr;

@@ -98,7 +98,7 @@ class TestStartUp : public QObject {
         };
         QCOMPARE(app.widgets.view_menu->title(), QString("View"));
         QCOMPARE(texts(app.widgets.view_menu),
-                 QStringList({"Refresh Table 🔄", "---", "Compact View ↓"}));
+                 QStringList({"Refresh Table 🔄", "Report 📊", "---", "Compact View ↓"}));
         QCOMPARE(app.widgets.help_menu->title(), QString("Help"));
         QCOMPARE(texts(app.widgets.help_menu),
                  QStringList({"Quick Start 🚀", "View Readme 📄", "---", "Report an issue ⚠️"}));

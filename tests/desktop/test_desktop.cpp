@@ -17,6 +17,7 @@ namespace {
 const QString MAIN_TITLE = QStringLiteral("Pellomar");
 const QString MESSAGE_TITLE = QStringLiteral("Pellomar Message");
 const QString QUICK_START_TITLE = QStringLiteral("Pellomar Quick Start");
+const QString REPORT_TITLE = QStringLiteral("Pellomar Report");
 // The menu bar's cascades, inside the main window.
 const QPoint VIEW_MENU(20, 10);
 const QPoint HELP_MENU(70, 10);
@@ -55,7 +56,7 @@ class TestDesktop : public QObject {
     }
 
     XWindow enter_compact_view(qint64 pid, XWindow main) {
-        if (!choose_from_menu(main, VIEW_MENU, 2))
+        if (!choose_from_menu(main, VIEW_MENU, 3))
             return 0;
         XWindow compact = 0;
         session_.wait_until([&] { return (compact = compact_window(pid)) != 0; });
@@ -169,6 +170,49 @@ class TestDesktop : public QObject {
         const QPoint corner = session_.geometry(quick_start).topLeft() - QPoint(frame[0], frame[2]);
         QCOMPARE(corner, main_corner + QPoint((660 - 400) / 2, (531 - 490) / 2));
         QCOMPARE(session_.geometry(quick_start).size(), QSize(400, 490));
+    }
+
+    void the_report_window_exports_its_table_through_the_save_dialog() {
+        Program program(session_);
+        const QString documents = program.home() + "/Documents";
+        QVERIFY(QDir().mkpath(documents + "/Pellomar/Pellomar_Logs"));
+        const QString today = QDate::currentDate().toString("dd-MM-yy");
+        QFile log(documents + "/Pellomar/Pellomar_Logs/Acme.txt");
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write((today + " 09:00:00 | " + today + " 10:00:00 | TIME: 01:00:00\n").toUtf8());
+        log.close();
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+        QVERIFY(choose_from_menu(main, VIEW_MENU, 2));
+        XWindow report = 0;
+        QVERIFY(session_.wait_until(
+            [&] { return (report = session_.window_titled(program.pid(), REPORT_TITLE)) != 0; }));
+        settle();
+        session_.shot("report-window");
+
+        // Period, Log, Group by, Then by, REFRESH, COPY, then EXPORT CSV…: the save dialog
+        // offers the default name in Documents, and Return takes it.
+        for (int i = 0; i < 6; ++i)
+            session_.key("Tab");
+        session_.key("space");
+        XWindow dialog = 0;
+        QVERIFY(session_.wait_until(
+            [&] { return (dialog = session_.window_titled(program.pid(), "Export CSV")) != 0; }));
+        settle();
+        session_.key("Return");
+        const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        const QString path = QStringLiteral("%1/Pellomar report %2 to %3.csv")
+                                 .arg(documents, first.toString("dd-MM-yy"),
+                                      first.addMonths(1).addDays(-1).toString("dd-MM-yy"));
+        QVERIFY2(session_.wait_until([&] { return QFile::exists(path); }), qPrintable(path));
+        QFile csv(path);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), QByteArray("\xEF\xBB\xBF"
+                                           "Log,Sessions,Seconds,Time,Hours\r\n"
+                                           "Acme,1,3600,01:00:00,1.00\r\n"
+                                           "TOTAL,1,3600,01:00:00,1.00\r\n"));
+        QVERIFY(session_.viewable(report));
     }
 
     void the_compact_window_is_frameless_above_and_centred() {

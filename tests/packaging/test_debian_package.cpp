@@ -84,8 +84,8 @@ class TestDebianPackage : public QObject {
             }
             files << path;
         }
-        QStringList expected = {"./usr/bin/pellomar", "./usr/lib/pellomar/README.txt",
-                                "./usr/lib/pellomar/pellomar",
+        QStringList expected = {"./usr/bin/pellomar", "./usr/bin/pellomar-report",
+                                "./usr/lib/pellomar/README.txt", "./usr/lib/pellomar/pellomar",
                                 "./usr/share/applications/pellomar.desktop"};
         for (const QString& size : ICON_SIZES)
             expected << QString("./usr/share/icons/hicolor/%1x%1/apps/pellomar.png").arg(size);
@@ -116,6 +116,17 @@ class TestDebianPackage : public QObject {
             QCOMPARE(icon.format(), QByteArray("png"));
             QCOMPARE(icon.size(), QSize(size.toInt(), size.toInt()));
         }
+    }
+
+    void unpacked_report_command_reads_a_log_folder() {
+        QTemporaryDir logs;
+        QFile log(logs.filePath("Acme.txt"));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("01-12-26 09:00:00 | 01-12-26 10:00:00 | TIME: 01:00:00\n");
+        log.close();
+        const QString out = run(QDir(root_).filePath("usr/bin/pellomar-report"),
+                                {"--folder", logs.path(), "--period", "all", "--format", "csv"});
+        QVERIFY2(out.contains("Acme,1,3600,01:00:00,1.00"), qPrintable(out));
     }
 
     void unpacked_program_starts_makes_its_folders_and_ends_on_sigterm() {

@@ -78,6 +78,11 @@ Desktop RecordingDesktop::desktop() {
     desktop.show_error = [this](QWidget*, const QString& title, const QString& text) {
         errors.append({title, text});
     };
+    desktop.choose_save_path = [this](QWidget*, const QString&, const QString& suggested,
+                                      const QString&) {
+        suggested_save_paths.append(suggested);
+        return save_path;
+    };
     return desktop;
 }
 

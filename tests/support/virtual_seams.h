@@ -68,6 +68,9 @@ struct RecordingDesktop {
     QList<QUrl> opened_urls;
     QList<Error> errors;
     bool open_succeeds = true;
+    // The save dialog's answer (empty: cancelled), and the suggested paths it was shown with.
+    QString save_path;
+    QList<QString> suggested_save_paths;
 
     Desktop desktop();
 };

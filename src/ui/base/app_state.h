@@ -13,7 +13,9 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -79,6 +81,7 @@ struct MainWidgets { // main_window, controls; table_menu: navigation
     QMenu* view_menu = nullptr;
     QMenu* help_menu = nullptr;
     QAction* refresh_table_action = nullptr;
+    QAction* report_action = nullptr;
     QAction* compact_view_action = nullptr;
     QAction* quick_start_action = nullptr;
     QAction* view_readme_action = nullptr;
@@ -118,6 +121,14 @@ struct App {
     StorageLocations storage; // start-up
     LogCache log_cache;       // every total and count read from the logs
     Seams seams;
+    // Called after every session stored (STOP, recovery) by the windows that show the logs,
+    // so that the session layer needs to know none of them.
+    std::vector<std::function<void()>> session_stored;
 };
+
+inline void notify_session_stored(App& app) {
+    for (const auto& hook : app.session_stored)
+        hook();
+}
 
 } // namespace pellomar

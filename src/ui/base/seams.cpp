@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -96,6 +97,10 @@ Seams production_seams() {
         box.exec();
     };
     seams.idle.input_idle_seconds = platform_idle_source();
+    seams.desktop.choose_save_path = [](QWidget* parent, const QString& title,
+                                        const QString& suggested_path, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, suggested_path, filter);
+    };
     return seams;
 }
 

@@ -44,6 +44,10 @@ struct Desktop {
     std::function<bool(const QUrl& url)> open_url;
     // The system's error box with one OK button; returns when it is dismissed.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_error;
+    // Asks where to save a file, starting at suggested_path; empty when the user cancels.
+    std::function<QString(QWidget* parent, const QString& title, const QString& suggested_path,
+                          const QString& filter)>
+        choose_save_path;
 };
 
 struct IdleSource {

@@ -103,8 +103,9 @@ void recover(App& app, MessageWindow* window, bool open_log, RecoveryState& stat
     const std::vector<TableEntry> shown = table_entries(app.widgets.tree);
     if (!state.was_stored_before && (shown.empty() || shown.front() != entry))
         put_entry_at_top(app, entry);
-    // 9. The counts.
+    // 9. The counts, and every window that shows the logs.
     update_statistics(app);
+    notify_session_stored(app);
     // 10. The autosave file has served.
     remove_autosave_file(app.storage.AUTOSAVE_FILE);
     // 11. The log in its application, before it is made read-only. An editor that does not

@@ -1,0 +1,27 @@
+// The Report window: how much time went where over a period, by log, day, week or month, read
+// afresh from the logs whenever it is asked; copied to the clipboard or exported as CSV. One at
+// a time, a child of the main window, never modal.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace pellomar {
+
+struct App;
+
+inline constexpr int REPORT_WINDOW_WIDTH = 760;
+inline constexpr int REPORT_WINDOW_HEIGHT = 560;
+inline const QString REPORT_WINDOW_TITLE = QStringLiteral("Pellomar Report");
+
+// Opens the window, or raises the one that is open.
+void open_report_window(App& app);
+
+// Reads the logs again into the open window; nothing when none is open.
+void refresh_report_window(App& app);
+
+// The open window, or null.
+QWidget* report_window(App& app);
+
+} // namespace pellomar

@@ -1,0 +1,458 @@
+// The report engine and its outputs: "All time" by log is calculate_total for every log, on
+// random and damaged folders; time falls on the right days across midnights and clock changes;
+// periods, weeks from two locales, undated lines, and the exact CSV bytes.
+#include "log_file.h"
+#include "log_store_error.h"
+#include "report.h"
+#include "report_output.h"
+#include "statistics.h"
+#include "support/log_fixture.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <random>
+
+using namespace pellomar;
+using pellomar::test::write_bytes;
+
+namespace {
+
+const QTimeZone BERLIN("Europe/Berlin");
+
+ReportRequest request_for(const QString& folder) {
+    ReportRequest request;
+    request.log_folder = folder;
+    return request;
+}
+
+// "2026-12-21=7200 2026-12-22=7200": each first-level row's value and seconds.
+QString days_of(const Report& report) {
+    QStringList parts;
+    for (const ReportRow& row : report.rows)
+        parts << group_value(report.groups[0], row.key, report.first_day_of_week) +
+                     QLatin1Char('=') + QString::number(row.figures.seconds);
+    return parts.join(QLatin1Char(' '));
+}
+
+QByteArray stamp(std::mt19937& random, qint64 epoch) {
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(epoch, BERLIN);
+    // Now and then a stamp in the one-digit form a hand may write, or none that reads.
+    switch (random() % 20) {
+    case 0:
+        return "garbage";
+    case 1:
+        return when.toString("d-M-yy H:m:s").toLatin1();
+    default:
+        return when.toString("dd-MM-yy HH:mm:ss").toLatin1();
+    }
+}
+
+// A log as years of use and hand edits leave it. Sets `disagree` when a line reads
+// differently for its own total and for the total of all logs.
+QByteArray random_log(std::mt19937& random, bool& disagree) {
+    QByteArray bytes = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    const char* const end = ends[random() % 3];
+    qint64 epoch = 1'700'000'000 + qint64(random() % 40'000'000);
+    const int lines = int(random() % 60);
+    for (int i = 0; i < lines; ++i) {
+        epoch += qint64(random() % 200'000);
+        const qint64 seconds = qint64(random() % 200'000);
+        const QByteArray start = stamp(random, epoch);
+        // Most stops agree with the duration; some are off by a second or by hours.
+        const qint64 drift = random() % 8 == 0 ? qint64(random() % 20'000) : qint64(random() % 2);
+        const QByteArray stop = stamp(random, epoch + seconds + drift);
+        const QByteArray duration = format_time(double(seconds)).toLatin1();
+        QByteArray line = start + " | " + stop + " | TIME: " + duration;
+        switch (random() % 16) {
+        case 0:
+            line += " | Recovered session";
+            break;
+        case 1:
+            line = start + " | " + stop + " | TIME: 90s";
+            break;
+        case 2:
+            line = start + " | " + stop + " | TIME: 1:2:3";
+            break;
+        case 3:
+            line = start + " | " + stop + " | TIME:" + duration;
+            disagree = disagree || seconds != 0;
+            break;
+        case 4:
+            line = "TOTAL: " + duration;
+            break;
+        case 5:
+            line = "notes typed by hand";
+            break;
+        case 6:
+            line = "  " + line + "  ";
+            break;
+        case 7:
+            line = "TIME: " + duration;
+            break;
+        default:
+            break;
+        }
+        bytes += line + end;
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void all_time_by_log_is_each_logs_total_on_random_and_damaged_folders() {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            QTemporaryDir dir;
+            std::mt19937 random(seed);
+            bool disagree = false;
+            const int logs = 1 + int(random() % 6);
+            for (int log = 0; log < logs; ++log)
+                write_bytes(dir.filePath(QStringLiteral("log %1.txt").arg(log)),
+                            random_log(random, disagree));
+            ReportRequest request = request_for(dir.path());
+            request.zone = BERLIN;
+            const Report by_log = run_report(request);
+            // A log without a session has no row.
+            qint64 own_sum = 0;
+            for (int log = 0; log < logs; ++log) {
+                const QString name = QStringLiteral("log %1").arg(log);
+                const auto row =
+                    std::find_if(by_log.rows.begin(), by_log.rows.end(),
+                                 [&](const ReportRow& r) { return r.key.log == name; });
+                const qint64 own = calculate_total(dir.filePath(name + ".txt"));
+                const qint64 shown = row == by_log.rows.end() ? 0 : row->figures.seconds;
+                QVERIFY2(shown == own,
+                         qPrintable(QStringLiteral("seed %1, %2").arg(seed).arg(name)));
+                own_sum += own;
+            }
+            QCOMPARE(by_log.total.seconds, own_sum);
+            if (!disagree)
+                QCOMPARE(by_log.total.seconds, calculate_total_all_logs(dir.path()));
+            QCOMPARE(by_log.total.sessions, count_logs_and_sessions(dir.path()).total_sessions);
+
+            // Cut at midnights, the time only moves between days: every grouping and nesting
+            // adds up to the same total, and each row to its children.
+            for (const auto& groups :
+                 std::vector<std::vector<ReportGroup>>{{ReportGroup::day},
+                                                       {ReportGroup::week, ReportGroup::day},
+                                                       {ReportGroup::month, ReportGroup::log},
+                                                       {ReportGroup::log, ReportGroup::week}}) {
+                request.groups = groups;
+                const Report report = run_report(request);
+                QCOMPARE(report.total, by_log.total);
+                qint64 rows_sum = 0;
+                for (const ReportRow& row : report.rows) {
+                    rows_sum += row.figures.seconds;
+                    if (groups.size() < 2)
+                        continue;
+                    qint64 children_sum = 0;
+                    for (const ReportRow& child : row.children)
+                        children_sum += child.figures.seconds;
+                    QCOMPARE(children_sum, row.figures.seconds);
+                }
+                QCOMPARE(rows_sum, report.total.seconds);
+            }
+        }
+    }
+
+    void time_falls_on_its_days_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("days");
+        QTest::newRow("within one day")
+            << QByteArray("21-12-26 09:00:00 | 21-12-26 10:30:00 | TIME: 01:30:00") << "UTC"
+            << "2026-12-21=5400";
+        QTest::newRow("over midnight, on both days")
+            << QByteArray("21-12-26 22:00:00 | 22-12-26 02:00:00 | TIME: 04:00:00") << "UTC"
+            << "2026-12-21=7200 2026-12-22=7200";
+        QTest::newRow("over two midnights, a whole day between")
+            << QByteArray("21-12-26 23:00:00 | 23-12-26 01:00:00 | TIME: 1d 02:00:00") << "UTC"
+            << "2026-12-21=3600 2026-12-22=86400 2026-12-23=3600";
+        QTest::newRow("stop 2 s after the duration still splits")
+            << QByteArray("21-12-26 22:00:00 | 22-12-26 02:00:02 | TIME: 04:00:00") << "UTC"
+            << "2026-12-21=7200 2026-12-22=7200";
+        QTest::newRow("stamps 3 s off the duration: all on the start's day")
+            << QByteArray("21-12-26 22:00:00 | 22-12-26 02:00:03 | TIME: 04:00:00") << "UTC"
+            << "2026-12-21=14400";
+        QTest::newRow("a stop that does not read: all on the start's day")
+            << QByteArray("21-12-26 22:00:00 | tomorrow | TIME: 04:00:00") << "UTC"
+            << "2026-12-21=14400";
+        QTest::newRow("clock forward in the night: 5 h on the clock are 4 h")
+            << QByteArray("28-03-26 23:00:00 | 29-03-26 04:00:00 | TIME: 04:00:00")
+            << "Europe/Berlin"
+            << "2026-03-28=3600 2026-03-29=10800";
+        QTest::newRow("the same stamps without a clock change disagree with 4 h")
+            << QByteArray("28-03-26 23:00:00 | 29-03-26 04:00:00 | TIME: 04:00:00") << "UTC"
+            << "2026-03-28=14400";
+        QTest::newRow("clock back in the night: 6 h on the clock are 7 h")
+            << QByteArray("24-10-26 22:00:00 | 25-10-26 04:00:00 | TIME: 07:00:00")
+            << "Europe/Berlin"
+            << "2026-10-24=7200 2026-10-25=18000";
+        QTest::newRow("a day of 25 hours is one day")
+            << QByteArray("25-10-26 00:00:00 | 26-10-26 00:00:00 | TIME: 1d 01:00:00")
+            << "Europe/Berlin"
+            << "2026-10-25=90000";
+        QTest::newRow("a leap day")
+            << QByteArray("28-02-28 23:30:00 | 01-03-28 00:30:00 | TIME: 1d 01:00:00") << "UTC"
+            << "2028-02-28=1800 2028-02-29=86400 2028-03-01=1800";
+        QTest::newRow("hand-made 90s adds nothing, as in the log's total")
+            << QByteArray("21-12-26 9:00:00 | 21-12-26 9:01:30 | TIME: 90s") << "UTC"
+            << "2026-12-21=0";
+        QTest::newRow("hand-made 1:2:3 is 3723 s")
+            << QByteArray("1-2-26 9:00:00 | 1-2-26 10:02:03 | TIME: 1:2:3") << "UTC"
+            << "2026-02-01=3723";
+        QTest::newRow("a recovered session counts like others")
+            << QByteArray("21-12-26 09:00:00 | 21-12-26 09:01:00 | TIME: 00:01:00 | Recovered "
+                          "session")
+            << "UTC"
+            << "2026-12-21=60";
+        QTest::newRow("a start that does not read: undated")
+            << QByteArray("soon | 21-12-26 09:01:00 | TIME: 00:01:00") << "UTC"
+            << "(undated)=60";
+    }
+
+    void time_falls_on_its_days() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, zone);
+        QFETCH(QString, days);
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("Work.txt"), line + "\nTOTAL: 01:00:00\n");
+        ReportRequest request = request_for(dir.path());
+        request.groups = {ReportGroup::day};
+        request.zone = QTimeZone(zone.toLatin1());
+        QVERIFY(request.zone.isValid());
+        const Report report = run_report(request);
+        QCOMPARE(days_of(report), days);
+        QCOMPARE(report.total.sessions, qint64(1));
+    }
+
+    void periods_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<ReportPeriod>("period");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        const QString de = "de_DE", us = "en_US";
+        QTest::newRow("this month on its last day")
+            << QDate(2026, 12, 31) << ReportPeriod::this_month << de << QDate(2026, 12, 1)
+            << QDate(2026, 12, 31);
+        QTest::newRow("last month in January is last year's December")
+            << QDate(2027, 1, 15) << ReportPeriod::last_month << de << QDate(2026, 12, 1)
+            << QDate(2026, 12, 31);
+        QTest::newRow("last month of a leap year's March ends on the leap day")
+            << QDate(2028, 3, 31) << ReportPeriod::last_month << de << QDate(2028, 2, 1)
+            << QDate(2028, 2, 29);
+        QTest::newRow("this month on a leap day") << QDate(2028, 2, 29) << ReportPeriod::this_month
+                                                  << de << QDate(2028, 2, 1) << QDate(2028, 2, 29);
+        QTest::newRow("yesterday on New Year's Day")
+            << QDate(2027, 1, 1) << ReportPeriod::yesterday << de << QDate(2026, 12, 31)
+            << QDate(2026, 12, 31);
+        QTest::newRow("this year") << QDate(2026, 6, 15) << ReportPeriod::this_year << de
+                                   << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+        QTest::newRow("last year on New Year's Eve")
+            << QDate(2026, 12, 31) << ReportPeriod::last_year << de << QDate(2025, 1, 1)
+            << QDate(2025, 12, 31);
+        QTest::newRow("this week on a Sunday where weeks start on Monday")
+            << QDate(2026, 12, 27) << ReportPeriod::this_week << de << QDate(2026, 12, 21)
+            << QDate(2026, 12, 27);
+        QTest::newRow("this week on a Sunday where weeks start on Sunday")
+            << QDate(2026, 12, 27) << ReportPeriod::this_week << us << QDate(2026, 12, 27)
+            << QDate(2027, 1, 2);
+        QTest::newRow("last week across the year's end")
+            << QDate(2027, 1, 5) << ReportPeriod::last_week << de << QDate(2026, 12, 28)
+            << QDate(2027, 1, 3);
+        QTest::newRow("today") << QDate(2026, 2, 3) << ReportPeriod::today << us
+                               << QDate(2026, 2, 3) << QDate(2026, 2, 3);
+    }
+
+    void periods() {
+        QFETCH(QDate, today);
+        QFETCH(ReportPeriod, period);
+        QFETCH(QString, locale);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        const std::optional<DateSpan> span =
+            period_dates(period, today, QLocale(locale).firstDayOfWeek());
+        QVERIFY(span);
+        QCOMPARE(span->from, from);
+        QCOMPARE(span->to, to);
+    }
+
+    void weeks_are_labelled_with_their_dates_and_the_iso_number_where_they_start_on_monday() {
+        const ReportKey monday{QString(), QDate(2026, 12, 21)};
+        QCOMPARE(group_label(ReportGroup::week, monday, Qt::Monday),
+                 QString("21-12-26 – 27-12-26 · W52"));
+        QCOMPARE(group_value(ReportGroup::week, monday, Qt::Monday),
+                 QString("2026-12-21 to 2026-12-27 (W52)"));
+        const ReportKey sunday{QString(), QDate(2026, 12, 27)};
+        QCOMPARE(group_label(ReportGroup::week, sunday, Qt::Sunday),
+                 QString("27-12-26 – 02-01-27"));
+        QCOMPARE(group_value(ReportGroup::week, sunday, Qt::Sunday),
+                 QString("2026-12-27 to 2027-01-02"));
+        QCOMPARE(group_label(ReportGroup::day, sunday, Qt::Sunday), QString("27-12-26 Sun"));
+        QCOMPARE(group_label(ReportGroup::month, monday, Qt::Monday), QString("December 2026"));
+        QCOMPARE(group_label(ReportGroup::month, ReportKey{}, Qt::Monday), QString("(undated)"));
+    }
+
+    void times_as_an_invoice_counts_them_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("hours");
+        QTest::newRow("zero") << qint64(0) << "00:00:00"
+                              << "0.00";
+        QTest::newRow("hours run past 24") << qint64(351730) << "97:42:10"
+                                           << "97.70";
+        QTest::newRow("18 s round up to a hundredth") << qint64(18) << "00:00:18"
+                                                      << "0.01";
+        QTest::newRow("17 s round down") << qint64(17) << "00:00:17"
+                                         << "0.00";
+        QTest::newRow("past 100 hours") << qint64(360000 + 59) << "100:00:59"
+                                        << "100.02";
+        QTest::newRow("negative, a clock set back") << qint64(-300) << "-00:05:00"
+                                                    << "-0.08";
+    }
+
+    void times_as_an_invoice_counts_them() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, clock);
+        QFETCH(QString, hours);
+        QCOMPARE(clock_hours_text(seconds), clock);
+        QCOMPARE(decimal_hours_text(seconds), hours);
+    }
+
+    void undated_sessions_are_in_all_time_only_and_never_dropped_silently() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("Acme.txt"),
+                    "21-12-26 09:00:00 | 21-12-26 10:00:00 | TIME: 01:00:00\n"
+                    "?? | 21-12-26 10:00:00 | TIME: 00:10:00\n"
+                    "TIME: 00:20:00\n"
+                    "x | y | TIME: abc\n");
+        ReportRequest request = request_for(dir.path());
+        request.groups = {ReportGroup::month};
+        const Report all_time = run_report(request);
+        QCOMPARE(days_of(all_time), QString("2026-12=3600 (undated)=1800"));
+        QCOMPARE(all_time.total, (ReportFigures{4, 5400}));
+        QCOMPARE(all_time.undated_left_out, qint64(0));
+
+        request.span = DateSpan{QDate(2026, 12, 1), QDate(2026, 12, 31)};
+        const Report december = run_report(request);
+        QCOMPARE(days_of(december), QString("2026-12=3600"));
+        QCOMPARE(december.undated_left_out, qint64(3));
+        QCOMPARE(undated_note(december.undated_left_out),
+                 QString("3 sessions without a readable start are not in this period"));
+    }
+
+    void a_period_takes_the_part_of_a_night_that_falls_into_it() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("Acme.txt"),
+                    "31-12-26 22:00:00 | 01-01-27 02:00:00 | TIME: 04:00:00\n"
+                    "02-01-27 09:00:00 | 02-01-27 10:00:00 | TIME: 01:00:00\n");
+        ReportRequest request = request_for(dir.path());
+        request.span = DateSpan{QDate(2027, 1, 1), QDate(2027, 1, 31)};
+        const Report january = run_report(request);
+        QCOMPARE(january.total, (ReportFigures{2, 7200 + 3600}));
+        request.span = DateSpan{QDate(2026, 12, 1), QDate(2026, 12, 31)};
+        QCOMPARE(run_report(request).total, (ReportFigures{1, 7200}));
+    }
+
+    void one_log_of_the_folder_and_the_log_names_in_text_order() {
+        QTemporaryDir dir;
+        for (const char* name : {"beta", "Alpha", "Ärger", "alpha"})
+            write_bytes(dir.filePath(QString::fromUtf8(name) + ".txt"),
+                        "01-01-26 09:00:00 | 01-01-26 09:01:00 | TIME: 00:01:00\n");
+        QCOMPARE(report_log_names(dir.path()),
+                 QStringList({"Alpha", "alpha", "beta", QString::fromUtf8("Ärger")}));
+        ReportRequest request = request_for(dir.path());
+        request.log = "beta";
+        const Report report = run_report(request);
+        QCOMPARE(report.rows.size(), size_t(1));
+        QCOMPARE(report.rows[0].key.log, QString("beta"));
+    }
+
+    void an_empty_folder_gives_an_empty_report_and_a_missing_one_fails() {
+        QTemporaryDir dir;
+        const Report report = run_report(request_for(dir.path()));
+        QVERIFY(report.rows.empty());
+        QCOMPARE(report.total, ReportFigures{});
+        QVERIFY(!report.first_day.isValid());
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, run_report(request_for(dir.filePath("gone"))));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError,
+                                 for_each_report_session(request_for(dir.filePath("gone")),
+                                                         [](const ReportSession&) {}));
+    }
+
+    void csv_fields_are_quoted_and_guarded_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("plain") << "Acme" << QByteArray("Acme");
+        QTest::newRow("a comma") << "Acme, Inc" << QByteArray("\"Acme, Inc\"");
+        QTest::newRow("a quote doubled")
+            << "the \"big\" one" << QByteArray("\"the \"\"big\"\" one\"");
+        QTest::newRow("a line feed") << "a\nb" << QByteArray("\"a\nb\"");
+        QTest::newRow("a carriage return") << "a\rb" << QByteArray("\"a\rb\"");
+        QTest::newRow("non-ASCII as UTF-8")
+            << QString::fromUtf8("Café ☕") << QString::fromUtf8("Café ☕").toUtf8();
+    }
+
+    void csv_fields_are_quoted_and_guarded() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, field);
+        QCOMPARE(csv_field(text), field);
+        for (const QString start : {"=", "+", "-", "@"})
+            QCOMPARE(formula_guarded(start + text), "'" + start + text);
+        QCOMPARE(formula_guarded(text), text);
+    }
+
+    void the_table_csv_has_its_header_rows_and_total() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("=SUM(A1).txt"),
+                    "21-12-26 09:00:00 | 21-12-26 10:00:00 | TIME: 01:00:00\n");
+        write_bytes(dir.filePath("Acme, Inc.txt"),
+                    "21-12-26 22:00:00 | 22-12-26 01:00:00 | TIME: 03:00:00\n");
+        ReportRequest request = request_for(dir.path());
+        request.groups = {ReportGroup::day, ReportGroup::log};
+        QCOMPARE(report_csv(run_report(request)),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Day,Log,Sessions,Seconds,Time,Hours\r\n"
+                            "2026-12-21,'=SUM(A1),1,3600,01:00:00,1.00\r\n"
+                            "2026-12-21,\"Acme, Inc\",1,7200,02:00:00,2.00\r\n"
+                            "2026-12-22,\"Acme, Inc\",1,3600,01:00:00,1.00\r\n"
+                            "TOTAL,,2,14400,04:00:00,4.00\r\n"));
+        request.groups = {ReportGroup::log};
+        QCOMPARE(report_csv(run_report(request)),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Log,Sessions,Seconds,Time,Hours\r\n"
+                            "'=SUM(A1),1,3600,01:00:00,1.00\r\n"
+                            "\"Acme, Inc\",1,10800,03:00:00,3.00\r\n"
+                            "TOTAL,2,14400,04:00:00,4.00\r\n"));
+    }
+
+    void the_session_export_keeps_every_session_of_the_period() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("-Acme.txt"),
+                    "30-11-26 09:00:00 | 30-11-26 10:00:00 | TIME: 01:00:00\n"
+                    "1-12-26 9:15:00 | 1-12-26 9:16:00 | TIME: 00:01:00 | Recovered session\n"
+                    "21-12-26 22:00:00 | later, \"maybe\" | TIME: 1d 00:00:00\n"
+                    "?? | 21-12-26 10:00:00 | TIME: 00:10:00\n");
+        ReportRequest request = request_for(dir.path());
+        request.span = DateSpan{QDate(2026, 12, 1), QDate(2026, 12, 31)};
+        QByteArray out = session_csv_header();
+        for_each_report_session(
+            request, [&](const ReportSession& session) { out += session_csv_row(session); });
+        QCOMPARE(out,
+                 QByteArray("\xEF\xBB\xBF"
+                            "Log,Start,Stop,Seconds,Time,Recovered\r\n"
+                            "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes\r\n"
+                            "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,"
+                            "\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "test_report.moc"
