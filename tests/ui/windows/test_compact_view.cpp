@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -292,9 +293,13 @@ class TestCompactView : public QObject {
 
         // Broken before entering: the window is complete all the same.
         const QString folder = fixture.log_folder();
-        if (typed.isEmpty())
+        if (typed.isEmpty()) {
             QVERIFY(QDir(folder).removeRecursively());
-        else
+            // Wine defers the removal of a folder until the change notification that watches
+            // it lets go; Windows marks it pending and refuses to open it meanwhile.
+            if (QFileInfo::exists(folder))
+                QSKIP("the removed folder is still there while the program watches it (Wine)");
+        } else
             QVERIFY(QDir(folder).mkdir("Work.txt"));
         enter_compact_view(app);
         QCOMPARE(app.compact.compact_total_label->text(), UNKNOWN_COMPACT_TOTAL);
