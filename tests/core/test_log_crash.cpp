@@ -32,7 +32,7 @@ QStringList temporary_files(const QString& folder) {
     QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.removeAll("Work.txt");
-    return names;
+    return pellomar::test::without_lock_file(folder, names);
 }
 
 } // namespace
