@@ -17,6 +17,8 @@
 //   chmod   chmod, fchmod, fchmodat
 //   link    link, linkat
 //   unlink  unlink, unlinkat
+//   stat    stat, lstat, fstat, fstatat, statx (and their 64-bit variants); not among the fault
+//           matrix's calls, whose every stat would multiply its rows: a rule names it on purpose
 // The variables are read on every call; changing either starts the counts afresh.
 // pellomar_fault_hits() tells a test how many calls were made to fail since then, and
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
@@ -40,10 +42,10 @@
 
 namespace {
 
-enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, CALL_COUNT };
+enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, STAT, CALL_COUNT };
 
-const char* const CALL_NAMES[CALL_COUNT] = {"open",  "write", "fsync", "rename",
-                                            "chmod", "link",  "unlink"};
+const char* const CALL_NAMES[CALL_COUNT] = {"open",  "write", "fsync",  "rename",
+                                            "chmod", "link",  "unlink", "stat"};
 
 struct Rule {
     Call call;
@@ -357,6 +359,46 @@ int unlink(const char* path) {
 int unlinkat(int dirfd, const char* path, int flags) {
     PELLOMAR_REAL(unlinkat, int (*)(int, const char*, int));
     return fail_path(UNLINK, dirfd, path) ? -1 : real_unlinkat(dirfd, path, flags);
+}
+
+int stat(const char* path, struct stat* st) {
+    PELLOMAR_REAL(stat, int (*)(const char*, struct stat*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_stat(path, st);
+}
+int stat64(const char* path, struct stat64* st) {
+    PELLOMAR_REAL(stat64, int (*)(const char*, struct stat64*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_stat64(path, st);
+}
+int lstat(const char* path, struct stat* st) {
+    PELLOMAR_REAL(lstat, int (*)(const char*, struct stat*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_lstat(path, st);
+}
+int lstat64(const char* path, struct stat64* st) {
+    PELLOMAR_REAL(lstat64, int (*)(const char*, struct stat64*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_lstat64(path, st);
+}
+int fstat(int fd, struct stat* st) {
+    PELLOMAR_REAL(fstat, int (*)(int, struct stat*));
+    return fail_fd(STAT, fd) ? -1 : real_fstat(fd, st);
+}
+int fstat64(int fd, struct stat64* st) {
+    PELLOMAR_REAL(fstat64, int (*)(int, struct stat64*));
+    return fail_fd(STAT, fd) ? -1 : real_fstat64(fd, st);
+}
+int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+    PELLOMAR_REAL(fstatat, int (*)(int, const char*, struct stat*, int));
+    return fail_path(STAT, dirfd, path) ? -1 : real_fstatat(dirfd, path, st, flags);
+}
+int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
+    PELLOMAR_REAL(fstatat64, int (*)(int, const char*, struct stat64*, int));
+    return fail_path(STAT, dirfd, path) ? -1 : real_fstatat64(dirfd, path, st, flags);
+}
+int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
+    PELLOMAR_REAL(statx, int (*)(int, const char*, int, unsigned, struct statx*));
+    // An empty path with AT_EMPTY_PATH asks about the descriptor itself.
+    const bool of_fd = path[0] == '\0' && (flags & AT_EMPTY_PATH) != 0;
+    const bool fail = of_fd ? fail_fd(STAT, dirfd) : fail_path(STAT, dirfd, path);
+    return fail ? -1 : real_statx(dirfd, path, flags, mask, st);
 }
 
 } // extern "C"
