@@ -139,13 +139,15 @@ Target inspect_target(const QString& path, FinalAccess access) {
 }
 
 #ifdef Q_OS_WIN
+// Only the read-only attribute changes, but for the hidden one that Wine reports for every
+// name that begins with a dot: written back, it would stay with the file after the rename.
 bool set_read_only_attribute(const QString& path, bool read_only) {
     const std::wstring native = windows_long_path(path);
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
-    const DWORD wanted = read_only ? (attributes | FILE_ATTRIBUTE_READONLY)
-                                   : (attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    const DWORD kept = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    const DWORD wanted = read_only ? (kept | FILE_ATTRIBUTE_READONLY) : kept;
     return wanted == attributes || ::SetFileAttributesW(native.c_str(), wanted);
 }
 #endif
@@ -260,7 +262,7 @@ void remove_save_leftovers(const QString& path) {
     while (it.hasNext()) {
         it.next();
         if (is_save_leftover(name, it.fileName()))
-            QFile::remove(it.filePath());
+            remove_temporary(it.filePath());
     }
 }
 

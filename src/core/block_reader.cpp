@@ -27,7 +27,14 @@ namespace {
 void read_to_end(QFile& file, QByteArray& buffer) {
     // One read of the size the file has now; a file that grows meanwhile is read on to its end.
     qsizetype filled = 0;
-    buffer.resize(qMax<qint64>(file.size(), 0) + 1);
+    // Reserved exactly: a plain resize may round the block up to the next power of two, which
+    // for a large log costs as much again.
+    const qsizetype wanted = qsizetype(qMax<qint64>(file.size(), 0)) + 1;
+    if (buffer.capacity() < wanted) {
+        buffer = QByteArray();
+        buffer.reserve(wanted);
+    }
+    buffer.resize(wanted);
     for (;;) {
         if (filled == buffer.size())
             buffer.resize(buffer.size() * 2);

@@ -142,8 +142,13 @@ class TestLogFile : public QObject {
         put("a | b | TIME: 00:00:01\n");
         QVERIFY(
             QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        // As the system keeps them: Windows has only the read-only attribute.
+        const QFileDevice::Permissions before = QFile::permissions(path());
+        const QFileDevice::Permissions write =
+            QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
         pellomar::append_session_line(path(), NEW_LINE);
-        QCOMPARE(QFile::permissions(path()) & 0x7077, QFile::ReadOwner | QFile::ReadGroup);
+        QCOMPARE(QFile::permissions(path()) & 0x7077, before & 0x7077 & ~write);
+        QVERIFY(is_log_read_only(path()));
         QCOMPARE(pellomar::calculate_total(path()), qint64(3601));
     }
 
