@@ -71,7 +71,7 @@ QString instance_lock_file(const QString& folder) {
 QString instance_server_name(const QString& folder) {
     const QByteArray key = clean_folder(folder).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
-    const QString name = QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24));
+    QString name = QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24));
 #ifndef Q_OS_WIN
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (QFileInfo(runtime).isAbsolute() && QFileInfo(runtime).isDir())
