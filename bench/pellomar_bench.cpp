@@ -286,6 +286,27 @@ bool verdict(const char* name, double ratio, double limit) {
     return ok;
 }
 
+// The heap a STOP's append takes at its peak over a log of one very long line, per byte of
+// the log: the whole file is read and written once, so about two.
+double long_line_append_memory(const QString& folder) {
+    const QString path = folder + QStringLiteral("/Long.txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    file.write("01-01-25 10:00:00 | 01-01-25 11:00:00 | TIME: 01:00:00 | ");
+    const QByteArray chunk(1 << 20, 'x');
+    for (int i = 0; i < 32; ++i)
+        file.write(chunk);
+    file.write("\nTOTAL: 01:00:00\n");
+    file.close();
+    const double size = double(QFileInfo(path).size());
+    bench::reset_heap_peak();
+    const std::int64_t before = bench::heap_in_use();
+    append_session_line(path,
+                        QStringLiteral("01-01-25 12:00:00 | 01-01-25 13:00:00 | TIME: 01:00:00"));
+    return double(bench::heap_peak() - before) / size;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -427,7 +448,9 @@ int main(int argc, char** argv) {
         all_ok &= verdict(
             "report_memory",
             double(report_memory_big) / double(std::max<qint64>(report_memory_small, 1)), 2.0);
+        all_ok &= verdict("long_line_append_memory", long_line_append_memory(data.path()), 3.0);
     } else {
+        std::printf("target long_line_append_memory not measured on this C library\n");
         std::printf("target table_memory not measured on this C library\n");
         std::printf("target first_load_memory not measured on this C library\n");
         std::printf("target report_memory not measured on this C library\n");

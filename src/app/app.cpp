@@ -99,15 +99,16 @@ int run(Seams seams) {
                                                 "folder for its files."));
         return 1;
     }
-    // One Pellomar per user: a second one would offer the first one's live session for
-    // recovery. It brings the running one to the front instead.
+    // One Pellomar per APPDATA folder and per log folder: a second one would offer the first
+    // one's live session for recovery, or write the same logs. It brings the running one to
+    // the front instead.
     create_folders(*locations);
     InstanceGuard guard;
-    switch (claim_single_instance(guard, locations->APPDATA_FOLDER)) {
+    switch (claim_single_instance(guard, locations->APPDATA_FOLDER, locations->LOG_FOLDER)) {
     case InstanceClaim::claimed:
         break;
     case InstanceClaim::already_running:
-        if (!ask_running_instance_to_raise(locations->APPDATA_FOLDER))
+        if (!ask_running_instance_to_raise(guard.busy_folder))
             seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
                                      QStringLiteral("Pellomar is already running."));
         return 0;
@@ -119,8 +120,7 @@ int run(Seams seams) {
         return 1;
     }
     const std::unique_ptr<App> app = start_up(std::move(seams), *locations);
-    listen_for_raise_requests(guard, locations->APPDATA_FOLDER,
-                              [&app] { run_guarded(*app, [&] { bring_to_front(*app); }); });
+    listen_for_raise_requests(guard, [&app] { run_guarded(*app, [&] { bring_to_front(*app); }); });
     before_main_window.reset();
     end_on_termination_signal(*app);
     // 11. The event loop, until the main window is gone.

@@ -5,103 +5,133 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QSysInfo>
 
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace pellomar {
 
 namespace {
-constexpr char RAISE_REQUEST[] = "raise\n";
 
-// The host name QLockFile writes: on Windows the NetBIOS computer name, not the DNS host name.
-QString lock_host_name() {
+constexpr char RAISE_REQUEST[] = "raise\n";
+const QString LOCK_FILE_NAME = QStringLiteral(".pellomar-instance");
+
+QString clean_folder(const QString& folder) {
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+enum class FolderClaim { claimed, busy, failed };
+
+FolderClaim claim_folder(InstanceGuard& guard, const QString& folder) {
+    InstanceGuard::Claimed claim{clean_folder(folder), FileLock(), nullptr};
+    QString reason;
+    switch (try_lock_file(instance_lock_file(claim.folder), claim.lock, reason)) {
+    case LockAttempt::taken:
+        guard.claimed.push_back(std::move(claim));
+        return FolderClaim::claimed;
+    case LockAttempt::busy:
+        guard.busy_folder = claim.folder;
+        return FolderClaim::busy;
+    case LockAttempt::failed:
+        break;
+    }
+    return FolderClaim::failed;
+}
+
+// True when the name is free for a new socket: nothing there, or a dead instance's socket,
+// which goes. Anything else of that name is not Pellomar's and stays; no socket is made then,
+// since listening would replace it. Windows pipes vanish with their process.
+bool free_socket_name(const QString& name) {
 #ifdef Q_OS_WIN
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    if (GetComputerNameW(name, &size))
-        return QString::fromWCharArray(name, int(size));
-    return {};
+    Q_UNUSED(name);
+    return true;
 #else
-    return QSysInfo::machineHostName();
+    const QString path = QFileInfo(name).isAbsolute() ? name : QDir::temp().filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISSOCK(st.st_mode) && ::unlink(native.constData()) == 0;
 #endif
 }
 
-bool names_this_process(const QLockFile& lock) {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    return lock.getLockInfo(&pid, &host, &application) &&
-           pid == QCoreApplication::applicationPid() &&
-           (host.isEmpty() || host == lock_host_name());
-}
 } // namespace
 
 InstanceGuard::InstanceGuard() = default;
 InstanceGuard::~InstanceGuard() = default;
 
-QString instance_server_name(const QString& appdata_folder) {
-    const QByteArray key = QDir::cleanPath(QDir(appdata_folder).absolutePath()).toUtf8();
+QString instance_lock_file(const QString& folder) {
+    return QDir(folder).filePath(LOCK_FILE_NAME);
+}
+
+QString instance_server_name(const QString& folder) {
+    const QByteArray key = clean_folder(folder).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24));
+    QString name = QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24));
+#ifndef Q_OS_WIN
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (QFileInfo(runtime).isAbsolute() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(name);
+#endif
+    return name;
 }
 
-InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder) {
-    guard.lock =
-        std::make_unique<QLockFile>(QDir(appdata_folder).filePath(QStringLiteral("pellomar.lock")));
-    // Held for the whole run, so it never goes stale by age; a dead owner's lock is detected
-    // through its process id and taken over by tryLock.
-    guard.lock->setStaleLockTime(0);
-    if (guard.lock->tryLock(0))
-        return InstanceClaim::claimed;
-    bool held = guard.lock->error() == QLockFile::LockFailedError;
-    if (held && names_this_process(*guard.lock)) {
-        // Left by a dead process whose id has come back as ours: Windows hands out a freed id
-        // again soon, a fresh Wine server always the same few. QLockFile takes the live id
-        // with our name for an owner.
-        guard.lock->removeStaleLockFile();
-        if (guard.lock->tryLock(0))
-            return InstanceClaim::claimed;
-        held = guard.lock->error() == QLockFile::LockFailedError;
+InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder,
+                                    const QString& log_folder) {
+    switch (claim_folder(guard, appdata_folder)) {
+    case FolderClaim::claimed:
+        break;
+    case FolderClaim::busy:
+        guard.claimed.clear();
+        return InstanceClaim::already_running;
+    case FolderClaim::failed:
+        guard.claimed.clear();
+        return InstanceClaim::failed;
     }
-    guard.lock.reset();
-    return held ? InstanceClaim::already_running : InstanceClaim::failed;
+    if (!log_folder.isEmpty() && clean_folder(log_folder) != clean_folder(appdata_folder) &&
+        claim_folder(guard, log_folder) == FolderClaim::busy) {
+        guard.claimed.clear();
+        return InstanceClaim::already_running;
+    }
+    return InstanceClaim::claimed;
 }
 
-void listen_for_raise_requests(InstanceGuard& guard, const QString& appdata_folder,
-                               const std::function<void()>& raise) {
-    const QString name = instance_server_name(appdata_folder);
-    // We hold the lock, so any socket of that name is a dead instance's leftover.
-    QLocalServer::removeServer(name);
-    guard.server = std::make_unique<QLocalServer>();
-    guard.server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!guard.server->listen(name))
-        return; // raising is a convenience; the lock alone keeps a second copy out
-    QLocalServer* server = guard.server.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, raise] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket,
-                             &QLocalSocket::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, raise] {
-                if (socket->readAll().startsWith(RAISE_REQUEST))
-                    raise();
-                socket->disconnectFromServer();
-            });
-        }
-    });
+void listen_for_raise_requests(InstanceGuard& guard, const std::function<void()>& raise) {
+    for (InstanceGuard::Claimed& claim : guard.claimed) {
+        const QString name = instance_server_name(claim.folder);
+        // We hold the folder's lock, so a socket of that name is a dead instance's leftover.
+        // Raising is a convenience; the lock alone keeps a second copy out.
+        if (!free_socket_name(name))
+            continue;
+        claim.server = std::make_unique<QLocalServer>();
+        claim.server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!claim.server->listen(name))
+            continue;
+        QLocalServer* server = claim.server.get();
+        QObject::connect(server, &QLocalServer::newConnection, server, [server, raise] {
+            while (QLocalSocket* socket = server->nextPendingConnection()) {
+                QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                                 &QLocalSocket::deleteLater);
+                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, raise] {
+                    if (socket->readAll().startsWith(RAISE_REQUEST))
+                        raise();
+                    socket->disconnectFromServer();
+                });
+            }
+        });
+    }
 }
 
-bool ask_running_instance_to_raise(const QString& appdata_folder, int timeout_ms) {
+bool ask_running_instance_to_raise(const QString& folder, int timeout_ms) {
     QLocalSocket socket;
-    socket.connectToServer(instance_server_name(appdata_folder));
+    socket.connectToServer(instance_server_name(folder));
     if (!socket.waitForConnected(timeout_ms))
         return false;
     // Before the request: the raise happens while this process still owns the foreground.

@@ -1,6 +1,7 @@
 #include "atomic_save.h"
 
 #include "log_store_error.h"
+#include "system_calls.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include "win_long_path.h"
+
 #include <io.h>
 #include <windows.h>
 #else
@@ -40,15 +43,11 @@ const QString RANDOM_PART = QStringLiteral("XXXXXX");
 // target's name inside the temporary name is cut so that marker and random part still fit.
 constexpr qsizetype NAME_BUDGET_BYTES = 255 - 1 - 15 - 6;
 
-QString errno_reason(int error) {
-    return QString::fromStdString(std::generic_category().message(error));
-}
-
 bool sync_to_disk(QFileDevice& file) {
 #ifdef Q_OS_WIN
     return ::_commit(file.handle()) == 0;
 #else
-    return ::fsync(file.handle()) == 0;
+    return retry_on_interrupt([&] { return ::fsync(file.handle()); }) == 0;
 #endif
 }
 
@@ -87,52 +86,77 @@ mode_t new_file_mode() {
 #endif
 
 // The mode the new file must carry before it takes the old one's place: the old file's, so a
-// save never changes who may read a log; a new file's for a link or a missing file. On
-// Windows the new file inherits the folder's access rules and has no read-only attribute.
-// Refuses to replace anything that is neither a regular file nor a link.
+// save never changes who may read a log; a new file's for a link or a missing file; without
+// the write bits when it is to be read-only. Refuses to replace anything that is neither a
+// regular file nor a link, and a file whose permissions cannot be read.
 struct Target {
-    bool replaceable = true;
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    // The old file's read-only attribute: Windows refuses to replace such a file, so it goes
+    // just before the rename and comes back if the rename fails.
+    bool read_only = false;
+#else
     mode_t mode = 0;
 #endif
 };
 
-Target inspect_target(const QString& path) {
+Target inspect_target(const QString& path, FinalAccess access) {
     Target target;
 #ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    target.replaceable = !info.exists() || info.isSymbolicLink() || info.isFile();
+    Q_UNUSED(access);
+    const std::wstring native = windows_long_path(path);
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            throw LogStoreError(qt_error_string(int(error)));
+        return target;
+    }
+    // A link is replaced, never written through: its own attribute does not matter.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return target;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        throw LogStoreError(QStringLiteral("Not a regular file"));
+    target.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 #else
     struct stat st {};
-    // A missing file and a link both become a new regular file.
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) {
+    const QByteArray native = QFile::encodeName(path);
+    if (retry_on_interrupt([&] { return ::lstat(native.constData(), &st); }) != 0) {
+        if (errno != ENOENT)
+            throw LogStoreError(errno_reason(errno));
+        target.mode = new_file_mode();
+    } else if (S_ISLNK(st.st_mode)) {
+        // A link becomes a new regular file; its target's bits are somebody else's.
         target.mode = new_file_mode();
     } else if (S_ISREG(st.st_mode)) {
         target.mode = st.st_mode & 07777;
     } else {
-        target.replaceable = false;
+        throw LogStoreError(QStringLiteral("Not a regular file"));
     }
+    if (access == FinalAccess::read_only)
+        target.mode &= ~mode_t(0222);
 #endif
     return target;
 }
 
 #ifdef Q_OS_WIN
-// The long form ("\\?\C:\..."), as Qt's own file calls use: a log name of 75 characters
-// inside a deep profile folder passes the 260 characters of MAX_PATH.
-std::wstring long_path(const QString& path) {
-    const QString native =
-        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (native.startsWith(QLatin1String("\\\\")))
-        return (QLatin1String("\\\\?\\UNC\\") + native.sliced(2)).toStdWString();
-    return (QLatin1String("\\\\?\\") + native).toStdWString();
+// Only the read-only attribute changes, but for the hidden one that Wine reports for every
+// name that begins with a dot: written back, it would stay with the file after the rename.
+bool set_read_only_attribute(const QString& path, bool read_only) {
+    const std::wstring native = windows_long_path(path);
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD kept = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    const DWORD wanted = read_only ? (kept | FILE_ATTRIBUTE_READONLY) : kept;
+    return wanted == attributes || ::SetFileAttributesW(native.c_str(), wanted);
 }
 #endif
 
 // A refused rename on Windows is usually another program holding the old file for a moment.
 bool rename_over(const QString& from, const QString& to, bool& refused, QString& reason) {
 #ifdef Q_OS_WIN
-    const std::wstring source = long_path(from);
-    const std::wstring target = long_path(to);
+    const std::wstring source = windows_long_path(from);
+    const std::wstring target = windows_long_path(to);
     if (::MoveFileExW(source.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
@@ -148,7 +172,9 @@ bool rename_over(const QString& from, const QString& to, bool& refused, QString&
     return false;
 #else
     refused = false;
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (retry_on_interrupt([&] { return ::rename(source.constData(), target.constData()); }) == 0)
         return true;
     reason = errno_reason(errno);
     return false;
@@ -163,13 +189,15 @@ bool sync_folder(const QString& folder, QString& reason) {
     Q_UNUSED(reason);
     return true;
 #else
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(folder);
+    const int fd = retry_on_interrupt([&] {
+        return ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    });
     if (fd < 0) {
         reason = errno_reason(errno);
         return false;
     }
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = retry_on_interrupt([&] { return ::fsync(fd); }) == 0;
     if (!synced)
         reason = errno_reason(errno);
     ::close(fd);
@@ -177,17 +205,12 @@ bool sync_folder(const QString& folder, QString& reason) {
 #endif
 }
 
-void make_folder_of(const QString& path) {
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (folder.isDir())
-        return;
-    std::error_code error;
-    std::filesystem::create_directories(folder.absoluteFilePath().toStdU16String(), error);
-    if (error || !QFileInfo(folder.absoluteFilePath()).isDir())
-        throw LogStoreError(
-            QStringLiteral("Folder %1 not created: %2")
-                .arg(folder.fileName(), error ? QString::fromStdString(error.message())
-                                              : QStringLiteral("Not a folder")));
+void remove_temporary(const QString& temporary) {
+#ifdef Q_OS_WIN
+    // A read-only file cannot be deleted there.
+    set_read_only_attribute(temporary, false);
+#endif
+    QFile::remove(temporary);
 }
 
 // The target's name as far as it fits, cut between characters.
@@ -206,6 +229,18 @@ QString name_within_budget(const QString& file_name) {
 }
 
 } // namespace
+
+void make_folder(const QString& folder) {
+    if (QFileInfo(folder).isDir())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder.toStdU16String(), error);
+    if (error || !QFileInfo(folder).isDir())
+        throw LogStoreError(
+            QStringLiteral("Folder %1 not created: %2")
+                .arg(QFileInfo(folder).fileName(), error ? QString::fromStdString(error.message())
+                                                         : QStringLiteral("Not a folder")));
+}
 
 QString temporary_name_prefix(const QString& file_name) {
     return QLatin1Char('.') + name_within_budget(file_name) + MARKER;
@@ -232,18 +267,16 @@ void remove_save_leftovers(const QString& path) {
     while (it.hasNext()) {
         it.next();
         if (is_save_leftover(name, it.fileName()))
-            QFile::remove(it.filePath());
+            remove_temporary(it.filePath());
     }
 }
 
-void save_file_atomically(const QString& path, QByteArrayView content) {
-    make_folder_of(path);
-    const Target target = inspect_target(path);
-    if (!target.replaceable)
-        throw LogStoreError(QStringLiteral("Not a regular file"));
+void save_file_atomically(const QString& path, QByteArrayView content, FinalAccess access) {
+    const QFileInfo info(path);
+    make_folder(info.absolutePath());
+    const Target target = inspect_target(path, access);
     remove_save_leftovers(path);
 
-    const QFileInfo info(path);
     QString temporary;
     QString reason;
     {
@@ -252,8 +285,9 @@ void save_file_atomically(const QString& path, QByteArrayView content) {
         if (!file.open())
             throw LogStoreError(file.errorString());
 #ifndef Q_OS_WIN
-        // Before the rename, so a failure leaves the old file and its bits as they were.
-        if (::fchmod(file.handle(), target.mode) != 0)
+        // Before the rename, so a failure leaves the old file and its bits as they were, and a
+        // crash after it leaves the new file as protected as it is meant to be.
+        if (retry_on_interrupt([&] { return ::fchmod(file.handle(), target.mode); }) != 0)
             throw LogStoreError(errno_reason(errno));
 #endif
         if (!write_and_sync(file, content, reason))
@@ -263,6 +297,17 @@ void save_file_atomically(const QString& path, QByteArrayView content) {
         // QTemporaryFile's close() only rewinds; its handle goes with the object, and Windows
         // refuses to rename a file that is still open.
     }
+#ifdef Q_OS_WIN
+    // Windows refuses to replace a read-only file: the old one's attribute goes only now, just
+    // before the rename, and comes back when the rename fails.
+    const bool read_only = access == FinalAccess::read_only || target.read_only;
+    if (!set_read_only_attribute(temporary, read_only) ||
+        (target.read_only && !set_read_only_attribute(path, false))) {
+        reason = qt_error_string(int(::GetLastError()));
+        remove_temporary(temporary);
+        throw LogStoreError(reason);
+    }
+#endif
 
     unsigned long delay_ms = FIRST_RETRY_DELAY_MS;
     for (int attempt = 1;; ++attempt) {
@@ -270,7 +315,11 @@ void save_file_atomically(const QString& path, QByteArrayView content) {
         if (rename_over(temporary, path, refused, reason))
             break;
         if (!refused || attempt >= RENAME_ATTEMPTS) {
-            QFile::remove(temporary);
+            remove_temporary(temporary);
+#ifdef Q_OS_WIN
+            if (target.read_only)
+                set_read_only_attribute(path, true);
+#endif
             throw LogStoreError(reason);
         }
         QThread::msleep(delay_ms);

@@ -17,16 +17,27 @@ class FolderNotSyncedError : public LogStoreError {
     using LogStoreError::LogStoreError;
 };
 
-// On any other failure the old file (or its absence) is left exactly as it was and
-// LogStoreError carries the system's reason. On Windows a refused rename (a scanner or sync
-// client holding the file for a moment) is retried a few times.
+// What the new file may be written through afterwards: as the old file was (a new one as
+// the system's defaults give it), or read-only. Either way the temporary file carries it
+// before the rename, so the file is never writable between writes, not even after a crash.
+enum class FinalAccess { as_before, read_only };
+
+// On any other failure the old file (or its absence) is left exactly as it was, permissions
+// included, and LogStoreError carries the system's reason; a permission that cannot be read
+// is such a failure, never a value to go on with. Interrupted calls are made again. On Windows
+// a refused rename (a scanner or sync client holding the file for a moment) is retried a few
+// times.
 //
-// A missing folder is made first: a folder deleted while the program runs costs no write.
-// A link at path is read through by the callers but never written through: it is replaced by
-// a regular file, so no write ever lands outside the folder the path names. Anything else that
-// is not a regular file (a folder, a pipe, a device) is refused and left alone.
-// Leftovers of an earlier interrupted save of the same file are removed first.
-void save_file_atomically(const QString& path, QByteArrayView content);
+// A file of a folder that other Pellomars may write to as well (a log folder) is saved under
+// the folder's lock (log_folder_lock.h), which the log's writers take; the APPDATA folder is
+// one Pellomar's alone while it runs. A missing folder is made first: a folder deleted while
+// the program runs costs no write. A link at path is read through by
+// the callers but never written through: it is replaced by a regular file, so no write ever
+// lands outside the folder the path names. Anything else that is not a regular file (a
+// folder, a pipe, a device) is refused and left alone. Leftovers of an earlier interrupted
+// save of the same file are removed first.
+void save_file_atomically(const QString& path, QByteArrayView content,
+                          FinalAccess access = FinalAccess::as_before);
 
 // The fixed beginning of every temporary name for file_name: hidden, with a marker no person
 // would choose, never ending in ".txt". Six random letters or digits follow it.
@@ -36,7 +47,11 @@ QString temporary_name_prefix(const QString& file_name);
 bool is_save_leftover(const QString& file_name, const QString& candidate);
 
 // Removes the leftovers of path's earlier interrupted saves; regular files only. A leftover
-// that cannot be removed is left for the next write.
+// that cannot be removed is left for the next write. Called under the same lock as the save,
+// so a temporary file of another Pellomar's save in progress is never taken for a leftover.
 void remove_save_leftovers(const QString& path);
+
+// Makes the folder, with its parents, when it is missing. Throws LogStoreError.
+void make_folder(const QString& folder);
 
 } // namespace pellomar

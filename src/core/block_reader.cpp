@@ -2,53 +2,39 @@
 
 #include "byte_text.h"
 #include "log_store_error.h"
+#include "system_calls.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
-#include <system_error>
-#ifndef Q_OS_WIN
-#include <cerrno>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace pellomar::log_bytes {
 
 namespace {
 
-// A pipe named like a log would block the program on open, a device would never end: only
-// regular files (or links to them) are read. A missing file is left to the open's own reason.
-void refuse_special_file(const QString& path) {
-#ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    // isFile first: for the usual log one stat answers it, where exists() costs a call more.
-    if (!info.isFile() && !info.isDir() && info.exists())
-        throw LogStoreError(QStringLiteral("Not a regular file"));
-#else
-    // One question, and its own failure is the reason: a file the system cannot tell about
-    // (an I/O error) is not therefore a special one.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return;
-        throw LogStoreError(QString::fromStdString(std::generic_category().message(error)));
-    }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        throw LogStoreError(QStringLiteral("Not a regular file"));
-#endif
-}
-
-} // namespace
-
-void read_file_bytes(const QString& path, QByteArray& buffer) {
-    refuse_special_file(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw LogStoreError(file.errorString());
+void read_to_end(QFile& file, QByteArray& buffer) {
     // One read of the size the file has now; a file that grows meanwhile is read on to its end.
     qsizetype filled = 0;
-    buffer.resize(qMax<qint64>(file.size(), 0) + 1);
+    // Reserved exactly: a plain resize may round the block up to the next power of two, which
+    // for a large log costs as much again.
+    const qsizetype wanted = qsizetype(qMax<qint64>(file.size(), 0)) + 1;
+    if (buffer.capacity() < wanted) {
+        buffer = QByteArray();
+        buffer.reserve(wanted);
+    }
+    buffer.resize(wanted);
     for (;;) {
         if (filled == buffer.size())
             buffer.resize(buffer.size() * 2);
@@ -62,20 +48,93 @@ void read_file_bytes(const QString& path, QByteArray& buffer) {
     buffer.resize(filled);
 }
 
+} // namespace
+
+bool open_regular_file(QFile& file, const QString& path, bool missing_ok) {
+    file.close();
+    file.setFileName(path);
+#ifdef Q_OS_WIN
+    // Pipes live apart from the file system here, so none can be swapped in for a log; the
+    // handle is still asked, for a device opened by its name.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (missing_ok && !QFileInfo::exists(path))
+            return false;
+        throw LogStoreError(file.errorString());
+    }
+    if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()))) !=
+        FILE_TYPE_DISK) {
+        file.close();
+        throw LogStoreError(QStringLiteral("Not a regular file"));
+    }
+    return true;
+#else
+    const int fd = retry_on_interrupt([&] {
+        return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    if (fd < 0) {
+        if (missing_ok && errno == ENOENT)
+            return false;
+        throw LogStoreError(errno_reason(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw LogStoreError(errno_reason(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw LogStoreError(S_ISDIR(st.st_mode) ? errno_reason(EISDIR)
+                                                : QStringLiteral("Not a regular file"));
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that nothing later meets it.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(fd);
+        throw LogStoreError(errno_reason(error));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw LogStoreError(file.errorString());
+    }
+    return true;
+#endif
+}
+
+void read_file_bytes(const QString& path, QByteArray& buffer) {
+    QFile file;
+    open_regular_file(file, path);
+    read_to_end(file, buffer);
+}
+
+bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer) {
+    QFile file;
+    if (!open_regular_file(file, path, true)) {
+        buffer.clear();
+        return false;
+    }
+    read_to_end(file, buffer);
+    return true;
+}
+
 LineBlockReader::LineBlockReader(QByteArray& buffer) : buffer_(buffer) {
     if (buffer_.size() < BLOCK_SIZE)
         buffer_.resize(BLOCK_SIZE);
 }
 
 void LineBlockReader::open(const QString& path) {
-    refuse_special_file(path);
-    file_.close();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw LogStoreError(file_.errorString());
+    open_regular_file(file_, path);
     carry_begin_ = carry_end_ = 0;
     at_start_ = true;
     at_end_ = false;
+}
+
+bool LineBlockReader::open_if_exists(const QString& path) {
+    carry_begin_ = carry_end_ = 0;
+    at_start_ = true;
+    at_end_ = !open_regular_file(file_, path, true);
+    return !at_end_;
 }
 
 bool LineBlockReader::next(QByteArrayView& block) {

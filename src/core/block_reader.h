@@ -9,9 +9,19 @@
 
 namespace pellomar::log_bytes {
 
+// Opens a regular file (or a link to one) for reading without ever waiting: a pipe swapped in
+// for a log would block the open itself, a device would never end, so the opened handle is
+// asked what it is before a byte is read. False when nothing is there and missing_ok; throws
+// LogStoreError with the system's reason (or "Not a regular file") otherwise.
+bool open_regular_file(QFile& file, const QString& path, bool missing_ok = false);
+
 // Reads the whole file into buffer (its capacity is reused across calls).
 // Throws LogStoreError with the system's reason when the file cannot be opened or read.
 void read_file_bytes(const QString& path, QByteArray& buffer);
+
+// The same, but false (buffer emptied) when there is no file: decided by the open itself, so a
+// failing look at the file is never taken for its absence.
+bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer);
 
 // Reads a file in blocks of whole lines through one buffer of fixed size (grown only for a
 // line longer than it), so scanning any number of sessions takes the same memory. A leading
@@ -25,6 +35,9 @@ class LineBlockReader {
 
     // Throws LogStoreError when the file cannot be opened.
     void open(const QString& path);
+
+    // False when there is no file; throws as open does otherwise.
+    bool open_if_exists(const QString& path);
 
     // False at the end of the file. Throws LogStoreError when the file cannot be read.
     bool next(QByteArrayView& block);

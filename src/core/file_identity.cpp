@@ -160,10 +160,15 @@ std::optional<std::vector<IdentifiedFile>> regular_files_in(const QString& folde
         const QString& name = *text;
         // Asked under the decoded name, as any other reader opens it.
         struct stat st;
-        // One that cannot be asked (gone meanwhile, a link to nothing or to itself) is no
-        // regular file to any reader either.
-        if (::fstatat(::dirfd(dir), QFile::encodeName(name).constData(), &st, 0) != 0)
-            continue;
+        // One that is gone meanwhile, or a link to nothing or to itself, is no regular file to
+        // any reader either. Any other failure to ask is no answer: the caller lists the folder
+        // the ordinary way, rather than count a log that is there as missing.
+        if (::fstatat(::dirfd(dir), QFile::encodeName(name).constData(), &st, 0) != 0) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                continue;
+            failed = true;
+            break;
+        }
         if (std::optional<FileIdentity> identity = identity_of_stat(st))
             files.push_back({prefix + name, identity});
     }

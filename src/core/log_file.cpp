@@ -4,7 +4,9 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "log_figures.h"
+#include "log_folder_lock.h"
 #include "log_store_error.h"
+#include "system_calls.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,6 +16,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace pellomar {
 
@@ -102,20 +108,32 @@ QByteArray read_existing(const QString& path) {
     return bytes;
 }
 
+// Write permission taken away or given back, every other bit as it was. Bits that cannot be
+// read are a failure, never a value to compute new bits from.
+#ifdef Q_OS_WIN
 constexpr QFileDevice::Permissions WRITE_BITS = QFileDevice::WriteOwner | QFileDevice::WriteUser |
                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
-void set_permissions(const QString& path, QFileDevice::Permissions permissions) {
-    QFile file(path);
-    if (!file.setPermissions(permissions))
-        throw LogStoreError(file.errorString());
-}
-
-QFileDevice::Permissions existing_permissions(const QString& path) {
+void change_write_permission(const QString& path, bool writable) {
     if (!QFileInfo::exists(path))
         throw LogStoreError(QStringLiteral("No such file or directory"));
-    return QFile::permissions(path);
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    QFile file(path);
+    if (!file.setPermissions(writable ? now | QFileDevice::WriteOwner : now & ~WRITE_BITS))
+        throw LogStoreError(file.errorString());
 }
+#else
+void change_write_permission(const QString& path, bool writable) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (retry_on_interrupt([&] { return ::stat(native.constData(), &st); }) != 0)
+        throw LogStoreError(errno_reason(errno));
+    const mode_t now = st.st_mode & 07777;
+    const mode_t wanted = writable ? (now | S_IWUSR) : (now & ~mode_t(0222));
+    if (retry_on_interrupt([&] { return ::chmod(native.constData(), wanted); }) != 0)
+        throw LogStoreError(errno_reason(errno));
+}
+#endif
 
 } // namespace
 
@@ -140,11 +158,10 @@ QString session_line(const QString& start, const QString& stop, const QString& d
 }
 
 qint64 calculate_total(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return 0;
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    reader.open(path);
+    if (!reader.open_if_exists(path))
+        return 0;
     qint64 total = 0;
     QByteArrayView block;
     while (reader.next(block))
@@ -153,38 +170,27 @@ qint64 calculate_total(const QString& path) {
 }
 
 void write_total_to_file(const QString& path) {
-    if (!QFileInfo::exists(path))
-        throw LogStoreError(QStringLiteral("No such file or directory"));
+    const LogFolderLock lock(QFileInfo(path).absolutePath());
     save_file_atomically(path, rewritten_content(read_existing(path), {}));
 }
 
 LogFigures append_session_line(const QString& path, const QString& line) {
-    const QFileInfo info(path);
-    // A link is read through but replaced, never written through: its target's bits stay.
-    const bool cleared = info.exists() && !info.isSymbolicLink() && is_log_read_only(path);
-    if (cleared)
-        clear_log_read_only(path);
-    try {
-        const QByteArray old_bytes = info.exists() ? read_existing(path) : QByteArray();
-        const QByteArray content = rewritten_content(old_bytes, line.toUtf8());
-        save_file_atomically(path, content);
-        return figures_of(content);
-    } catch (const LogStoreError&) {
-        // The old bytes are intact; so is their protection, as far as the disk allows.
-        if (cleared) {
-            try {
-                set_log_read_only(path);
-            } catch (const LogStoreError&) {
-            }
-        }
-        throw;
-    }
+    // From the read to the rename, so that another Pellomar's save of this log can neither
+    // come in between and be overwritten nor lose its own line to this one.
+    const LogFolderLock lock(QFileInfo(path).absolutePath());
+    // A link is read through but replaced, never written through: its target's bits stay. The
+    // old file is never made writable: the new one takes its place read-only.
+    QByteArray old_bytes;
+    log_bytes::read_file_bytes_if_exists(path, old_bytes);
+    const QByteArray content = rewritten_content(old_bytes, line.toUtf8());
+    save_file_atomically(path, content, FinalAccess::read_only);
+    return figures_of(content);
 }
 
 bool log_contains_line(const QString& path, const QString& line) {
-    if (!QFileInfo::exists(path))
+    QByteArray bytes;
+    if (!log_bytes::read_file_bytes_if_exists(path, bytes))
         return false;
-    const QByteArray bytes = read_existing(path);
     const QByteArray wanted = line.toUtf8();
     const QByteArrayView wanted_trimmed = trimmed(wanted);
     const QByteArrayView text = log_bytes::without_bom(bytes);
@@ -240,12 +246,13 @@ bool is_written_duration(QByteArrayView text) {
 
 bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop) {
     const std::optional<qint64> stop_order = timestamp_order(stop);
-    if (start.isEmpty() || !stop_order || !QFileInfo::exists(path))
+    if (start.isEmpty() || !stop_order)
         return false;
     constexpr QByteArrayView SEPARATOR = " | ";
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    reader.open(path);
+    if (!reader.open_if_exists(path))
+        return false;
     QByteArrayView block;
     while (reader.next(block)) {
         log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
@@ -266,11 +273,11 @@ bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayVie
 }
 
 void set_log_read_only(const QString& path) {
-    set_permissions(path, existing_permissions(path) & ~WRITE_BITS);
+    change_write_permission(path, false);
 }
 
 void clear_log_read_only(const QString& path) {
-    set_permissions(path, existing_permissions(path) | QFileDevice::WriteOwner);
+    change_write_permission(path, true);
 }
 
 bool is_log_read_only(const QString& path) {

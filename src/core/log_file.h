@@ -39,14 +39,16 @@ QString session_line(const QString& start, const QString& stop, const QString& d
 qint64 calculate_total(const QString& path);
 
 // Rewrites the whole file: kept lines trimmed, blank and "TOTAL:" lines dropped, a fresh
-// total line last. Atomic: on failure the old bytes stay. Throws LogStoreError.
+// total line last. Atomic and under the folder's lock: on failure the old bytes stay. Throws
+// LogStoreError.
 void write_total_to_file(const QString& path);
 
-// The append: clears read-only, then appends the session line and rewrites the total line as
-// one atomic replacement. The file is left writable; the caller sets it read-only when its
-// further updates are done (set_log_read_only). Throws LogStoreError, old bytes intact and
-// read-only again. A log that is a link is read through and replaced by a regular file.
-// Returns the figures of the bytes written, which a fresh reading of the file gives.
+// The append: the session line added and the total line rewritten as one atomic replacement,
+// under the folder's lock from the read to the rename. The new file is read-only from the
+// moment it takes the old one's place; the old one is never made writable. Throws
+// LogStoreError, the old file exactly as it was. A log that is a link is read through and
+// replaced by a regular file. Returns the figures of the bytes written, which a fresh reading
+// of the file gives.
 LogFigures append_session_line(const QString& path, const QString& line);
 
 // True when the file holds this exact line (ignoring surrounding blanks and line ends).
@@ -67,7 +69,7 @@ bool is_written_duration(QByteArrayView text);
 bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop);
 
 // The read-only attribute: on Linux the write bits go and the owner's come back; readable
-// throughout. Throws LogStoreError on failure.
+// throughout. Throws LogStoreError on failure, also when the bits cannot be read.
 void set_log_read_only(const QString& path);
 void clear_log_read_only(const QString& path);
 bool is_log_read_only(const QString& path);

@@ -5,6 +5,7 @@
 #include "byte_text.h"
 #include "duration_text.h"
 #include "log_file.h"
+#include "log_folder_lock.h"
 #include "log_store_error.h"
 #include "session_line.h"
 
@@ -97,10 +98,12 @@ QByteArray rewritten_log(QByteArrayView bytes, const MatchedLine& line,
 RewriteOutcome rewrite_log_lines(const QString& path, const TableEntry& row,
                                  const std::optional<EditedSession>& edited) {
     const QFileInfo info(path);
-    if (!info.exists())
-        return {};
+    // From the read to the rename, as STOP's append: another Pellomar's save of this log can
+    // neither come in between nor be lost to this one.
+    const LogFolderLock lock(info.absolutePath());
     QByteArray bytes;
-    log_bytes::read_file_bytes(path, bytes);
+    if (!log_bytes::read_file_bytes_if_exists(path, bytes))
+        return {};
     const std::optional<MatchedLine> line = find_session_line(bytes, row);
     if (!line)
         return {};
@@ -109,29 +112,13 @@ RewriteOutcome rewrite_log_lines(const QString& path, const TableEntry& row,
         replacement = edited_session_line(*edited, line->recovered).toUtf8();
     const QByteArray content = rewritten_log(bytes, *line, replacement);
 
-    // A link is replaced, never written through: its target keeps its bits.
-    const bool cleared = !info.isSymbolicLink() && is_log_read_only(path);
-    if (cleared)
-        clear_log_read_only(path);
+    // A link is replaced, never written through: its target keeps its bits. The old file is
+    // never made writable: the new one takes its place read-only.
     RewriteOutcome outcome{true, {}};
     try {
-        save_file_atomically(path, content);
+        save_file_atomically(path, content, FinalAccess::read_only);
     } catch (const FolderNotSyncedError& error) {
         outcome.warning = error.reason();
-    } catch (const LogStoreError&) {
-        if (cleared) {
-            try {
-                set_log_read_only(path);
-            } catch (const LogStoreError&) {
-            }
-        }
-        throw;
-    }
-    try {
-        set_log_read_only(path);
-    } catch (const LogStoreError& error) {
-        if (outcome.warning.isEmpty())
-            outcome.warning = error.reason();
     }
     return outcome;
 }

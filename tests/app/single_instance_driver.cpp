@@ -1,21 +1,25 @@
-// Claims the instance lock for the folder given as argument, says so on stdout, then waits to
-// be killed: the stand-in for a Pellomar that dies without cleaning up. With "--no-raise" it
-// answers no raise request, as a Pellomar that hangs.
+// Claims the instance locks for the APPDATA folder given as first argument (and the log folder
+// given as second, if any), says so on stdout, then waits to be killed: the stand-in for a
+// Pellomar that dies without cleaning up. With "--no-raise" it answers no raise request, as a
+// Pellomar that hangs.
 #include "single_instance.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 2)
+    QStringList folders = app.arguments().mid(1);
+    const bool answer = !folders.removeAll(QStringLiteral("--no-raise"));
+    if (folders.isEmpty())
         return 2;
     pellomar::InstanceGuard guard;
-    if (pellomar::claim_single_instance(guard, QString::fromLocal8Bit(argv[1])) !=
+    if (pellomar::claim_single_instance(guard, folders.value(0), folders.value(1)) !=
         pellomar::InstanceClaim::claimed)
         return 1;
-    if (argc < 3 || QByteArray(argv[2]) != "--no-raise")
-        pellomar::listen_for_raise_requests(guard, QString::fromLocal8Bit(argv[1]), [] {});
+    if (answer)
+        pellomar::listen_for_raise_requests(guard, [] {});
     std::puts("claimed");
     std::fflush(stdout);
     return app.exec();

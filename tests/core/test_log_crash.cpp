@@ -32,7 +32,7 @@ QStringList temporary_files(const QString& folder) {
     QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.removeAll("Work.txt");
-    return names;
+    return pellomar::test::without_lock_file(folder, names);
 }
 
 } // namespace
@@ -81,6 +81,9 @@ class TestLogCrash : public QObject {
                                     .arg(stored)
                                     .arg(life.done)));
             stored = sessions;
+            // Read-only from the moment it takes the old log's place: no kill leaves it writable.
+            if (QFile::exists(path))
+                QVERIFY2(is_log_read_only(path), "a kill left the log writable");
 
             // A finished append of the next life removed what the kill before it left.
             if (life.done > 0) {

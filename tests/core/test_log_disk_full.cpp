@@ -125,7 +125,9 @@ class TestLogDiskFull : public QObject {
         }
         QCOMPARE(read_bytes(log_path()), old);
         QVERIFY(is_log_read_only(log_path()));
-        QCOMPARE(QDir(mount_point.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QCOMPARE(test::without_lock_file(
+                     mount_point.path(),
+                     QDir(mount_point.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name)),
                  (QStringList{"Work.txt", "filler"}));
 
         QVERIFY(QFile::remove(mount_point.filePath("filler")));
@@ -157,7 +159,9 @@ class TestLogDiskFull : public QObject {
             QCOMPARE(error.reason(), QStringLiteral("No space left on device"));
         }
         QCOMPARE(read_bytes(path), autosave_content(written ? second : first));
-        QCOMPARE(QDir(mount_point.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QCOMPARE(test::without_lock_file(
+                     mount_point.path(),
+                     QDir(mount_point.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name)),
                  (QStringList{"autosave.txt", "filler"}));
         QFile::remove(path);
     }

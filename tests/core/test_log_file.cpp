@@ -146,12 +146,17 @@ class TestLogFile : public QObject {
         QVERIFY(!is_log_read_only(path()));
     }
 
-    void the_append_clears_read_only_and_leaves_it_to_the_caller() {
+    void the_append_leaves_the_log_read_only_and_as_readable_as_it_was() {
         put("a | b | TIME: 00:00:01\n");
-        set_log_read_only(path());
+        QVERIFY(
+            QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        // As the system keeps them: Windows has only the read-only attribute.
+        const QFileDevice::Permissions before = QFile::permissions(path());
+        const QFileDevice::Permissions write =
+            QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther;
         pellomar::append_session_line(path(), NEW_LINE);
-        QVERIFY(!is_log_read_only(path()));
-        QVERIFY(QFile::permissions(path()) & QFile::ReadOther);
+        QCOMPARE(QFile::permissions(path()) & 0x7077, before & 0x7077 & ~write);
+        QVERIFY(is_log_read_only(path()));
         QCOMPARE(pellomar::calculate_total(path()), qint64(3601));
     }
 

@@ -13,7 +13,15 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 using namespace pellomar;
 using pellomar::test::folder_entries;
@@ -154,6 +162,59 @@ class TestLogOddData : public QObject {
         QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/zero"));
 #endif
     }
+
+#ifndef Q_OS_WIN
+    void a_pipe_swapped_in_between_a_look_and_the_open_is_never_waited_on() {
+        // The log and a pipe change places all the time while the readers read it: an open
+        // that waits on the pipe stalls the readers, until the watch opens the pipe's other end.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        const QByteArray log = QFile::encodeName(path);
+        const QByteArray file = QFile::encodeName(dir.filePath("file"));
+        const QByteArray pipe = QFile::encodeName(dir.filePath("pipe"));
+        write_bytes(dir.filePath("file"), SESSION);
+        QCOMPARE(::mkfifo(pipe.constData(), 0644), 0);
+        std::atomic<bool> done = false;
+        std::atomic<bool> stalled = false;
+        std::atomic<int> reads = 0;
+        std::thread swapper([&] {
+            while (!done) {
+                for (const QByteArray& name : {file, pipe}) {
+                    ::rename(name.constData(), log.constData());
+                    ::rename(log.constData(), name.constData());
+                }
+            }
+        });
+        std::thread watch([&] {
+            int seen = -1;
+            for (int tick = 1; !done; ++tick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (tick % 20 != 0)
+                    continue;
+                if (reads == seen && !done) {
+                    stalled = true;
+                    for (const QByteArray& name : {log, pipe}) {
+                        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                        if (fd >= 0)
+                            ::close(fd);
+                    }
+                }
+                seen = reads;
+            }
+        });
+        for (int i = 0; i < 1000 && !stalled; ++i, ++reads) {
+            try {
+                calculate_total(path);
+                read_log_entries(path, "Work");
+            } catch (const LogStoreError&) {
+            }
+        }
+        done = true;
+        swapper.join();
+        watch.join();
+        QVERIFY2(!stalled, "an open waited on the pipe");
+    }
+#endif
 
     void a_log_that_is_a_link_is_read_through_and_replaced_never_written_through() {
 #ifdef Q_OS_WIN

@@ -156,10 +156,8 @@ class TestLogStoreFaults : public QObject {
             << QByteArray("fsync:1:EIO") << "Input/output error";
         QTest::newRow("a refused rename changes nothing")
             << QByteArray("rename:1+:EACCES") << "Permission denied";
-        QTest::newRow("a read-only attribute that cannot be cleared changes nothing")
-            << QByteArray("chmod:1:EPERM") << "Operation not permitted";
         QTest::newRow("a temporary file that cannot take the log's bits changes nothing")
-            << QByteArray("chmod:2:EPERM") << "Operation not permitted";
+            << QByteArray("chmod:1:EPERM") << "Operation not permitted";
     }
     void a_failure_anywhere_leaves_the_old_bytes() {
         QFETCH(QByteArray, rules);
@@ -181,8 +179,7 @@ class TestLogStoreFaults : public QObject {
         }
         QCOMPARE(read_bytes(path), OLD);
         QCOMPARE(QFile::permissions(path), bits);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"Work.txt"});
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Work.txt"});
 
         // Once the disk is well again the same append completes.
         append_session_line(path, LINE);
@@ -198,8 +195,7 @@ class TestLogStoreFaults : public QObject {
             Faults faults(dir.path(), "write:1:ENOSPC");
             QVERIFY_THROWS_EXCEPTION(LogStoreError, append_session_line(path, LINE));
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{});
+        QCOMPARE(folder_entries(dir.path()), QStringList{});
     }
 
     void a_failed_rewrite_of_the_total_leaves_the_old_bytes() {

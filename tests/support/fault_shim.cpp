@@ -17,7 +17,8 @@
 //   chmod   chmod, fchmod, fchmodat
 //   link    link, linkat
 //   unlink  unlink, unlinkat
-//   stat    stat, lstat, fstatat, statx (and their 64 variants): asking about a path
+//   stat    stat, lstat, fstat, fstatat, statx (and their 64-bit variants); not among the fault
+//           matrix's calls, whose every stat would multiply its rows: a rule names it on purpose
 // The variables are read on every call; changing either starts the counts afresh.
 // pellomar_fault_hits() tells a test how many calls were made to fail since then, and
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
@@ -360,16 +361,30 @@ int unlinkat(int dirfd, const char* path, int flags) {
     return fail_path(UNLINK, dirfd, path) ? -1 : real_unlinkat(dirfd, path, flags);
 }
 
-#define PELLOMAR_STAT(name, type)                                                                  \
-    int name(const char* path, struct type* st) {                                                  \
-        PELLOMAR_REAL(name, int (*)(const char*, struct type*));                                   \
-        return fail_path(STAT, AT_FDCWD, path) ? -1 : real_##name(path, st);                       \
-    }
-PELLOMAR_STAT(stat, stat)
-PELLOMAR_STAT(lstat, stat)
-PELLOMAR_STAT(stat64, stat64)
-PELLOMAR_STAT(lstat64, stat64)
-
+int stat(const char* path, struct stat* st) {
+    PELLOMAR_REAL(stat, int (*)(const char*, struct stat*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_stat(path, st);
+}
+int stat64(const char* path, struct stat64* st) {
+    PELLOMAR_REAL(stat64, int (*)(const char*, struct stat64*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_stat64(path, st);
+}
+int lstat(const char* path, struct stat* st) {
+    PELLOMAR_REAL(lstat, int (*)(const char*, struct stat*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_lstat(path, st);
+}
+int lstat64(const char* path, struct stat64* st) {
+    PELLOMAR_REAL(lstat64, int (*)(const char*, struct stat64*));
+    return fail_path(STAT, AT_FDCWD, path) ? -1 : real_lstat64(path, st);
+}
+int fstat(int fd, struct stat* st) {
+    PELLOMAR_REAL(fstat, int (*)(int, struct stat*));
+    return fail_fd(STAT, fd) ? -1 : real_fstat(fd, st);
+}
+int fstat64(int fd, struct stat64* st) {
+    PELLOMAR_REAL(fstat64, int (*)(int, struct stat64*));
+    return fail_fd(STAT, fd) ? -1 : real_fstat64(fd, st);
+}
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
     PELLOMAR_REAL(fstatat, int (*)(int, const char*, struct stat*, int));
     return fail_path(STAT, dirfd, path) ? -1 : real_fstatat(dirfd, path, st, flags);
@@ -381,9 +396,9 @@ int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
 int statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
     PELLOMAR_REAL(statx, int (*)(int, const char*, int, unsigned, struct statx*));
     // An empty path with AT_EMPTY_PATH asks about the descriptor itself.
-    if (path[0] == '\0' ? fail_fd(STAT, dirfd) : fail_path(STAT, dirfd, path))
-        return -1;
-    return real_statx(dirfd, path, flags, mask, st);
+    const bool of_fd = path[0] == '\0' && (flags & AT_EMPTY_PATH) != 0;
+    const bool fail = of_fd ? fail_fd(STAT, dirfd) : fail_path(STAT, dirfd, path);
+    return fail ? -1 : real_statx(dirfd, path, flags, mask, st);
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -43,12 +44,22 @@ inline QByteArray read_bytes(const QString& path) {
     return as_written_here(file.readAll());
 }
 
-// Every entry of the folder, hidden ones too, sorted by name.
+// The lock file a log's save leaves in its folder: left out of the listings below while it is
+// the empty regular file it must always be, so any byte written to it still shows.
+inline QStringList without_lock_file(const QString& folder, QStringList names) {
+    const QString lock = QStringLiteral(".pellomar-lock");
+    const QFileInfo info(QDir(folder).filePath(lock));
+    if (info.isFile() && !info.isSymLink() && info.size() == 0)
+        names.removeAll(lock);
+    return names;
+}
+
+// Every entry of the folder, hidden ones too (but the lock file above), sorted by name.
 inline QStringList folder_entries(const QString& folder) {
     QStringList names =
         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     names.sort();
-    return names;
+    return without_lock_file(folder, names);
 }
 
 inline QString in(const QDir& dir, const QString& name) {

@@ -10,6 +10,7 @@
 #include "navigation.h"
 #include "storage.h"
 #include "support/app_fixture.h"
+#include "support/log_fixture.h"
 #include "support/message_windows.h"
 #include "support/whole_log.h"
 
@@ -175,7 +176,9 @@ class TestWindowsFiles : public QObject {
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:03 to Work"));
         QVERIFY(!app.session.running);
         QCOMPARE(raw_bytes(log).count("\r\n"), 3);
-        QCOMPARE(QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(test::without_lock_file(
+                     fixture.log_folder(),
+                     QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden)),
                  QStringList{"Work.txt"});
     }
 
@@ -194,7 +197,9 @@ class TestWindowsFiles : public QObject {
         QVERIFY(app.session.running);
         QCOMPARE(raw_bytes(log), before);
         QVERIFY(has_read_only_attribute(log));
-        QCOMPARE(QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(test::without_lock_file(
+                     fixture.log_folder(),
+                     QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden)),
                  QStringList{"Work.txt"});
 
         // Once the other program lets go, the same session is stored.
@@ -302,7 +307,9 @@ class TestWindowsFiles : public QObject {
         append_session_line(path, QString::fromLatin1(LINE));
         QByteArray why;
         QCOMPARE(sessions_in_whole_log(raw_bytes(path), LINE, "\r\n", why), sessions + 1);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Work.txt"});
+        QCOMPARE(test::without_lock_file(dir.path(),
+                                         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)),
+                 QStringList{"Work.txt"});
     }
 };
 

@@ -21,8 +21,22 @@ namespace {
 
 constexpr int COLUMN_WIDTHS[] = {180, 165, 165, 110};
 
+// Far more than a cell shows. A hand-edited line can hold megabytes in one field, and laying
+// out such a text to elide it costs seconds and gigabytes on every paint.
+constexpr qsizetype MAX_CELL_TEXT = 200;
+
+QString cell_text(const QString& text) {
+    if (text.size() <= MAX_CELL_TEXT)
+        return text;
+    qsizetype end = MAX_CELL_TEXT;
+    if (text[end - 1].isHighSurrogate())
+        --end;
+    return text.first(end) + QStringLiteral("…");
+}
+
 QTreeWidgetItem* make_row(const QTreeWidget* tree, const TableEntry& entry) {
-    auto* item = new QTreeWidgetItem({entry.log_name, entry.start, entry.stop, entry.duration});
+    auto* item = new QTreeWidgetItem({cell_text(entry.log_name), cell_text(entry.start),
+                                      cell_text(entry.stop), cell_text(entry.duration)});
     for (int column = 0; column < columns.size(); ++column) {
         item->setTextAlignment(column, Qt::AlignCenter);
         item->setSizeHint(column, QSize(COLUMN_WIDTHS[column], TABLE_ROW_HEIGHT));

@@ -128,6 +128,37 @@ class TestSessionTable : public QObject {
         QVERIFY(app.widgets.tree->topLevelItem(0)->toolTip(1).isEmpty());
     }
 
+    void a_field_of_megabytes_shows_only_its_beginning_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("column");
+        const QByteArray huge(4 * 1024 * 1024, 'x');
+        QTest::newRow("a start") << "05-03-25 " + huge + " | 05-03-25 14:08:14 | TIME: 00:01:05"
+                                 << 1;
+        QTest::newRow("a stop") << "05-03-25 14:07:09 | 05-03-25 " + huge + " | TIME: 00:01:05"
+                                << 2;
+        // An emoji across the cut is kept whole or left out, never split.
+        QTest::newRow("a start of emoji")
+            << "05-03-25 " + QByteArray(90, 'x') + QStringLiteral("😀").repeated(100000).toUtf8() +
+                   " | 05-03-25 14:08:14 | TIME: 00:01:05"
+            << 1;
+    }
+    void a_field_of_megabytes_shows_only_its_beginning() {
+        // Laying out megabytes of text to elide it froze the window for seconds at every paint.
+        QFETCH(QByteArray, line);
+        QFETCH(int, column);
+        AppFixture fixture;
+        fixture.write_log("Work.txt", line + "\nTOTAL: 00:01:05\n");
+        App& app = fixture.start();
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 1);
+        const QString shown = app.widgets.tree->topLevelItem(0)->text(column);
+        const QString field = QString::fromUtf8(line.split('|')[column - 1].trimmed());
+        QVERIFY2(shown.size() <= 201, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.endsWith(QStringLiteral("…")));
+        QVERIFY(field.startsWith(shown.chopped(1)));
+        QVERIFY(!shown.chopped(1).back().isHighSurrogate());
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->text(3), QString("00:01:05"));
+    }
+
     void loading_one_log_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("names");

@@ -163,17 +163,19 @@ class TestAutosave : public QObject {
         QVERIFY(fixture.desktop.opened_paths.isEmpty());
     }
 
-    void save_and_view_creates_a_new_log_and_opens_it_before_it_is_read_only() {
+    void save_and_view_creates_a_new_log_and_opens_it_read_only() {
         AppFixture fixture;
         fixture.write_log("Other.txt", EARLIER);
         leave_autosave_file(fixture, "Fresh\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n");
         App& app = fixture.start();
         QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 1"));
         QStringList opened;
-        bool writable_when_opened = false;
+        // The log is never writable between writes: an editor opened on it cannot change it by
+        // accident, and a crash at any point leaves it protected.
+        bool read_only_when_opened = false;
         app.seams.desktop.open_path = [&](const QString& path) {
             opened << path;
-            writable_when_opened = !is_log_read_only(path);
+            read_only_when_opened = is_log_read_only(path);
             return true;
         };
 
@@ -181,7 +183,7 @@ class TestAutosave : public QObject {
         QCOMPARE(fixture.read_log("Fresh"), RECOVERED_LINE + "TOTAL: 01:05:00\n");
         QVERIFY(is_log_read_only(fixture.log_path("Fresh")));
         QCOMPARE(opened, QStringList{fixture.log_path("Fresh")});
-        QVERIFY(writable_when_opened);
+        QVERIFY(read_only_when_opened);
         QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 2"));
         QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:05:00"));
         QVERIFY(!QFile::exists(autosave_path(fixture)));

@@ -174,8 +174,10 @@ class TestAutosaveFaultMatrix : public QObject {
         }
         QCOMPARE(fixture.read_log("Project"), RECOVERED);
         QVERIFY(!QFile::exists(autosave_path(fixture)));
-        QCOMPARE(QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"Project.txt"});
+        QCOMPARE(
+            without_lock_file(fixture.log_folder(),
+                              QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden)),
+            QStringList{"Project.txt"});
     }
 };
 

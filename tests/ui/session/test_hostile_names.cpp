@@ -49,6 +49,14 @@ QMap<QString, QByteArray> snapshot(const AppFixture& fixture) {
     return files;
 }
 
+// The log folder's lock file, which a save leaves there, empty as it must always be.
+QString lock_file(const AppFixture& fixture) {
+    return QDir(fixture.log_folder()).filePath(".pellomar-lock");
+}
+QByteArray empty_file_hash() {
+    return QCryptographicHash::hash({}, QCryptographicHash::Md5);
+}
+
 // Files where "../x", "a/b", "a\b" and a drive or share name would lead if they were taken as
 // paths; none of them is a log.
 void plant_decoys(const AppFixture& fixture) {
@@ -137,6 +145,7 @@ class TestHostileNames : public QObject {
             const QString log = fixture.log_path(stored);
             QVERIFY2(after.remove(log) == 1, qPrintable(log));
             after.remove(QDir(fixture.appdata()).filePath("Pellomar/config.txt"));
+            QCOMPARE(after.take(lock_file(fixture)), empty_file_hash());
             QCOMPARE(after, before);
             QCOMPARE(fixture.read_log(stored),
                      "05-03-25 14:07:09 | 05-03-25 14:07:14 | TIME: 00:00:05\nTOTAL: 00:00:05\n");
@@ -216,6 +225,7 @@ class TestHostileNames : public QObject {
         auto after = snapshot(fixture);
         QVERIFY2(after.remove(fixture.log_path(name)) == 1, qPrintable(fixture.log_path(name)));
         QVERIFY(before.remove(autosave) == 1);
+        QCOMPARE(after.take(lock_file(fixture)), empty_file_hash());
         QCOMPARE(after, before);
         QCOMPARE(fixture.desktop.opened_paths, QStringList{fixture.log_path(name)});
         QCOMPARE(QFileInfo(fixture.log_path(name)).absolutePath(), fixture.log_folder());

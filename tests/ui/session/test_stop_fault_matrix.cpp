@@ -6,6 +6,7 @@
 #include "support/app_fixture.h"
 #include "support/fault_matrix.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +43,7 @@ class TestStopFaultMatrix : public QObject {
     Q_OBJECT
 
     CallCounts calls_of_stop;
+    long looks_at_the_log = 0;
     int ran_on = 0;
     int stored_with_warning = 0;
     int stored_cleanly = 0;
@@ -56,6 +58,15 @@ class TestStopFaultMatrix : public QObject {
         QCOMPARE(fixture.read_log("Project"), stored(10));
         for (const char* call : {"open", "write", "fsync", "rename", "chmod"})
             QVERIFY2(calls_of_stop[call] > 0, call);
+        // The stat calls on the log itself, its permissions among them.
+        AppFixture again;
+        App& second = running_session(again);
+        {
+            Faults counting(again.log_path("Project"), "open:0:EIO");
+            AppFixture::click(second.widgets.stop_button);
+            looks_at_the_log = fault_calls("stat");
+        }
+        QVERIFY(looks_at_the_log > 0);
     }
     void cleanupTestCase() {
         qInfo("STOP fault matrix: %d ran on, %d stored with a warning, %d stored as usual", ran_on,
@@ -65,15 +76,23 @@ class TestStopFaultMatrix : public QObject {
     void stop_runs_on_or_stores_once_data() {
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<int>("error");
-        add_matrix_rows(calls_of_stop, "");
+        QTest::addColumn<bool>("on_the_log");
+        add_matrix_rows(calls_of_stop, "", [](QTestData& row) { row << false; });
+        // A look at the log that fails, its permissions above all, is a failure of the save or
+        // harmless; never a value to go on with.
+        for (long nth = 1; nth <= looks_at_the_log; ++nth)
+            QTest::addRow("the log's stat:%ld:EIO", nth)
+                << "stat:" + QByteArray::number(nth) + ":EIO" << EIO << true;
     }
     void stop_runs_on_or_stores_once() {
         QFETCH(QByteArray, rule);
         QFETCH(int, error);
+        QFETCH(bool, on_the_log);
         AppFixture fixture;
         App& app = running_session(fixture);
+        const QFileDevice::Permissions bits = QFile::permissions(fixture.log_path("Project"));
         {
-            Faults faults(fixture.log_folder(), rule);
+            Faults faults(on_the_log ? fixture.log_path("Project") : fixture.log_folder(), rule);
             AppFixture::click(app.widgets.stop_button);
             QCOMPARE(fault_hits(), 1L);
         }
@@ -82,7 +101,7 @@ class TestStopFaultMatrix : public QObject {
             ++ran_on;
             QCOMPARE(status, "❌ Session not saved: " + reason_of(error));
             QCOMPARE(fixture.read_log("Project"), OLD);
-            QVERIFY(is_log_read_only(fixture.log_path("Project")));
+            QCOMPARE(QFile::permissions(fixture.log_path("Project")), bits);
             QVERIFY(!app.widgets.start_button->isEnabled());
             fixture.time.advance(5000);
             AppFixture::click(app.widgets.stop_button);
@@ -102,11 +121,36 @@ class TestStopFaultMatrix : public QObject {
                          qPrintable(status));
             }
             QCOMPARE(fixture.read_log("Project"), stored(10));
+            // Read-only from the moment it took the old log's place.
+            QCOMPARE(QFile::permissions(fixture.log_path("Project")), bits);
             QVERIFY(app.widgets.start_button->isEnabled());
             // A second STOP finds no session.
             AppFixture::click(app.widgets.stop_button);
             QCOMPARE(fixture.read_log("Project"), stored(10));
         }
+    }
+
+    void an_interrupted_call_is_made_again_data() {
+        QTest::addColumn<QByteArray>("rule");
+        for (const auto& [call, made] : calls_of_stop) {
+            for (long nth = 1; nth <= made; ++nth)
+                QTest::addRow("%s:%ld:EINTR", call.constData(), nth)
+                    << call + ':' + QByteArray::number(nth) + ":EINTR";
+        }
+    }
+    void an_interrupted_call_is_made_again() {
+        QFETCH(QByteArray, rule);
+        AppFixture fixture;
+        App& app = running_session(fixture);
+        {
+            Faults faults(fixture.log_folder(), rule);
+            AppFixture::click(app.widgets.stop_button);
+            QCOMPARE(fault_hits(), 1L);
+        }
+        QCOMPARE(app.widgets.status_label->text(),
+                 QStringLiteral("Session saved: 00:00:10 to Project"));
+        QCOMPARE(fixture.read_log("Project"), stored(10));
+        QVERIFY(is_log_read_only(fixture.log_path("Project")));
     }
 };
 

@@ -1,0 +1,148 @@
+// The folder's lock around every read-modify-write of a log: two savers lose no line, a held
+// lock is waited for and then refused with the old log kept, and a lock file copied in from
+// elsewhere blocks nothing.
+#include "file_lock.h"
+#include "log_file.h"
+#include "log_folder_lock.h"
+#include "log_store_error.h"
+#include "support/log_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+using namespace pellomar;
+using pellomar::test::folder_entries;
+using pellomar::test::read_bytes;
+using pellomar::test::write_bytes;
+
+namespace {
+
+const QString LINE = QStringLiteral("05-03-25 14:00:00 | 05-03-25 14:00:01 | TIME: 00:00:01");
+const QByteArray OLD = "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\nTOTAL: 00:30:00\n";
+const QString BUSY = QStringLiteral("Log folder busy: another Pellomar is saving to it");
+
+// The lock as another Pellomar holds it: its own handle, outside this thread's count.
+FileLock hold(const QString& folder) {
+    FileLock lock;
+    QString reason;
+    if (try_lock_file(log_folder_lock_file(folder), lock, reason) != LockAttempt::taken)
+        qFatal("the lock could not be taken: %s", qPrintable(reason));
+    return lock;
+}
+
+} // namespace
+
+class TestLogFolderLock : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void two_savers_of_one_log_lose_no_line() {
+        constexpr int SAVES = 150;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        QProcess first, second;
+        first.start(QStringLiteral(LOG_SAVER_DRIVER), {path, "A", QString::number(SAVES)});
+        second.start(QStringLiteral(LOG_SAVER_DRIVER), {path, "B", QString::number(SAVES)});
+        for (QProcess* saver : {&first, &second}) {
+            QVERIFY(saver->waitForFinished(120000));
+            QVERIFY2(saver->exitStatus() == QProcess::NormalExit && saver->exitCode() == 0,
+                     saver->readAllStandardError().constData());
+        }
+        const QByteArray log = read_bytes(path);
+        for (const char* tag : {"A", "B"}) {
+            for (int i = 0; i < SAVES; ++i) {
+                const QByteArray line =
+                    LINE.toUtf8() + " | " + tag + ' ' + QByteArray::number(i) + '\n';
+                QVERIFY2(log.count(line) == 1, line.constData());
+            }
+        }
+        QVERIFY(log.endsWith("\nTOTAL: 00:05:00\n"));
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Work.txt"});
+    }
+
+    void a_held_lock_is_waited_for_then_the_save_is_refused_and_the_log_kept() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, OLD);
+        set_log_read_only(path);
+        const QFileDevice::Permissions bits = QFile::permissions(path);
+        const FileLock other = hold(dir.path());
+        try {
+            append_session_line(path, LINE);
+            QFAIL("the save went through a held lock");
+        } catch (const LogStoreError& error) {
+            QCOMPARE(error.reason(), BUSY);
+        }
+        QCOMPARE(read_bytes(path), OLD);
+        QCOMPARE(QFile::permissions(path), bits);
+    }
+
+    void a_lock_let_go_during_the_wait_lets_the_save_through() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, OLD);
+        FileLock other = hold(dir.path());
+        std::thread let_go([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            other.release();
+        });
+        append_session_line(path, LINE);
+        let_go.join();
+        QCOMPARE(read_bytes(path), OLD.chopped(16) + LINE.toUtf8() + "\nTOTAL: 00:30:01\n");
+    }
+
+    void a_lock_file_copied_in_from_elsewhere_blocks_nothing() {
+        // As a synced folder brings it from a computer where Pellomar is saving right now.
+        QTemporaryDir elsewhere, dir;
+        const FileLock other = hold(elsewhere.path());
+        QVERIFY(
+            QFile::copy(log_folder_lock_file(elsewhere.path()), log_folder_lock_file(dir.path())));
+        const QString path = dir.filePath("Work.txt");
+        append_session_line(path, LINE);
+        QCOMPARE(read_bytes(path), LINE.toUtf8() + "\nTOTAL: 00:00:01\n");
+        QCOMPARE(QFileInfo(log_folder_lock_file(dir.path())).size(), 0);
+    }
+
+    void a_lock_taken_again_in_one_thread_only_counts_and_keeps_others_out() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        with_log_folder_lock(dir.path(), [&] {
+            append_session_line(path, LINE);
+            // Another thread is another saver.
+            QString refused;
+            std::thread other([&] {
+                try {
+                    const LogFolderLock lock(dir.path(), 50);
+                } catch (const LogStoreError& error) {
+                    refused = error.reason();
+                }
+            });
+            other.join();
+            QCOMPARE(refused, BUSY);
+        });
+        // Let go whole: a fresh holder takes it at once.
+        QString reason;
+        FileLock lock;
+        QCOMPARE(try_lock_file(log_folder_lock_file(dir.path()), lock, reason), LockAttempt::taken);
+        QCOMPARE(read_bytes(path), LINE.toUtf8() + "\nTOTAL: 00:00:01\n");
+    }
+
+#ifndef Q_OS_WIN
+    void a_lock_file_that_is_a_link_is_refused_and_never_followed() {
+        QTemporaryDir elsewhere, dir;
+        const QString target = elsewhere.filePath("made-through-the-link");
+        QVERIFY(QFile::link(target, log_folder_lock_file(dir.path())));
+        const QString path = dir.filePath("Work.txt");
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, append_session_line(path, LINE));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestLogFolderLock)
+#include "test_log_folder_lock.moc"
