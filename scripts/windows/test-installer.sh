@@ -44,7 +44,7 @@ actual=$(cd "$target" && find . -type f | sort)
 # a plugin dropped from them (one the program starts without) still shows.
 listed_files=(./Qt6Core.dll ./Qt6Gui.dll ./Qt6Network.dll ./Qt6Widgets.dll ./README.txt
     ./Uninstall.exe ./imageformats/qico.dll ./libgcc_s_seh-1.dll ./libstdc++-6.dll
-    ./libwinpthread-1.dll ./pellomar.exe ./platforms/qwindows.dll
+    ./libwinpthread-1.dll ./pellomar-report.exe ./pellomar.exe ./platforms/qwindows.dll
     ./styles/qwindowsvistastyle.dll)
 listed=$(printf '%s\n' "${listed_files[@]}" | sort)
 [[ "$actual" == "$listed" ]] ||

@@ -363,11 +363,12 @@ class TestReport : public QObject {
 
     void one_log_of_the_folder_and_the_log_names_in_text_order() {
         QTemporaryDir dir;
-        for (const char* name : {"beta", "Alpha", "Ärger", "alpha"})
+        // No two names that differ in letter case only: on Windows they are one file.
+        for (const char* name : {"beta", "Alpha", "Ärger", "Zeta"})
             write_bytes(dir.filePath(QString::fromUtf8(name) + ".txt"),
                         "01-01-26 09:00:00 | 01-01-26 09:01:00 | TIME: 00:01:00\n");
         QCOMPARE(report_log_names(dir.path()),
-                 QStringList({"Alpha", "alpha", "beta", QString::fromUtf8("Ärger")}));
+                 QStringList({"Alpha", "Zeta", "beta", QString::fromUtf8("Ärger")}));
         ReportRequest request = request_for(dir.path());
         request.log = "beta";
         const Report report = run_report(request);

@@ -151,7 +151,8 @@ class TestWindowsFiles : public QObject {
         qunsetenv("APPDATA");
         VirtualTime time;
         RecordingDesktop desktop;
-        const int code = run(Seams{time.clock(), time.scheduler(), desktop.desktop()});
+        const int code =
+            run(Seams{time.clock(), time.scheduler(), desktop.desktop(), IdleSource{}});
         qputenv("APPDATA", saved);
         QVERIFY(code != 0);
         QCOMPARE(desktop.errors.size(), 1);
@@ -223,7 +224,8 @@ class TestWindowsFiles : public QObject {
 
         start_and_stop(fixture, app, "Work", 2000);
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:02 to Work"));
-        QCOMPARE(QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // One log file, written under its own name: no "work.txt" beside it.
+        QCOMPARE(folder_entries(fixture.log_folder()), QStringList({"Work.TXT"}));
         QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 1"));
         QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 2"));
         QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:03"));

@@ -301,7 +301,10 @@ class TestReportWindow : public QObject {
         QVERIFY(QFile::link(target, out) || QSysInfo::productType() == "windows");
         fixture.desktop.save_path = out;
         AppFixture::click(export_button);
-        QCOMPARE(read_bytes(out), expected);
+        // The bytes as they are: read_bytes would take Windows' CR LF for LF.
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), expected);
         QCOMPARE(read_bytes(target), QByteArray("mine"));
         QVERIFY(note_of(window).startsWith("✅ Saved out.csv"));
 
