@@ -108,7 +108,7 @@ class TestLogOddData : public QObject {
         QCOMPARE(counts.total_logs, qint64(LOGS));
         QCOMPARE(counts.total_sessions, qint64(LOGS) + 1);
         const std::vector<TableEntry> entries = load_all_log_entries(dir.path());
-        QCOMPARE(entries.size(), std::size_t(MAX_TABLE_ROWS));
+        QCOMPARE(entries.size(), std::size_t(500));
         QCOMPARE(entries.front().log_name, "log04242");
         QCOMPARE(entries.front().stop, "05-03-25 15:00:00");
     }

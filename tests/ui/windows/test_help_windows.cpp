@@ -131,9 +131,9 @@ class TestHelpWindows : public QObject {
         QWidget* window = opened.front();
         QVERIFY(window->isWindow() && window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Pellomar Quick Start"));
-        QCOMPARE(window->size(), QSize(README_WIDTH, README_HEIGHT));
+        QCOMPARE(window->size(), QSize(400, 490));
         QCOMPARE(window->minimumSize(), window->maximumSize());
-        QCOMPARE(window->pos(), centred_on_main(app, README_WIDTH, README_HEIGHT));
+        QCOMPARE(window->pos(), centred_on_main(app, 400, 490));
         // Neither modal nor kept above the main window.
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!window->windowHandle()->transientParent());
@@ -153,7 +153,7 @@ class TestHelpWindows : public QObject {
         QCOMPARE(text->palette().color(QPalette::Text), QColor("black"));
         // The frame keeps 10 pixels left and right, 5 above.
         QCOMPARE(text->geometry().left(), 10);
-        QCOMPARE(text->geometry().right(), README_WIDTH - 10 - 1);
+        QCOMPARE(text->geometry().right(), 400 - 10 - 1);
         QCOMPARE(text->geometry().top(), 5);
         QVERIFY(text->verticalScrollBar()->isVisible());
 
@@ -200,7 +200,7 @@ class TestHelpWindows : public QObject {
         QCOMPARE(opened.size(), 2);
         for (QWidget* window : opened) {
             QVERIFY(window->isVisible());
-            QCOMPARE(window->pos(), centred_on_main(app, README_WIDTH, README_HEIGHT));
+            QCOMPARE(window->pos(), centred_on_main(app, 400, 490));
         }
         // The main window stays usable.
         AppFixture::type(app.widgets.category_entry, "Work");
@@ -294,9 +294,9 @@ class TestHelpWindows : public QObject {
         QWidget* window = opened.front();
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Pellomar Support"));
-        QCOMPARE(window->size(), QSize(REPORT_WIDTH, REPORT_HEIGHT));
+        QCOMPARE(window->size(), QSize(400, 260));
         QCOMPARE(window->minimumSize(), window->maximumSize());
-        QCOMPARE(window->pos(), centred_on_main(app, REPORT_WIDTH, REPORT_HEIGHT));
+        QCOMPARE(window->pos(), centred_on_main(app, 400, 260));
         QCOMPARE(window->windowModality(), Qt::ApplicationModal);
         QCOMPARE(QApplication::activeModalWidget(), window);
         QCOMPARE(window->windowHandle()->transientParent(), app.widgets.window->windowHandle());
