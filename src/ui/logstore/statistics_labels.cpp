@@ -4,14 +4,14 @@
 #include "log_cache.h"
 #include "log_file.h"
 #include "statistics.h"
+#include "timer_text.h"
 
 #include <QLabel>
 
 namespace pellomar {
 
 void show_total(App& app, qint64 seconds) {
-    app.widgets.total_label->setText(QStringLiteral("TOTAL: ") +
-                                     format_time(static_cast<double>(seconds)));
+    app.widgets.total_label->setText(total_text(seconds));
 }
 
 void update_statistics(App& app) {

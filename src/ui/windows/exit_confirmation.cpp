@@ -13,12 +13,6 @@
 
 namespace pellomar {
 
-namespace {
-
-const QString YELLOW = QStringLiteral("#DADA08");
-
-} // namespace
-
 void close_program(App& app) {
     // One question at a time: a second request only brings the open one back to the front.
     if (QWidget* open = QApplication::activeModalWidget()) {
@@ -62,9 +56,9 @@ void show_running_exit_message(App& app) {
     add_centered(window, stay, 10, 10);
     QHBoxLayout* row = add_button_row(window, 10, 10);
     // "&&" shows one "&"; a single one would be read as a shortcut marker and vanish.
-    QPushButton* save =
-        message_button(window, QStringLiteral("save_exit_button"),
-                       QStringLiteral("💾 STOP, SAVE && EXIT"), calibri(11, true), 23, YELLOW);
+    QPushButton* save = message_button(window, QStringLiteral("save_exit_button"),
+                                       QStringLiteral("💾 STOP, SAVE && EXIT"), calibri(11, true),
+                                       23, SAVE_EXIT_YELLOW);
     QPushButton* discard = message_button(window, QStringLiteral("discard_exit_button"),
                                           QStringLiteral("❌ DISCARD SESSION && EXIT"),
                                           calibri(11, true), 23, DROP_RED);
