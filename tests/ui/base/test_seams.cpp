@@ -115,6 +115,20 @@ class TestSeams : public QObject {
         QCOMPARE(ran, std::vector<int>{2});
     }
 
+    // Both due in the same pass of the event loop: the second timer must be stopped, not only
+    // marked for deletion.
+    void a_call_cancelled_by_one_due_at_the_same_moment_never_runs() {
+        const Scheduler scheduler = production_seams().scheduler;
+        bool cancelled_ran = false;
+        bool last = false;
+        TimerHandle second = 0;
+        scheduler.after(0, [&] { scheduler.cancel(second); });
+        second = scheduler.after(0, [&] { cancelled_ran = true; });
+        scheduler.after(30, [&] { last = true; });
+        QVERIFY(wait_for(last));
+        QVERIFY2(!cancelled_ran, "the cancelled call ran");
+    }
+
     void cancelling_a_fired_cancelled_or_unknown_handle_changes_nothing() {
         const Scheduler scheduler = production_seams().scheduler;
         bool fired = false;
