@@ -18,9 +18,11 @@
 //   link    link, linkat
 //   unlink  unlink, unlinkat
 // The variables are read on every call; changing either starts the counts afresh.
-// pellomar_fault_hits() tells a test how many calls were made to fail since then, and
+// pellomar_fault_hits() tells a test how many calls were made to fail since then,
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
-// that never fires, "open:0:EIO", counts the calls of a clean run).
+// that never fires, "open:0:EIO", counts the calls of a clean run), and pellomar_fault_trace()
+// those calls in order, one line each: the call and the path inside the folder ("." for the
+// folder itself; a rename names its target).
 
 #include <cerrno>
 #include <climits>
@@ -60,6 +62,7 @@ struct State {
     std::vector<Rule> rules;
     long counts[CALL_COUNT] = {};
     long hits = 0;
+    std::string trace;
 };
 
 State& state() {
@@ -129,6 +132,7 @@ bool refresh(State& s) {
         for (long& count : s.counts)
             count = 0;
         s.hits = 0;
+        s.trace.clear();
     }
     return !s.rules.empty() && !s.dir.empty();
 }
@@ -168,6 +172,10 @@ bool should_fail(Call call, const std::string& path) {
     if (!refresh(s) || !under_dir(s, path))
         return false;
     const long count = ++s.counts[call];
+    s.trace += CALL_NAMES[call];
+    s.trace += ' ';
+    s.trace += path.size() > s.dir.size() ? path.substr(s.dir.size() + 1) : std::string(".");
+    s.trace += '\n';
     for (const Rule& rule : s.rules) {
         if (rule.call == call &&
             (count == rule.occurrence || (rule.and_later && count >= rule.occurrence))) {
@@ -223,6 +231,16 @@ __attribute__((visibility("default"))) long pellomar_fault_calls(const char* cal
             return s.counts[c];
     }
     return -1;
+}
+
+// The trace as it is now; valid until the next call of this function.
+__attribute__((visibility("default"))) const char* pellomar_fault_trace() {
+    State& s = state();
+    static std::string copy;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    refresh(s);
+    copy = s.trace;
+    return copy.c_str();
 }
 
 int __open_2(const char*, int);

@@ -41,7 +41,7 @@ QByteArray stored(int seconds) {
 class TestStopFaultMatrix : public QObject {
     Q_OBJECT
 
-    CallCounts calls_of_stop;
+    Calls calls_of_stop;
     int ran_on = 0;
     int stored_with_warning = 0;
     int stored_cleanly = 0;
@@ -56,6 +56,8 @@ class TestStopFaultMatrix : public QObject {
         QCOMPARE(fixture.read_log("Project"), stored(10));
         for (const char* call : {"open", "write", "fsync", "rename", "chmod"})
             QVERIFY2(calls_of_stop[call] > 0, call);
+        const QByteArray missing = missing_step(calls_of_stop, save_steps("Project.txt"));
+        QVERIFY2(missing.isEmpty(), missing.constData());
     }
     void cleanupTestCase() {
         qInfo("STOP fault matrix: %d ran on, %d stored with a warning, %d stored as usual", ran_on,
@@ -78,6 +80,11 @@ class TestStopFaultMatrix : public QObject {
             QCOMPARE(fault_hits(), 1L);
         }
         const QString status = app.widgets.status_label->text();
+        // The log is in place, only not yet sure to outlast a power cut: stored, and said.
+        if (fails_folder_sync(calls_of_stop, rule)) {
+            QVERIFY(!app.session.running);
+            QVERIFY2(status.contains("Folder not synced: " + reason_of(error)), qPrintable(status));
+        }
         if (app.session.running) {
             ++ran_on;
             QCOMPARE(status, "❌ Session not saved: " + reason_of(error));
