@@ -85,7 +85,7 @@ class TestLogOddData : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath("Long.txt");
         const QByteArray long_line =
-            QByteArray(10 * 1024 * 1024, 'x') + " | 01-03-25 09:00:05 | TIME: 00:00:05";
+            QByteArray(qsizetype(10) * 1024 * 1024, 'x') + " | 01-03-25 09:00:05 | TIME: 00:00:05";
         write_bytes(path, long_line); // no line end: the new line must not join it
         append_session_line(path, LINE);
         QCOMPARE(read_bytes(path), long_line + "\n" + LINE.toUtf8() + "\nTOTAL: 01:00:05\n");

@@ -173,6 +173,8 @@ class TestLogStoreFaults : public QObject {
         const QString path = dir.filePath("Work.txt");
         write_bytes(path, OLD);
         set_log_read_only(path);
+        // Read below, after the catch that the analyzer does not follow.
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
         const QFileDevice::Permissions bits = QFile::permissions(path);
         {
             Faults faults(dir.path(), rules);

@@ -243,6 +243,9 @@ __attribute__((visibility("default"))) const char* pellomar_fault_trace() {
     return copy.c_str();
 }
 
+// glibc's checked entry points (_FORTIFY_SOURCE) have reserved names, and the library must
+// take their place too.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 int __open_2(const char*, int);
 int __open64_2(const char*, int);
 int __openat_2(int, const char*, int);
@@ -298,6 +301,7 @@ int __openat64_2(int dirfd, const char* path, int flags) {
     PELLOMAR_REAL(__openat64_2, int (*)(int, const char*, int));
     return fail_path(OPEN, dirfd, path) ? -1 : real___openat64_2(dirfd, path, flags);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 int creat(const char* path, mode_t mode) {
     PELLOMAR_REAL(creat, int (*)(const char*, mode_t));
     return fail_path(OPEN, AT_FDCWD, path) ? -1 : real_creat(path, mode);

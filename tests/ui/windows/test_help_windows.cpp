@@ -5,6 +5,7 @@
 #include "seams.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/call_later.h"
 #include "support_contacts.h"
 
 #include <QAction>
@@ -24,7 +25,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 #include <QWindow>
 
 using namespace pellomar;
@@ -228,7 +228,7 @@ class TestHelpWindows : public QObject {
         std::optional<ReadmeBesideProgram> readme;
         if (present || as_folder)
             readme.emplace(as_folder);
-        const int children = app.widgets.window->children().size();
+        const qsizetype children = app.widgets.window->children().size();
 
         app.widgets.view_readme_action->trigger();
         const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("README.txt");
@@ -251,12 +251,15 @@ class TestHelpWindows : public QObject {
     void the_error_box_has_one_plain_ok_button() {
         AppFixture fixture;
         App& app = fixture.start();
-        // As on desktops whose theme puts icons on dialog buttons.
+        // As on desktops whose theme puts icons on dialog buttons. The application owns the
+        // style, which the analyzer does not know.
+        // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
         QApplication::setStyle(new ButtonIconStyle);
         QString title, text;
+        // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
         bool plain_ok = false;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QTimer::singleShot(0, [&] {
+        call_later(app.widgets.window, 0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             title = box->windowTitle();
@@ -306,12 +309,12 @@ class TestHelpWindows : public QObject {
         for (const QLabel* label : window->findChildren<QLabel*>())
             texts << label->text();
         const QUrl url(SUPPORT_URL);
-        QCOMPARE(texts, (QStringList{"Report an Issue",
-                                     "Before reporting a problem, please make sure\n"
-                                     "that Pellomar is being used correctly.\n"
-                                     "\n"
-                                     "For common solutions, please visit:",
-                                     url.host(),
+        const QString before_reporting =
+            QStringLiteral("Before reporting a problem, please make sure\n"
+                           "that Pellomar is being used correctly.\n"
+                           "\n"
+                           "For common solutions, please visit:");
+        QCOMPARE(texts, (QStringList{"Report an Issue", before_reporting, url.host(),
                                      "For additional support, please contact:", SUPPORT_EMAIL}));
         QVERIFY(!url.host().isEmpty() && !url.host().contains('/'));
         for (const char* name : {"web_link", "email_link"}) {
