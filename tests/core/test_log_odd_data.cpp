@@ -10,6 +10,8 @@
 #include "support/reference_readers.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +155,45 @@ class TestLogOddData : public QObject {
         QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
         QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/zero"));
 #endif
+    }
+
+    // The save's own check, below the readers that refuse such a log first: a rename would
+    // replace a pipe and fail on a folder with another reason.
+    void a_save_over_what_is_not_a_regular_file_is_refused_and_leaves_it_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder holding a file") << QStringLiteral("folder");
+#ifndef Q_OS_WIN
+        QTest::newRow("a named pipe") << QStringLiteral("pipe");
+#endif
+    }
+    void a_save_over_what_is_not_a_regular_file_is_refused_and_leaves_it() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir("Work.txt"));
+            write_bytes(path + "/inside", "kept\n");
+        } else {
+#ifndef Q_OS_WIN
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+#endif
+        }
+        try {
+            save_file_atomically(path, "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n");
+            QFAIL("the save replaced it");
+        } catch (const LogStoreError& error) {
+            QCOMPARE(error.reason(), QString("Not a regular file"));
+        }
+        const QFileInfo left(path);
+        QVERIFY(left.exists() && !left.isFile());
+        QCOMPARE(left.isDir(), kind == QLatin1String("folder"));
+        if (left.isDir())
+            QCOMPARE(read_bytes(path + "/inside"), QByteArray("kept\n"));
+        // Nothing beside it either, pipes counted.
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Work.txt"});
     }
 
     void a_log_that_is_a_link_is_read_through_and_replaced_never_written_through() {

@@ -41,7 +41,9 @@ inline long fault_calls(const char* call) {
 inline QByteArrayList fault_trace() {
     using Trace = const char* (*)();
     const auto trace = reinterpret_cast<Trace>(dlsym(RTLD_DEFAULT, "pellomar_fault_trace"));
-    return trace ? QByteArray(trace()).split('\n') : QByteArrayList{};
+    QByteArrayList lines = trace ? QByteArray(trace()).split('\n') : QByteArrayList{};
+    lines.removeAll(QByteArray());
+    return lines;
 }
 
 using CallCounts = std::map<QByteArray, long>;
