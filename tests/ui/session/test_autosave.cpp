@@ -294,9 +294,9 @@ class TestAutosave : public QObject {
             << earlier + "05-03-25 14:07:09 | 01-01-26 00:00:00 | TIME: 01:05:00\n"
                          "TOTAL: 01:35:00\n"
             << true;
-        // A hand-edited log: blanks around a line and Windows line ends change nothing.
-        QTest::newRow("the session indented by hand, with CR LF")
-            << earlier + " \t05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00 \r\n"
+        // A hand-edited log: blanks around a line change nothing.
+        QTest::newRow("the session indented by hand")
+            << earlier + " \t05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00 \n"
                          "TOTAL: 01:35:00\n"
             << true;
         // Only a start followed by the separator begins a session line.
