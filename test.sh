@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds Pellomar and runs every test headless
 # through ctest: first the Release build, then the debug build under AddressSanitizer and
-# UndefinedBehaviorSanitizer; clang-tidy checks the program's sources in between. Ends with one
-# verdict line for both suites.
+# UndefinedBehaviorSanitizer; clang-tidy checks the program's and the tests' sources in
+# between. Ends with one verdict line for both suites.
 #   --quick   the formatting check, the Release build and the unit tests (ctest -L unit) only
 # With PELLOMAR_FUZZ=1 (or once build/fuzz is configured) each libFuzzer target then runs for
 # PELLOMAR_FUZZ_SECONDS (20 by default). PELLOMAR_BUILD_JOBS caps the build's parallel jobs.
@@ -78,7 +78,8 @@ fi
 
 echo "== clang-tidy"
 tidy_jobs="${PELLOMAR_BUILD_JOBS:-$(nproc)}"
-if ! run-clang-tidy -p build/release -j "$tidy_jobs" -quiet "$PWD/src/" >build/clang-tidy.log 2>&1; then
+if ! run-clang-tidy -p build/release -j "$tidy_jobs" -quiet "$PWD/src/" "$PWD/tests/" \
+    >build/clang-tidy.log 2>&1; then
     grep -E 'warning:|error:' -A3 build/clang-tidy.log | head -n 60
     echo "clang-tidy found the problems above (build/clang-tidy.log)" >&2
     exit 1

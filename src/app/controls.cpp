@@ -8,6 +8,7 @@
 #include "session_controller.h"
 #include "session_table.h"
 #include "status_line.h"
+#include "timer_text.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -65,26 +66,25 @@ QLayout* build_top_band(App& app, QWidget* parent) {
     app.widgets.category_entry->setValidator(new LogNameValidator(app.widgets.category_entry));
     app.widgets.category_entry->setContextMenuPolicy(ENTRY_MENU_POLICY);
     QPalette entry_palette = app.widgets.category_entry->palette();
-    entry_palette.setColor(QPalette::Disabled, QPalette::Base, QColor(QStringLiteral("#E5E5E5")));
-    entry_palette.setColor(QPalette::Disabled, QPalette::Text, QColor(QStringLiteral("gray")));
+    entry_palette.setColor(QPalette::Disabled, QPalette::Base, QColor(GREYED_FIELD));
+    entry_palette.setColor(QPalette::Disabled, QPalette::Text, QColor(MUTED_TEXT));
     app.widgets.category_entry->setPalette(entry_palette);
     entry_row->addWidget(app.widgets.category_entry);
     entry_row->addSpacing(5);
-    const QString search_blue = QStringLiteral("#30B0FF");
     app.widgets.search_button =
         make_button(parent, QStringLiteral("search_button"), QStringLiteral("🔍 SEARCH"),
-                    calibri(9, true), 12, 0, search_blue);
+                    calibri(9, true), 12, 0, SEARCH_BLUE);
     app.widgets.search_button->setFixedHeight(app.widgets.category_entry->sizeHint().height());
-    set_colors(app.widgets.search_button, search_blue, QStringLiteral("black"),
-               QStringLiteral("#27293F"), QStringLiteral("white"));
+    set_colors(app.widgets.search_button, SEARCH_BLUE, QStringLiteral("black"), DARK_SLATE,
+               QStringLiteral("white"));
     entry_row->addWidget(app.widgets.search_button);
     entry_row->addStretch(1);
     left->addLayout(entry_row);
 
     left->addWidget(
         make_label(parent, {}, QStringLiteral("Enter Log name to search logs"), calibri(9)));
-    app.widgets.total_label = make_label(parent, QStringLiteral("total_label"),
-                                         QStringLiteral("TOTAL: 00:00:00"), calibri(12));
+    app.widgets.total_label =
+        make_label(parent, QStringLiteral("total_label"), ZERO_TOTAL, calibri(12));
     app.widgets.total_label->setContentsMargins(1, 0, 1, 0);
     left->addWidget(app.widgets.total_label);
     left->addStretch(1);
@@ -99,7 +99,7 @@ QLayout* build_top_band(App& app, QWidget* parent) {
     right->addWidget(app.widgets.logo_label, 0, Qt::AlignHCenter);
     app.widgets.version_label = make_label(parent, QStringLiteral("version_label"),
                                            QStringLiteral("Pellomar"), calibri(9, true));
-    set_text_color(app.widgets.version_label, QStringLiteral("gray"));
+    set_text_color(app.widgets.version_label, MUTED_TEXT);
     right->addWidget(app.widgets.version_label, 0, Qt::AlignHCenter);
     right->addStretch(1);
     band->addLayout(right);
@@ -116,13 +116,13 @@ QLayout* build_button_row(App& app, QWidget* parent) {
                     calibri(12, true), 15, 5, GO_GREEN);
     app.widgets.stop_button =
         make_button(parent, QStringLiteral("stop_button"), QStringLiteral("⏹ STOP"),
-                    calibri(12, true), 15, 5, QStringLiteral("#C6C6C6"));
+                    calibri(12, true), 15, 5, FIRST_STOP_GREY);
     app.widgets.log_button =
         make_button(parent, QStringLiteral("log_button"), QStringLiteral("📄 VIEW LOG FILE"),
-                    calibri(9, true), 16, 5, QStringLiteral("#B1CDDC"));
+                    calibri(9, true), 16, 5, VIEW_LOG_BLUE);
     app.widgets.folder_button =
         make_button(parent, QStringLiteral("folder_button"), QStringLiteral("📂 OPEN LOGS"),
-                    calibri(9, true), 16, 5, QStringLiteral("#6AB9D9"));
+                    calibri(9, true), 16, 5, OPEN_LOGS_BLUE);
     // The four share one height: the small-font buttons line up with START and STOP.
     app.widgets.log_button->setFixedHeight(app.widgets.start_button->height());
     app.widgets.folder_button->setFixedHeight(app.widgets.start_button->height());
@@ -177,8 +177,8 @@ void build_controls(App& app, QWidget* central) {
 
     column->addLayout(build_top_band(app, central));
 
-    app.widgets.timer_label = make_label(central, QStringLiteral("timer_label"),
-                                         QStringLiteral("⏱ 00:00:00"), calibri(31));
+    app.widgets.timer_label =
+        make_label(central, QStringLiteral("timer_label"), ZERO_TIMER, calibri(31));
     app.widgets.timer_label->setAlignment(Qt::AlignCenter);
     app.widgets.timer_label->setContentsMargins(0, 3, 0, 3);
     column->addWidget(app.widgets.timer_label);

@@ -64,7 +64,9 @@ QWidget* shown_window(App& app, const char* name) {
     return nullptr;
 }
 
-// Brings the application into the state a row names and gives the widget to look at.
+// Brings the application into the state a row names and gives the widget to look at: one
+// branch per row.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 QWidget* widget_for(AppFixture& fixture, App& app, const QString& what) {
     const auto start_session = [&] {
         AppFixture::type(app.widgets.category_entry, "Work");

@@ -21,7 +21,7 @@ class TestScaling : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         QCOMPARE(app.widgets.window->windowHandle()->devicePixelRatio(), 2.0);
-        QCOMPARE(app.widgets.window->size(), QSize(MAIN_WIDTH, MAIN_HEIGHT));
+        QCOMPARE(app.widgets.window->size(), QSize(660, 531));
 
         QCOMPARE(app.widgets.logo_photo.deviceIndependentSize(), QSizeF(95, 95));
         QCOMPARE(app.widgets.logo_photo.size(), QSize(190, 190));

@@ -50,7 +50,7 @@ class TestStartUp : public QObject {
         App& app = fixture.start();
         QMainWindow* window = app.widgets.window;
 
-        QCOMPARE(window->size(), QSize(MAIN_WIDTH, MAIN_HEIGHT));
+        QCOMPARE(window->size(), QSize(660, 531));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->windowTitle(), QString("Pellomar"));
         // The icon decodes at the sizes it carries, small and large.
@@ -61,8 +61,7 @@ class TestStartUp : public QObject {
         QCOMPARE(app.widgets.logo_photo.size(), QSize(95, 95));
         // The offscreen screen is 800 × 800.
         const QRect screen = window->screen()->geometry();
-        QCOMPARE(window->pos(),
-                 QPoint((screen.width() - MAIN_WIDTH) / 2, (screen.height() - MAIN_HEIGHT) / 2));
+        QCOMPARE(window->pos(), QPoint((screen.width() - 660) / 2, (screen.height() - 531) / 2));
         for (const char* name :
              {"category_entry", "search_button", "total_label", "logo_label", "version_label",
               "timer_label", "status_label", "start_button", "stop_button", "log_button",

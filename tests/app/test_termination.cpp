@@ -3,6 +3,7 @@
 // are checked on the real program in test_program_process.
 #include "app_state.h"
 #include "support/app_fixture.h"
+#include "support/call_later.h"
 #include "termination.h"
 
 #include <QEventLoop>
@@ -10,11 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <csignal>
 
 using namespace pellomar;
 using pellomar::test::AppFixture;
+using pellomar::test::call_later;
 
 class TestTermination : public QObject {
     Q_OBJECT
@@ -32,8 +33,8 @@ class TestTermination : public QObject {
         QVERIFY(!QFile::exists(app.storage.AUTOSAVE_FILE));
 
         QEventLoop loop;
-        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
-        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(99); });
+        call_later(&loop, 0, [] { std::raise(SIGTERM); });
+        call_later(&loop, 10000, [&loop] { loop.exit(99); });
         QCOMPARE(loop.exec(), 0);
 
         QFile autosave(app.storage.AUTOSAVE_FILE);

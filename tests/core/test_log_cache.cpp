@@ -388,6 +388,8 @@ class TestLogCache : public QObject {
         QCOMPARE(walked, listed);
     }
 
+    // One case of the switch per kind of edit.
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity)
     void random_edits_never_show_a_stale_result() {
         std::mt19937 random(1512);
         const auto pick = [&](int n) { return int(random() % unsigned(n)); };
@@ -408,7 +410,7 @@ class TestLogCache : public QObject {
         LogCache cache = cache_of_old_logs();
         qint64 uses = 0;
         for (int step = 0; step < 400; ++step) {
-            const QString name = NAMES[pick(NAMES.size())];
+            const QString& name = NAMES[pick(int(NAMES.size()))];
             const QString path = log_path(dir, name);
             const bool is_file = QFileInfo(path).isFile();
             QString edit;

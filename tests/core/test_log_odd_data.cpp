@@ -10,6 +10,8 @@
 #include "support/reference_readers.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,7 +95,7 @@ class TestLogOddData : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath("Long.txt");
         const QByteArray long_line =
-            QByteArray(10 * 1024 * 1024, 'x') + " | 01-03-25 09:00:05 | TIME: 00:00:05";
+            QByteArray(qsizetype(10) * 1024 * 1024, 'x') + " | 01-03-25 09:00:05 | TIME: 00:00:05";
         write_bytes(path, long_line); // no line end: the new line must not join it
         append_session_line(path, LINE);
         QCOMPARE(read_bytes(path), long_line + "\n" + LINE.toUtf8() + "\nTOTAL: 01:00:05\n");
@@ -116,7 +118,7 @@ class TestLogOddData : public QObject {
         QCOMPARE(counts.total_logs, qint64(LOGS));
         QCOMPARE(counts.total_sessions, qint64(LOGS) + 1);
         const std::vector<TableEntry> entries = load_all_log_entries(dir.path());
-        QCOMPARE(entries.size(), std::size_t(MAX_TABLE_ROWS));
+        QCOMPARE(entries.size(), std::size_t(500));
         QCOMPARE(entries.front().log_name, "log04242");
         QCOMPARE(entries.front().stop, "05-03-25 15:00:00");
     }
@@ -215,6 +217,45 @@ class TestLogOddData : public QObject {
         QVERIFY2(!stalled, "an open waited on the pipe");
     }
 #endif
+
+    // The save's own check, below the readers that refuse such a log first: a rename would
+    // replace a pipe and fail on a folder with another reason.
+    void a_save_over_what_is_not_a_regular_file_is_refused_and_leaves_it_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder holding a file") << QStringLiteral("folder");
+#ifndef Q_OS_WIN
+        QTest::newRow("a named pipe") << QStringLiteral("pipe");
+#endif
+    }
+    void a_save_over_what_is_not_a_regular_file_is_refused_and_leaves_it() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir("Work.txt"));
+            write_bytes(path + "/inside", "kept\n");
+        } else {
+#ifndef Q_OS_WIN
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+#endif
+        }
+        try {
+            save_file_atomically(path, "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n");
+            QFAIL("the save replaced it");
+        } catch (const LogStoreError& error) {
+            QCOMPARE(error.reason(), QString("Not a regular file"));
+        }
+        const QFileInfo left(path);
+        QVERIFY(left.exists() && !left.isFile());
+        QCOMPARE(left.isDir(), kind == QLatin1String("folder"));
+        if (left.isDir())
+            QCOMPARE(read_bytes(path + "/inside"), QByteArray("kept\n"));
+        // Nothing beside it either, pipes counted.
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Work.txt"});
+    }
 
     void a_log_that_is_a_link_is_read_through_and_replaced_never_written_through() {
 #ifdef Q_OS_WIN

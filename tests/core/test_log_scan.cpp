@@ -163,8 +163,8 @@ class TestLogScan : public QObject {
             write_bytes(in(QStringLiteral("log%1.txt").arg(i)), logs[i]);
         }
         const Entries entries = load_all_log_entries(dir.path());
-        QCOMPARE(entries.size(), std::size_t(MAX_TABLE_ROWS));
-        for (int row = 0; row < MAX_TABLE_ROWS; ++row) {
+        QCOMPARE(entries.size(), std::size_t(500));
+        for (int row = 0; row < 500; ++row) {
             const int i = 599 - row;
             QCOMPARE(entries[std::size_t(row)],
                      (TableEntry{QStringLiteral("log%1").arg(i % 3), QString::number(i), stamp(i),

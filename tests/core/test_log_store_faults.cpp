@@ -43,7 +43,7 @@ class TestLogStoreFaults : public QObject {
 
     // How often the write as STOP makes it (the append, then read-only) calls each function,
     // for an existing read-only log and for a log written for the first time.
-    CallCounts calls_of_the_write[2];
+    Calls calls_of_the_write[2];
     int refused = 0;
     int absorbed = 0;
     int refused_read_only = 0;
@@ -72,6 +72,9 @@ class TestLogStoreFaults : public QObject {
             // Every step the matrix is about must be reached, or the matrix proves nothing.
             for (const char* call : {"open", "write", "fsync", "chmod"})
                 QVERIFY2(calls_of_the_write[existing][call] > 0, call);
+            const QByteArray missing =
+                missing_step(calls_of_the_write[existing], save_steps("Work.txt"));
+            QVERIFY2(missing.isEmpty(), missing.constData());
         }
         QVERIFY(calls_of_the_write[true]["rename"] > 0);
     }
@@ -117,6 +120,9 @@ class TestLogStoreFaults : public QObject {
             }
             QCOMPARE(fault_hits(), 1L);
         }
+        // A failed sync of the folder, and only that, leaves the log stored but not yet safe.
+        QCOMPARE(appended && reason.startsWith("Folder not synced: "),
+                 fails_folder_sync(calls_of_the_write[existing], rule));
         if (appended && reason.startsWith("Folder not synced: ")) {
             ++not_synced;
             QCOMPARE(reason, "Folder not synced: " + reason_of(error));
@@ -166,6 +172,8 @@ class TestLogStoreFaults : public QObject {
         const QString path = dir.filePath("Work.txt");
         write_bytes(path, OLD);
         set_log_read_only(path);
+        // Read below, after the catch that the analyzer does not follow.
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
         const QFileDevice::Permissions bits = QFile::permissions(path);
         {
             Faults faults(dir.path(), rules);

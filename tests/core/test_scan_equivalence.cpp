@@ -200,7 +200,7 @@ class TestScanEquivalence : public QObject {
         QCOMPARE(calculate_total_all_logs(dir.path()), total);
         QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, sessions);
         order_entries(every);
-        every.resize(std::min<std::size_t>(every.size(), MAX_TABLE_ROWS));
+        every.resize(std::min<std::size_t>(every.size(), 500));
         QCOMPARE(load_all_log_entries(dir.path()), every);
 
         // One reading for all three, and the cache it fills, give the same.

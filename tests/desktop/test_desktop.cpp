@@ -336,9 +336,10 @@ class TestDesktop : public QObject {
         const QList<long> question_frame = session_.frame_extents(question);
         QCOMPARE(main_frame.size(), 4);
         QCOMPARE(question_frame.size(), 4);
-        const QPoint main_corner = main_area.topLeft() - QPoint(main_frame[0], main_frame[2]);
+        const QPoint main_corner =
+            main_area.topLeft() - QPoint(int(main_frame[0]), int(main_frame[2]));
         const QPoint question_corner =
-            question_area.topLeft() - QPoint(question_frame[0], question_frame[2]);
+            question_area.topLeft() - QPoint(int(question_frame[0]), int(question_frame[2]));
         QCOMPARE(question_corner, main_corner + QPoint((660 - 350) / 2, (531 - 150) / 2));
 
         // START, left of the question, takes no click while the question shows.

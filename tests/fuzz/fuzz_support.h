@@ -109,7 +109,7 @@ inline qint64 add_held(qint64 a, qint64 b) {
 // log's bytes, and its path through path.
 inline QByteArray write_scratch_log(const uint8_t* data, size_t size, qsizetype block_size,
                                     QString& path) {
-    const QByteArray log = compose_log(reinterpret_cast<const char*>(data), size, block_size);
+    QByteArray log = compose_log(reinterpret_cast<const char*>(data), size, block_size);
     path = scratch_folder() + QStringLiteral("/Work.txt");
     write_scratch(path, log.constData(), size_t(log.size()));
     return log;

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::vector<TableEntry> loaded = load_table_entries(fuzz::scratch_folder(), "Work");
-    if (loaded.size() != std::min<std::size_t>(entries.size(), MAX_TABLE_ROWS))
+    if (loaded.size() != std::min<std::size_t>(entries.size(), 500))
         fuzz::fail("the load lost or invented entries");
     // Ties are broken on the file's bytes; only valid UTF-8 without a byte-order mark (which
     // decoding drops at the start of a text) shows those bytes as they are.

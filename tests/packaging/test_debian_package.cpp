@@ -40,8 +40,8 @@ class TestDebianPackage : public QObject {
 
   private slots:
     void initTestCase() {
-        run(CPACK_COMMAND,
-            {"--config", BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", work_.filePath("out")});
+        const QString config = QStringLiteral(BUILD_DIR "/CPackConfig.cmake");
+        run(CPACK_COMMAND, {"--config", config, "-G", "DEB", "-B", work_.filePath("out")});
         const QStringList debs = QDir(work_.filePath("out")).entryList({"*.deb"}, QDir::Files);
         const QString architecture = run("dpkg", {"--print-architecture"}).trimmed();
         QCOMPARE(debs,

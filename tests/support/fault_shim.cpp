@@ -20,9 +20,11 @@
 //   stat    stat, lstat, fstat, fstatat, statx (and their 64-bit variants); not among the fault
 //           matrix's calls, whose every stat would multiply its rows: a rule names it on purpose
 // The variables are read on every call; changing either starts the counts afresh.
-// pellomar_fault_hits() tells a test how many calls were made to fail since then, and
+// pellomar_fault_hits() tells a test how many calls were made to fail since then,
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
-// that never fires, "open:0:EIO", counts the calls of a clean run).
+// that never fires, "open:0:EIO", counts the calls of a clean run), and pellomar_fault_trace()
+// those calls in order, one line each: the call and the path inside the folder ("." for the
+// folder itself; a rename names its target).
 
 #include <cerrno>
 #include <climits>
@@ -62,6 +64,7 @@ struct State {
     std::vector<Rule> rules;
     long counts[CALL_COUNT] = {};
     long hits = 0;
+    std::string trace;
 };
 
 State& state() {
@@ -131,6 +134,7 @@ bool refresh(State& s) {
         for (long& count : s.counts)
             count = 0;
         s.hits = 0;
+        s.trace.clear();
     }
     return !s.rules.empty() && !s.dir.empty();
 }
@@ -170,6 +174,10 @@ bool should_fail(Call call, const std::string& path) {
     if (!refresh(s) || !under_dir(s, path))
         return false;
     const long count = ++s.counts[call];
+    s.trace += CALL_NAMES[call];
+    s.trace += ' ';
+    s.trace += path.size() > s.dir.size() ? path.substr(s.dir.size() + 1) : std::string(".");
+    s.trace += '\n';
     for (const Rule& rule : s.rules) {
         if (rule.call == call &&
             (count == rule.occurrence || (rule.and_later && count >= rule.occurrence))) {
@@ -227,6 +235,19 @@ __attribute__((visibility("default"))) long pellomar_fault_calls(const char* cal
     return -1;
 }
 
+// The trace as it is now; valid until the next call of this function.
+__attribute__((visibility("default"))) const char* pellomar_fault_trace() {
+    State& s = state();
+    static std::string copy;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    refresh(s);
+    copy = s.trace;
+    return copy.c_str();
+}
+
+// glibc's checked entry points (_FORTIFY_SOURCE) have reserved names, and the library must
+// take their place too.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 int __open_2(const char*, int);
 int __open64_2(const char*, int);
 int __openat_2(int, const char*, int);
@@ -282,6 +303,7 @@ int __openat64_2(int dirfd, const char* path, int flags) {
     PELLOMAR_REAL(__openat64_2, int (*)(int, const char*, int));
     return fail_path(OPEN, dirfd, path) ? -1 : real___openat64_2(dirfd, path, flags);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 int creat(const char* path, mode_t mode) {
     PELLOMAR_REAL(creat, int (*)(const char*, mode_t));
     return fail_path(OPEN, AT_FDCWD, path) ? -1 : real_creat(path, mode);

@@ -77,14 +77,15 @@ void set_colors(QWidget* widget, const QString& background, const QString& text,
         pressed_background.isEmpty() ? QColor(background).darker(115) : QColor(pressed_background);
     widget->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid "
-                       "#6F7F96; border-radius: 3px; }"
-                       "QPushButton:hover { border-color: #27293F; }"
+                       "%5; border-radius: 3px; }"
+                       "QPushButton:hover { border-color: %6; }"
                        // The keyboard's place must show, or Tab leads nowhere visible.
-                       "QPushButton:focus { border: 2px solid #000000; }"
+                       "QPushButton:focus { border: 2px solid %7; }"
                        "QPushButton:pressed { background-color: %3; color: %4; }"
                        "QPushButton:disabled { color: #8C8C8C; }")
             .arg(QColor(background).name(), QColor(text).name(), pressed.name(),
-                 pressed_text.isEmpty() ? QColor(text).name() : QColor(pressed_text).name()));
+                 pressed_text.isEmpty() ? QColor(text).name() : QColor(pressed_text).name(),
+                 FRAME_COLOUR, DARK_SLATE, FOCUS_FRAME_COLOUR));
 }
 
 void set_text_color(QWidget* widget, const QString& text) {

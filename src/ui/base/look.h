@@ -20,6 +20,35 @@ inline const QString SAVED_COLOUR = QStringLiteral("#1E7912");
 inline const QString GO_GREEN = QStringLiteral("#40DC35");
 // The buttons that end or drop something.
 inline const QString DROP_RED = QStringLiteral("#EB4444");
+// STOP while a session runs; START while it runs and STOP while idle are greyed.
+inline const QString STOP_RED = QStringLiteral("red");
+inline const QString QUIET_GREY = QStringLiteral("lightgray");
+// STOP before the first session of the program's run.
+inline const QString FIRST_STOP_GREY = QStringLiteral("#C6C6C6");
+inline const QString SEARCH_BLUE = QStringLiteral("#30B0FF");
+// SEARCH held down, and the border of a button under the pointer.
+inline const QString DARK_SLATE = QStringLiteral("#27293F");
+inline const QString VIEW_LOG_BLUE = QStringLiteral("#B1CDDC");
+inline const QString OPEN_LOGS_BLUE = QStringLiteral("#6AB9D9");
+// "📄 SAVE & VIEW LOG" of the recovery window.
+inline const QString SAVE_VIEW_BLUE = QStringLiteral("#87CEEB");
+// "💾 STOP, SAVE & EXIT" of the exit warning.
+inline const QString SAVE_EXIT_YELLOW = QStringLiteral("#DADA08");
+inline const QString CLOSE_GREY = QStringLiteral("#C7CAD3");
+// "✅ Table refreshed".
+inline const QString REFRESHED_COLOUR = QStringLiteral("#186E0D");
+// The frame of buttons and the table, and the frame where the keyboard is.
+inline const QString FRAME_COLOUR = QStringLiteral("#6F7F96");
+inline const QString FOCUS_FRAME_COLOUR = QStringLiteral("#000000");
+// The table's heading and the lines between its sections.
+inline const QString HEADING_COLOUR = QStringLiteral("#CBCFFA");
+inline const QString HEADING_LINE_COLOUR = QStringLiteral("#9EA4E6");
+// A greyed entry's field and the text of the version and a greyed entry.
+inline const QString GREYED_FIELD = QStringLiteral("#E5E5E5");
+inline const QString MUTED_TEXT = QStringLiteral("gray");
+// The Quick Start text's background, and a link.
+inline const QString README_PAPER = QStringLiteral("#DCE6F5");
+inline const QString LINK_BLUE = QStringLiteral("blue");
 
 // Once per process, before the first widget: the flat Fusion style, its light palette and the
 // font substitutes.

@@ -10,4 +10,8 @@ QString elapsed_text(const App& app) {
            format_time(app.seams.clock.now_seconds() - *app.session.start_time);
 }
 
+QString total_text(qint64 seconds) {
+    return QStringLiteral("TOTAL: ") + format_total(seconds);
+}
+
 } // namespace pellomar

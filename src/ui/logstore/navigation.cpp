@@ -219,7 +219,7 @@ void show_entry_menu(App& app, const QPoint& entry_pos) {
 void refresh_table(App& app) {
     load_all_logs(app);
     update_statistics(app);
-    show_temporary_status(app, QStringLiteral("✅ Table refreshed"), QStringLiteral("#186E0D"),
+    show_temporary_status(app, QStringLiteral("✅ Table refreshed"), REFRESHED_COLOUR,
                           idle_or_ready_text(app));
 }
 

@@ -71,7 +71,7 @@ QTreeWidget* build_session_table(QWidget* parent) {
         heading->setText(column, columns[column].toUpper());
         heading->setTextAlignment(column, Qt::AlignCenter);
         heading->setFont(column, calibri(11, true));
-        heading->setBackground(column, QBrush(QColor(QStringLiteral("#CBCFFA"))));
+        heading->setBackground(column, QBrush(QColor(HEADING_COLOUR)));
         heading->setForeground(column, QBrush(QColor(QStringLiteral("black"))));
     }
     tree->setHeaderItem(heading);
@@ -81,11 +81,12 @@ QTreeWidget* build_session_table(QWidget* parent) {
     // shows where the keyboard is, dark as a focused button's border; both frames are as wide,
     // so focus moves nothing.
     tree->setStyleSheet(
-        QStringLiteral("QTreeView { border: 2px solid #6F7F96; }"
-                       "QTreeView:focus { border-color: #000000; }"
-                       "QHeaderView::section { background-color: #CBCFFA; color: black;"
-                       " border: none; border-right: 1px solid #9EA4E6;"
-                       " border-bottom: 1px solid #9EA4E6; }"));
+        QStringLiteral("QTreeView { border: 2px solid %1; }"
+                       "QTreeView:focus { border-color: %2; }"
+                       "QHeaderView::section { background-color: %3; color: black;"
+                       " border: none; border-right: 1px solid %4;"
+                       " border-bottom: 1px solid %4; }")
+            .arg(FRAME_COLOUR, FOCUS_FRAME_COLOUR, HEADING_COLOUR, HEADING_LINE_COLOUR));
 
     QHeaderView* header = tree->header();
     header->setStretchLastSection(false);

@@ -6,13 +6,14 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "status_line.h"
+#include "timer_text.h"
 
 #include <QLabel>
 
 namespace pellomar {
 
 void show_total(App& app, qint64 seconds) {
-    app.widgets.total_label->setText(QStringLiteral("TOTAL: ") + format_total(seconds));
+    app.widgets.total_label->setText(total_text(seconds));
 }
 
 void update_statistics(App& app, const LogCache::Written* written) {

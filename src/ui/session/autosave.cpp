@@ -167,9 +167,9 @@ void open_recovery_window(App& app) {
     QPushButton* save =
         message_button(window, QStringLiteral("save_session_button"),
                        QStringLiteral("💾 SAVE SESSION"), calibri(11, true), 18, GO_GREEN);
-    QPushButton* view = message_button(window, QStringLiteral("save_view_button"),
-                                       QStringLiteral("📄 SAVE && VIEW LOG"), calibri(11, true), 18,
-                                       QStringLiteral("#87CEEB"));
+    QPushButton* view =
+        message_button(window, QStringLiteral("save_view_button"),
+                       QStringLiteral("📄 SAVE && VIEW LOG"), calibri(11, true), 18, SAVE_VIEW_BLUE);
     QPushButton* drop =
         message_button(window, QStringLiteral("dont_save_button"), QStringLiteral("❌ DON'T SAVE"),
                        calibri(11, true), 18, DROP_RED);

@@ -169,13 +169,13 @@ void enable_log_entry(App& app) {
 }
 
 void set_running_colors(App& app) {
-    set_colors(app.widgets.start_button, QStringLiteral("lightgray"), QStringLiteral("black"));
-    set_colors(app.widgets.stop_button, QStringLiteral("red"), QStringLiteral("white"));
+    set_colors(app.widgets.start_button, QUIET_GREY, QStringLiteral("black"));
+    set_colors(app.widgets.stop_button, STOP_RED, QStringLiteral("white"));
 }
 
 void set_idle_colors(App& app) {
     set_colors(app.widgets.start_button, GO_GREEN, QStringLiteral("black"));
-    set_colors(app.widgets.stop_button, QStringLiteral("lightgray"), QStringLiteral("black"));
+    set_colors(app.widgets.stop_button, QUIET_GREY, QStringLiteral("black"));
 }
 
 bool save_last_category(App& app, const QString& name) {

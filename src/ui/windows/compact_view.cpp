@@ -154,8 +154,8 @@ void enter_compact_view(App& app) {
     layout->addWidget(app.compact.compact_timer_label, 0, Qt::AlignHCenter);
 
     // 8. The total is read last, once the window is complete (below).
-    app.compact.compact_total_label = make_label(window, QStringLiteral("compact_total_label"),
-                                                 QStringLiteral("TOTAL: 00:00:00"), 13);
+    app.compact.compact_total_label =
+        make_label(window, QStringLiteral("compact_total_label"), ZERO_TOTAL, 13);
     layout->addWidget(app.compact.compact_total_label, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
@@ -173,7 +173,7 @@ void update_compact_total(App& app) {
         return;
     QString text;
     try {
-        text = QStringLiteral("TOTAL: ") + format_total(compact_total_seconds(app));
+        text = total_text(compact_total_seconds(app));
     } catch (const std::exception&) {
         // The next tick tries again; the tick itself goes on.
         text = UNKNOWN_COMPACT_TOTAL;

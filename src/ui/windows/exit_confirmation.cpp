@@ -19,7 +19,6 @@ namespace pellomar {
 
 namespace {
 
-const QString YELLOW = QStringLiteral("#DADA08");
 const QString FAILURE_LABEL = QStringLiteral("exit_failure_label");
 
 // The warning covers the status line, so a failure behind its buttons is said in it.
@@ -77,9 +76,9 @@ void show_running_exit_message(App& app) {
     add_centered(window, stay, 10, 10);
     QHBoxLayout* row = add_button_row(window, 10, 10);
     // "&&" shows one "&"; a single one would be read as a shortcut marker and vanish.
-    QPushButton* save =
-        message_button(window, QStringLiteral("save_exit_button"),
-                       QStringLiteral("💾 STOP, SAVE && EXIT"), calibri(11, true), 23, YELLOW);
+    QPushButton* save = message_button(window, QStringLiteral("save_exit_button"),
+                                       QStringLiteral("💾 STOP, SAVE && EXIT"), calibri(11, true),
+                                       23, SAVE_EXIT_YELLOW);
     QPushButton* discard = message_button(window, QStringLiteral("discard_exit_button"),
                                           QStringLiteral("❌ DISCARD SESSION && EXIT"),
                                           calibri(11, true), 23, DROP_RED);

@@ -74,7 +74,7 @@ QLabel* add_link(App& app, QBoxLayout* layout, QWidget* parent, const QString& o
     font.setUnderline(true);
     QLabel* link = add_label(layout, parent, text, font);
     link->setObjectName(object_name);
-    set_text_color(link, QStringLiteral("blue"));
+    set_text_color(link, LINK_BLUE);
     link->setCursor(Qt::PointingHandCursor);
     new EventBinding(link, [&app, target](QEvent& event) {
         if (event.type() != QEvent::MouseButtonPress ||
@@ -140,7 +140,7 @@ void open_readme_window(App& app) {
     readme_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     readme_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette palette = readme_text->palette();
-    palette.setColor(QPalette::Base, QColor(QStringLiteral("#DCE6F5")));
+    palette.setColor(QPalette::Base, QColor(README_PAPER));
     palette.setColor(QPalette::Text, QColor(QStringLiteral("black")));
     readme_text->setPalette(palette);
     layout->addWidget(readme_text, 1);
@@ -148,7 +148,7 @@ void open_readme_window(App& app) {
     QPushButton* close_button =
         make_close_button(readme_window, QStringLiteral("close_button"), QStringLiteral("CLOSE"));
     close_button->setFont(calibri(12, true));
-    set_colors(close_button, QStringLiteral("#C7CAD3"), QStringLiteral("black"));
+    set_colors(close_button, CLOSE_GREY, QStringLiteral("black"));
     // The style sheet drops the style's padding; without room the text touches the border.
     const QFontMetrics close_metrics(close_button->font());
     close_button->setFixedSize(close_metrics.horizontalAdvance(close_button->text()) + 24,

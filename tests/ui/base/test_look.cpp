@@ -68,7 +68,7 @@ class TestLook : public QObject {
                 log_name = label;
         QVERIFY(log_name);
         QCOMPARE(log_name->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QCOMPARE(log_name->palette().color(QPalette::Window), QColor(BACKGROUND));
+        QCOMPARE(log_name->palette().color(QPalette::Window), QColor("#AABFDE"));
         QCOMPARE(app.widgets.category_entry->palette().color(QPalette::Base), QColor(Qt::white));
         QCOMPARE(app.widgets.category_entry->palette().color(QPalette::Text), QColor(Qt::black));
         QCOMPARE(app.widgets.tree->palette().color(QPalette::Base), QColor(Qt::white));

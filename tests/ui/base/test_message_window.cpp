@@ -7,6 +7,7 @@
 #include "support/app_fixture.h"
 #include "support/message_windows.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -241,7 +242,9 @@ class TestMessageWindow : public QObject {
             QCOMPARE(found->palette().color(QPalette::WindowText), QColor("black"));
             return;
         }
-        QCOMPARE(found->width(), character_width(found->font(), characters) + 12);
+        // n characters are n advances of "0", plus 12 pixels of padding.
+        QCOMPARE(found->width(),
+                 characters * QFontMetrics(found->font()).horizontalAdvance(QLatin1Char('0')) + 12);
         QCOMPARE(found->palette().color(QPalette::Button), QColor(background));
         QCOMPARE(found->palette().color(QPalette::ButtonText), QColor("black"));
     }

@@ -197,7 +197,7 @@ class TestStatusLine : public QObject {
         QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
 
         // A message that fits is drawn whole.
-        fixture.time.advance(TEMPORARY_STATUS_MS);
+        fixture.time.advance(2500);
         QCOMPARE(label->shown_text(), QString("Press START to begin"));
     }
 };

@@ -56,10 +56,10 @@ class TestSessionTable : public QObject {
         QCOMPARE(tree->font().pointSize(), 10);
 
         // Eight rows of 23 pixels fill the view; the bar reaches the other twelve.
-        QCOMPARE(tree->visualItemRect(tree->topLevelItem(0)).height(), TABLE_ROW_HEIGHT);
-        QCOMPARE(tree->viewport()->height(), TABLE_VISIBLE_ROWS * TABLE_ROW_HEIGHT);
+        QCOMPARE(tree->visualItemRect(tree->topLevelItem(0)).height(), 23);
+        QCOMPARE(tree->viewport()->height(), 8 * 23);
         QVERIFY(tree->verticalScrollBar()->isVisible());
-        QCOMPARE(tree->verticalScrollBar()->maximum(), 20 - TABLE_VISIBLE_ROWS);
+        QCOMPARE(tree->verticalScrollBar()->maximum(), 20 - 8);
         tree->verticalScrollBar()->setValue(5);
         QCOMPARE(tree->itemAt(1, 1), tree->topLevelItem(5));
         tree->scrollToItem(tree->topLevelItem(19));
@@ -96,19 +96,18 @@ class TestSessionTable : public QObject {
         fixture.write_log("A.txt", sessions(300));
         fixture.write_log("B.txt", sessions(300, 300));
         App& app = fixture.start();
-        QCOMPARE(app.widgets.tree->topLevelItemCount(), MAX_TABLE_ROWS);
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 500);
         app.widgets.tree->setCurrentItem(app.widgets.tree->topLevelItem(3));
         QTreeWidgetItem* selected = app.widgets.tree->currentItem();
 
         const TableEntry entry{"C", "05-03-25 14:07:09", "05-03-25 14:08:14", "00:01:05"};
         put_entry_at_top(app, entry);
-        QCOMPARE(app.widgets.tree->topLevelItemCount(), MAX_TABLE_ROWS + 1);
+        QCOMPARE(app.widgets.tree->topLevelItemCount(), 501);
         QCOMPARE(table_entries(app.widgets.tree).front(), entry);
         QCOMPARE(app.widgets.tree->currentItem(), selected);
         QCOMPARE(app.widgets.tree->selectedItems(), QList<QTreeWidgetItem*>{selected});
         QCOMPARE(app.widgets.tree->topLevelItem(0)->textAlignment(2), int(Qt::AlignCenter));
-        QCOMPARE(app.widgets.tree->visualItemRect(app.widgets.tree->topLevelItem(0)).height(),
-                 TABLE_ROW_HEIGHT);
+        QCOMPARE(app.widgets.tree->visualItemRect(app.widgets.tree->topLevelItem(0)).height(), 23);
     }
 
     void a_log_name_too_long_for_its_cell_shows_whole_as_a_tooltip() {

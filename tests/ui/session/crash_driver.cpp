@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
             return after(ms / speedup, std::move(callback));
         };
     }
-    QTimer::singleShot(0, [name] {
+    seams.scheduler.after(0, [name] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->objectName() != QStringLiteral("window"))
                 continue;

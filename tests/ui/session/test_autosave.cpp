@@ -301,6 +301,19 @@ class TestAutosave : public QObject {
             << earlier + "05-03-25 14:07:09 | 01-01-26 00:00:00 | TIME: 01:05:00\n"
                          "TOTAL: 01:35:00\n"
             << true;
+        // A hand-edited log: blanks around a line change nothing.
+        QTest::newRow("the session indented by hand")
+            << earlier + " \t05-03-25 14:07:09 | 05-03-25 15:12:09 | TIME: 01:05:00 \n"
+                         "TOTAL: 01:35:00\n"
+            << true;
+        // Only a start followed by the separator begins a session line.
+        QTest::newRow("the start alone on a line")
+            << earlier + "05-03-25 14:07:09\nTOTAL: 00:30:00\n"
+            << false;
+        QTest::newRow("the start and the stop with another separator")
+            << earlier + "05-03-25 14:07:09 - 05-03-25 15:12:09 | TIME: 01:05:00\n"
+                         "TOTAL: 01:35:00\n"
+            << false;
     }
     void a_session_its_log_already_covers_is_not_appended_again() {
         QFETCH(QByteArray, stored);

@@ -65,8 +65,8 @@ QString folder_of(const AppFixture& fixture, Folder folder) {
 class TestAutosaveFaultMatrix : public QObject {
     Q_OBJECT
 
-    CallCounts calls_of_the_tick;
-    CallCounts calls_of_the_save[2];
+    Calls calls_of_the_tick;
+    Calls calls_of_the_save[2];
     int kept_old = 0;
     int wrote_new = 0;
     int window_stayed = 0;
@@ -84,6 +84,8 @@ class TestAutosaveFaultMatrix : public QObject {
             QCOMPARE(read_bytes(autosave_path(fixture)), autosave_at(2));
             for (const char* call : {"open", "write", "fsync", "rename"})
                 QVERIFY2(calls_of_the_tick[call] > 0, call);
+            const QByteArray missing = missing_step(calls_of_the_tick, save_steps("autosave.txt"));
+            QVERIFY2(missing.isEmpty(), missing.constData());
         }
         for (const Folder folder : {LOGS, APPDATA}) {
             AppFixture fixture;
@@ -93,6 +95,11 @@ class TestAutosaveFaultMatrix : public QObject {
             });
             QCOMPARE(fixture.read_log("Project"), RECOVERED);
             QVERIFY(calls_of_the_save[folder]["open"] > 0);
+            // The log is saved whole; the record it came from goes only after that.
+            const QByteArray missing = missing_step(
+                calls_of_the_save[folder],
+                folder == LOGS ? save_steps("Project.txt") : QByteArrayList{"unlink autosave.txt"});
+            QVERIFY2(missing.isEmpty(), missing.constData());
         }
     }
     void cleanupTestCase() {
@@ -117,6 +124,9 @@ class TestAutosaveFaultMatrix : public QObject {
             QCOMPARE(fault_hits(), 1L);
         }
         const QByteArray now = read_bytes(autosave_path(fixture));
+        // Renamed into place before the folder's sync failed.
+        if (fails_folder_sync(calls_of_the_tick, rule))
+            QCOMPARE(now, autosave_at(2));
         if (now == autosave_at(1)) {
             ++kept_old;
         } else {
@@ -157,6 +167,8 @@ class TestAutosaveFaultMatrix : public QObject {
             const QByteArray log = fixture.read_log("Project");
             QVERIFY2(log == EARLIER || log == RECOVERED, log.constData());
             const QString said = recovery_message(app);
+            if (folder == LOGS && fails_folder_sync(calls_of_the_save[LOGS], rule))
+                QCOMPARE(log, RECOVERED);
             if (log == EARLIER) {
                 QCOMPARE(said, "❌ Session not recovered: " + reason_of(error));
                 QCOMPARE(read_bytes(autosave_path(fixture)), AUTOSAVED);

@@ -171,7 +171,7 @@ class TestHostileNames : public QObject {
             QCOMPARE(app.widgets.status_label->text(), NOT_FOUND);
         // The compact total of the name as typed: this log's or nothing, never a decoy's.
         enter_compact_view(app);
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(),
                  QString(found ? "TOTAL: 00:00:05" : "TOTAL: 00:00:00"));
         exit_compact_view(app);

@@ -200,7 +200,7 @@ class TestSessionController : public QObject {
         App& app = fixture.start();
         press_start(fixture.app(), "Marathon");
         fixture.time.set_clock(pellomar::test::default_start().addSecs(25 * 3600 + 1));
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 1d 01:00:01"));
         AppFixture::click(app.widgets.stop_button);
         QCOMPARE(fixture.read_log("Marathon"),
@@ -216,7 +216,7 @@ class TestSessionController : public QObject {
         fixture.time.advance(3000);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:03"));
         fixture.time.set_clock(pellomar::test::default_start().addSecs(-3600));
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:00"));
     }
 
@@ -226,7 +226,7 @@ class TestSessionController : public QObject {
         press_start(fixture.app(), "Project");
         // A busy moment: the clock runs on while no tick comes.
         fixture.time.set_clock(pellomar::test::default_start().addSecs(42));
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:42"));
     }
 

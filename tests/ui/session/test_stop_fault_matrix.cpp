@@ -42,7 +42,7 @@ QByteArray stored(int seconds) {
 class TestStopFaultMatrix : public QObject {
     Q_OBJECT
 
-    CallCounts calls_of_stop;
+    Calls calls_of_stop;
     long looks_at_the_log = 0;
     int ran_on = 0;
     int stored_with_warning = 0;
@@ -58,6 +58,8 @@ class TestStopFaultMatrix : public QObject {
         QCOMPARE(fixture.read_log("Project"), stored(10));
         for (const char* call : {"open", "write", "fsync", "rename", "chmod"})
             QVERIFY2(calls_of_stop[call] > 0, call);
+        const QByteArray missing = missing_step(calls_of_stop, save_steps("Project.txt"));
+        QVERIFY2(missing.isEmpty(), missing.constData());
         // The stat calls on the log itself, its permissions among them.
         AppFixture again;
         App& second = running_session(again);
@@ -97,6 +99,11 @@ class TestStopFaultMatrix : public QObject {
             QCOMPARE(fault_hits(), 1L);
         }
         const QString status = app.widgets.status_label->text();
+        // The log is in place, only not yet sure to outlast a power cut: stored, and said.
+        if (fails_folder_sync(calls_of_stop, rule)) {
+            QVERIFY(!app.session.running);
+            QVERIFY2(status.contains("Folder not synced: " + reason_of(error)), qPrintable(status));
+        }
         if (app.session.running) {
             ++ran_on;
             QCOMPARE(status, "❌ Session not saved: " + reason_of(error));
@@ -132,7 +139,7 @@ class TestStopFaultMatrix : public QObject {
 
     void an_interrupted_call_is_made_again_data() {
         QTest::addColumn<QByteArray>("rule");
-        for (const auto& [call, made] : calls_of_stop) {
+        for (const auto& [call, made] : calls_of_stop.counts) {
             for (long nth = 1; nth <= made; ++nth)
                 QTest::addRow("%s:%ld:EINTR", call.constData(), nth)
                     << call + ':' + QByteArray::number(nth) + ":EINTR";

@@ -139,7 +139,7 @@ class TestCompactView : public QObject {
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(window->size(), QSize(COMPACT_WIDTH, COMPACT_HEIGHT));
+        QCOMPARE(window->size(), QSize(270, 85));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->pos(), centred_on_screen(app));
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
@@ -153,7 +153,7 @@ class TestCompactView : public QObject {
         for (const QLabel* label :
              {app.compact.compact_timer_label.data(), app.compact.compact_total_label.data()}) {
             const int left = label->x();
-            const int right = COMPACT_WIDTH - label->x() - label->width();
+            const int right = 270 - label->x() - label->width();
             QVERIFY2(qAbs(left - right) <= 1, qPrintable(label->objectName()));
         }
 
@@ -162,7 +162,7 @@ class TestCompactView : public QObject {
         QCOMPARE(app.compact.compact_window.data(), window);
 
         // The tick keeps an idle timer at zero and reads the total again.
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
         QCOMPARE(app.compact.compact_total_label->text(), total);
 
@@ -190,10 +190,10 @@ class TestCompactView : public QObject {
         QCOMPARE(app.compact.compact_timer_label->text(),
                  QString(can_start ? "⏱ 00:01:30" : "⏱ 00:00:00"));
         QCOMPARE(app.compact.compact_total_label->text(), total);
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_timer_label->text(),
                  QString(can_start ? "⏱ 00:01:30" : "⏱ 00:00:00"));
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_timer_label->text(),
                  QString(can_start ? "⏱ 00:01:31" : "⏱ 00:00:00"));
 
@@ -202,7 +202,7 @@ class TestCompactView : public QObject {
         QCOMPARE(app.widgets.window->geometry(), main_geometry);
         QCOMPARE(app.session.running, can_start);
         QCOMPARE(app.widgets.category_entry->isEnabled(), !can_start);
-        fixture.time.advance(2 * TIMER_TICK_MS);
+        fixture.time.advance(2 * 500);
         QCOMPARE(app.widgets.timer_label->text(), QString(can_start ? "⏱ 00:01:32" : "⏱ 00:00:00"));
     }
 
@@ -217,11 +217,11 @@ class TestCompactView : public QObject {
         QFile::remove(fixture.log_path("Work"));
         fixture.write_log("Work.txt", "05-03-25 09:00:00 | 05-03-25 10:00:00 | TIME: 01:00:00\n"
                                       "TOTAL: 01:00:00\n");
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 01:00:00"));
 
         QFile::remove(fixture.log_path("Work"));
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:00:00"));
     }
 
@@ -253,10 +253,10 @@ class TestCompactView : public QObject {
         app.log_cache = cache_of_old_logs();
         app.widgets.category_entry->setText(typed);
         enter_compact_view(app);
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), before);
         const qint64 reads = app.log_cache.files_read();
-        fixture.time.advance(4 * TIMER_TICK_MS);
+        fixture.time.advance(4 * 500);
         QCOMPARE(app.log_cache.files_read(), reads);
 
         // Another program's edit keeps the size and puts the time back.
@@ -267,7 +267,7 @@ class TestCompactView : public QObject {
         QCOMPARE(file.write(bytes), bytes.size());
         QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
         file.close();
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), after);
         QCOMPARE(app.log_cache.files_read(), reads + 1);
     }
@@ -302,14 +302,14 @@ class TestCompactView : public QObject {
         } else
             QVERIFY(QDir(folder).mkdir("Work.txt"));
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_total_label->text(), UNKNOWN_COMPACT_TOTAL);
+        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: --:--:--"));
         QMenu* menu = open_menu(app);
         QVERIFY(menu && menu->isVisible());
         QVERIFY(entry(menu, "⬜ FULL VIEW")->isEnabled());
         menu->close();
 
-        fixture.time.advance(2 * TIMER_TICK_MS);
-        QCOMPARE(app.compact.compact_total_label->text(), UNKNOWN_COMPACT_TOTAL);
+        fixture.time.advance(2 * 500);
+        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: --:--:--"));
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:01"));
 
@@ -319,7 +319,7 @@ class TestCompactView : public QObject {
         else
             QVERIFY(QDir(folder).rmdir("Work.txt"));
         write_logs(fixture);
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), total);
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
     }
@@ -385,7 +385,7 @@ class TestCompactView : public QObject {
         const QPoint target = grab + (corner - start);
         drag_to(label, target);
         QCOMPARE(window->pos(), corner);
-        QCOMPARE(window->size(), QSize(COMPACT_WIDTH, COMPACT_HEIGHT));
+        QCOMPARE(window->size(), QSize(270, 85));
         release(label, target);
         QCOMPARE(app.compact.compact_position, std::optional<QPoint>(corner));
 
@@ -514,7 +514,7 @@ class TestCompactView : public QObject {
         // Out of sight, the main window was updated as by its own STOP.
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:05 to Work"));
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:00"));
-        fixture.time.advance(TIMER_TICK_MS);
+        fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:02:05"));
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
 
@@ -523,7 +523,7 @@ class TestCompactView : public QObject {
         QVERIFY(app.session.running);
         QCOMPARE(app.session.current_category, QString("Work"));
         QVERIFY(!app.widgets.category_entry->isEnabled());
-        fixture.time.advance(3 * TIMER_TICK_MS);
+        fixture.time.advance(3 * 500);
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
         QVERIFY(app.compact.compact_window->isVisible());
     }
@@ -562,7 +562,7 @@ class TestCompactView : public QObject {
         QVERIFY(!window && !menu);
 
         // Later ticks and STOP leave the gone compact view alone.
-        fixture.time.advance(2 * TIMER_TICK_MS);
+        fixture.time.advance(2 * 500);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:01"));
         AppFixture::click(app.widgets.stop_button);
         QVERIFY(!app.session.running);

@@ -5,6 +5,7 @@
 #include "seams.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/call_later.h"
 #include "support_contacts.h"
 
 #include <QAction>
@@ -24,7 +25,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 #include <QWindow>
 
 using namespace pellomar;
@@ -131,9 +131,9 @@ class TestHelpWindows : public QObject {
         QWidget* window = opened.front();
         QVERIFY(window->isWindow() && window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Pellomar Quick Start"));
-        QCOMPARE(window->size(), QSize(README_WIDTH, README_HEIGHT));
+        QCOMPARE(window->size(), QSize(400, 490));
         QCOMPARE(window->minimumSize(), window->maximumSize());
-        QCOMPARE(window->pos(), centred_on_main(app, README_WIDTH, README_HEIGHT));
+        QCOMPARE(window->pos(), centred_on_main(app, 400, 490));
         // Neither modal nor kept above the main window.
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!window->windowHandle()->transientParent());
@@ -153,7 +153,7 @@ class TestHelpWindows : public QObject {
         QCOMPARE(text->palette().color(QPalette::Text), QColor("black"));
         // The frame keeps 10 pixels left and right, 5 above.
         QCOMPARE(text->geometry().left(), 10);
-        QCOMPARE(text->geometry().right(), README_WIDTH - 10 - 1);
+        QCOMPARE(text->geometry().right(), 400 - 10 - 1);
         QCOMPARE(text->geometry().top(), 5);
         QVERIFY(text->verticalScrollBar()->isVisible());
 
@@ -200,7 +200,7 @@ class TestHelpWindows : public QObject {
         QCOMPARE(opened.size(), 2);
         for (QWidget* window : opened) {
             QVERIFY(window->isVisible());
-            QCOMPARE(window->pos(), centred_on_main(app, README_WIDTH, README_HEIGHT));
+            QCOMPARE(window->pos(), centred_on_main(app, 400, 490));
         }
         // The main window stays usable.
         AppFixture::type(app.widgets.category_entry, "Work");
@@ -228,7 +228,7 @@ class TestHelpWindows : public QObject {
         std::optional<ReadmeBesideProgram> readme;
         if (present || as_folder)
             readme.emplace(as_folder);
-        const int children = app.widgets.window->children().size();
+        const qsizetype children = app.widgets.window->children().size();
 
         app.widgets.view_readme_action->trigger();
         const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("README.txt");
@@ -251,12 +251,15 @@ class TestHelpWindows : public QObject {
     void the_error_box_has_one_plain_ok_button() {
         AppFixture fixture;
         App& app = fixture.start();
-        // As on desktops whose theme puts icons on dialog buttons.
+        // As on desktops whose theme puts icons on dialog buttons. The application owns the
+        // style, which the analyzer does not know.
+        // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
         QApplication::setStyle(new ButtonIconStyle);
         QString title, text;
+        // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
         bool plain_ok = false;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QTimer::singleShot(0, [&] {
+        call_later(app.widgets.window, 0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             title = box->windowTitle();
@@ -294,9 +297,9 @@ class TestHelpWindows : public QObject {
         QWidget* window = opened.front();
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Pellomar Support"));
-        QCOMPARE(window->size(), QSize(REPORT_WIDTH, REPORT_HEIGHT));
+        QCOMPARE(window->size(), QSize(400, 260));
         QCOMPARE(window->minimumSize(), window->maximumSize());
-        QCOMPARE(window->pos(), centred_on_main(app, REPORT_WIDTH, REPORT_HEIGHT));
+        QCOMPARE(window->pos(), centred_on_main(app, 400, 260));
         QCOMPARE(window->windowModality(), Qt::ApplicationModal);
         QCOMPARE(QApplication::activeModalWidget(), window);
         QCOMPARE(window->windowHandle()->transientParent(), app.widgets.window->windowHandle());
@@ -306,12 +309,12 @@ class TestHelpWindows : public QObject {
         for (const QLabel* label : window->findChildren<QLabel*>())
             texts << label->text();
         const QUrl url(SUPPORT_URL);
-        QCOMPARE(texts, (QStringList{"Report an Issue",
-                                     "Before reporting a problem, please make sure\n"
-                                     "that Pellomar is being used correctly.\n"
-                                     "\n"
-                                     "For common solutions, please visit:",
-                                     url.host(),
+        const QString before_reporting =
+            QStringLiteral("Before reporting a problem, please make sure\n"
+                           "that Pellomar is being used correctly.\n"
+                           "\n"
+                           "For common solutions, please visit:");
+        QCOMPARE(texts, (QStringList{"Report an Issue", before_reporting, url.host(),
                                      "For additional support, please contact:", SUPPORT_EMAIL}));
         QVERIFY(!url.host().isEmpty() && !url.host().contains('/'));
         for (const char* name : {"web_link", "email_link"}) {
