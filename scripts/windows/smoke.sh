@@ -66,10 +66,10 @@ grep -Pq '^\d\d-\d\d-\d\d \d\d:\d\d:\d\d \| \d\d-\d\d-\d\d \d\d:\d\d:\d\d \| TIM
 [[ "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" == '\r\n' ]] || fail "the log does not end with CR LF"
 [[ "$(grep -c $'\r$' "$log")" == 2 ]] || fail "the log has not two CR LF lines"
 
-# The compact view, from the View menu.
+# The compact view, the View menu's third entry (after Refresh Table and Report).
 click $((x + 26)) $((y + 11))
 sleep 1
-click $((x + 80)) $((y + 67))
+click $((x + 80)) $((y + 89))
 sleep 1.5
 compact=$(window Pellomar) || fail "no compact view"
 IFS='| ' read -r _ c_left c_top c_width c_height _ _ c_topmost c_caption <<<"$compact"
