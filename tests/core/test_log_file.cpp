@@ -1,12 +1,16 @@
 // One log file on disk: its total, the append and rewrite, the read-only bits.
 #include "log_file.h"
 #include "log_store_error.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace pellomar;
+using pellomar::test::fresh_total;
+using pellomar::test::plain_total;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -61,7 +65,8 @@ class TestLogFile : public QObject {
         QFETCH(QByteArray, content);
         QFETCH(qint64, total);
         put(content);
-        QCOMPARE(pellomar::calculate_total(path()), total);
+        QCOMPARE(fresh_total(path()), total);
+        QCOMPARE(plain_total(path()), total);
     }
 
     void append_session_line_data() {
@@ -113,10 +118,10 @@ class TestLogFile : public QObject {
 
     void write_total_to_file_rewrites_without_adding() {
         put("TOTAL: 99:00:00\n  x | y | TIME: 00:00:30  \n\n");
-        pellomar::write_total_to_file(path());
+        test::write_total_to_file(path());
         QCOMPARE(read_bytes(path()), QByteArray("x | y | TIME: 00:00:30\nTOTAL: 00:00:30\n"));
         QFile::remove(path());
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, pellomar::write_total_to_file(path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, test::write_total_to_file(path()));
         QVERIFY(!QFile::exists(path()));
     }
 
@@ -152,7 +157,7 @@ class TestLogFile : public QObject {
         pellomar::append_session_line(path(), NEW_LINE);
         QVERIFY(!is_log_read_only(path()));
         QVERIFY(QFile::permissions(path()) & QFile::ReadOther);
-        QCOMPARE(pellomar::calculate_total(path()), qint64(3601));
+        QCOMPARE(fresh_total(path()), qint64(3601));
     }
 
     void read_only_of_a_missing_file_is_an_error() {
@@ -163,19 +168,21 @@ class TestLogFile : public QObject {
 
     void a_named_log_that_cannot_be_read_is_an_error() {
         QVERIFY(QDir(dir.path()).mkdir("Work.txt"));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, pellomar::calculate_total(path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total(path()));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, pellomar::append_session_line(path(), NEW_LINE));
         QVERIFY(QDir(dir.path()).rmdir("Work.txt"));
     }
 
     void log_contains_line_matches_whole_lines_only() {
-        QVERIFY(!log_contains_line(path(), NEW_LINE));
+        QVERIFY(!test::log_contains_line(path(), NEW_LINE));
         put("  " + NEW_LINE.toUtf8() + " \r\nTOTAL: 01:00:00");
-        QVERIFY(log_contains_line(path(), NEW_LINE));
-        QVERIFY(log_contains_line(path(), QStringLiteral("TOTAL: 01:00:00")));
-        QVERIFY(!log_contains_line(path(), NEW_LINE.left(20)));
+        QVERIFY(test::log_contains_line(path(), NEW_LINE));
+        QVERIFY(test::log_contains_line(path(), QStringLiteral("TOTAL: 01:00:00")));
+        QVERIFY(!test::log_contains_line(path(), NEW_LINE.left(20)));
     }
 };
 
 QTEST_GUILESS_MAIN(TestLogFile)
+#include "support/fresh_reading.h"
+#include "support/reference_readers.h"
 #include "test_log_file.moc"
