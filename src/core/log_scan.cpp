@@ -271,8 +271,20 @@ FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
 }
 
 std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
-    LogCache cache;
-    return read_log_folder(log_folder, cache).entries;
+    BestRows best(MAX_TABLE_ROWS);
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    for (const QString& path : list_log_files(log_folder)) {
+        const QString name = QFileInfo(path).fileName().chopped(4);
+        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
+        try {
+            of_log.offer_file(reader, path, name.toUtf8());
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        best.merge(std::move(of_log));
+    }
+    return best.take();
 }
 
 std::vector<TableEntry> load_table_entries(const QString& log_folder, const QString& entry_text) {

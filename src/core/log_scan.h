@@ -31,9 +31,9 @@ struct FolderReading {
 };
 FolderReading read_log_folder(const QString& log_folder, LogCache& cache);
 
-// The table of all logs alone, from such a reading with a cache of its own: every log of the
-// folder, ordered, cut to MAX_TABLE_ROWS; unreadable files are passed over. Throws when the
-// folder cannot be listed.
+// The table of all logs alone, by the same rows as that reading without the figures: every
+// log of the folder, ordered, cut to MAX_TABLE_ROWS; unreadable files are passed over. What a
+// blank entry text loads. Throws when the folder cannot be listed.
 std::vector<TableEntry> load_all_log_entries(const QString& log_folder);
 
 // load_table's data for the text of the entry: trimmed (trailing dots kept); empty gives all

@@ -210,6 +210,7 @@ class TestScanEquivalence : public QObject {
         order_entries(every);
         every.resize(std::min<std::size_t>(every.size(), MAX_TABLE_ROWS));
         QCOMPARE(plain_table(dir.path()), every);
+        QCOMPARE(load_all_log_entries(dir.path()), every);
         // A named log's table takes the other pass of the table.
         const QString first = QStringLiteral("log 0");
         std::vector<TableEntry> of_first = read_log_entries(dir.filePath(first + ".txt"), first);
