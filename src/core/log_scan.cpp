@@ -221,11 +221,14 @@ class BestRows {
     // The line as the one reader of a session line takes it; the stop is looked at first, as
     // most lines lose on it alone.
     void offer_line(QByteArrayView line, const QByteArray& log_name) {
-        const std::optional<SessionLine> session = read_session_line(line);
-        if (!session || !session->has_fields)
+        const std::optional<SessionFields> fields = read_session_fields(line);
+        if (!fields)
             return;
-        const qint64 stop_key = stop_order_key(session->stop);
-        if (!may_admit(stop_key) || !session->table_seconds)
+        const qint64 stop_key = stop_order_key(fields->stop);
+        if (!may_admit(stop_key))
+            return;
+        const std::optional<SessionLine> session = read_session_line(line);
+        if (!session || !session->table_seconds)
             return;
         QByteArray duration = normalised_duration(*session->table_seconds);
         if (!admits({stop_key, log_name, session->start, duration}))
