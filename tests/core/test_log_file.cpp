@@ -173,6 +173,43 @@ class TestLogFile : public QObject {
         QVERIFY(QDir(dir.path()).rmdir("Work.txt"));
     }
 
+    // Recovery's "already in the log": a stored session line, as the session reader reads it,
+    // with the same start and a written stop no earlier.
+    void log_covers_session_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("covered");
+        const QByteArray start = "05-03-25 14:07:09";
+        QTest::newRow("a missing file covers nothing") << MISSING << false;
+        QTest::newRow("the same session") << start + " | 05-03-25 15:12:09 | TIME: 01:05:00\n"
+                                          << true;
+        QTest::newRow("a later stop, recovered")
+            << start + " | 05-03-25 15:12:40 | TIME: 01:05:31 | Recovered session\n"
+            << true;
+        QTest::newRow("an earlier stop") << start + " | 05-03-25 15:12:08 | TIME: 01:04:59\n"
+                                         << false;
+        QTest::newRow("another start")
+            << QByteArray("05-03-25 14:07:08 | 05-03-25 16:00:00 | TIME: 01:52:52\n") << false;
+        QTest::newRow("a start that only begins the same")
+            << start + "0 | 05-03-25 16:00:00 | TIME: 01:52:52\n"
+            << false;
+        QTest::newRow("fields without blanks around the bars")
+            << "  " + start + "|05-03-25 15:12:09|TIME: 01:05:00  \r\n"
+            << true;
+        QTest::newRow("a line without TIME: is no session")
+            << start + " | 05-03-25 15:12:09 | 01:05:00\n"
+            << false;
+        QTest::newRow("a stop not in the written form")
+            << start + " | 5-3-25 15:12:09 | TIME: 01:05:00\n"
+            << false;
+    }
+    void log_covers_session() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, covered);
+        put(content);
+        QCOMPARE(pellomar::log_covers_session(path(), "05-03-25 14:07:09", "05-03-25 15:12:09"),
+                 covered);
+    }
+
     void log_contains_line_matches_whole_lines_only() {
         QVERIFY(!test::log_contains_line(path(), NEW_LINE));
         put("  " + NEW_LINE.toUtf8() + " \r\nTOTAL: 01:00:00");
