@@ -68,14 +68,19 @@ void baseline_read_all(benchmark::State& state) {
         benchmark::DoNotOptimize(read_every_file(big_folder, buffer));
 }
 
+// The total and the counts read afresh: with a cache still empty, every log is read.
 void total_all_logs(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(calculate_total_all_logs(big_folder));
+    for (auto _ : state) {
+        LogCache cache;
+        benchmark::DoNotOptimize(calculate_total_all_logs(big_folder, cache));
+    }
 }
 
 void counts(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(count_logs_and_sessions(big_folder));
+    for (auto _ : state) {
+        LogCache cache;
+        benchmark::DoNotOptimize(count_logs_and_sessions(big_folder, cache));
+    }
 }
 
 void table_load(benchmark::State& state) {

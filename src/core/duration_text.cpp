@@ -1,7 +1,6 @@
 #include "duration_text.h"
 
 #include "byte_text.h"
-#include "vector_scan.h"
 
 #include <QtNumeric>
 #include <cmath>
@@ -228,23 +227,6 @@ QByteArray format_duration_bytes(qint64 seconds) {
             *--p = char('0' + days % 10);
     }
     return QByteArray(p, text + sizeof text - p);
-}
-
-// Line by line; the lines the program wrote take the fast path of their known layout.
-qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker) {
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    qint64 clocks = 0; // a block cannot hold enough clocks to overflow
-    qint64 others = 0;
-    while (p < end) {
-        p = sum_plain_lines(p, end, clocks);
-        if (p == end)
-            break;
-        const char* const stop = line_end(p, end);
-        others = add_clamped(others, line_duration(p, stop, marker));
-        p = after_line_end(stop, end);
-    }
-    return add_clamped(clocks, others);
 }
 
 } // namespace log_bytes

@@ -1,5 +1,5 @@
 // The duration text, written and read: "HH:MM:SS" with "{days}d " in front once a day is
-// reached, and the sum of the durations in a block of log lines.
+// reached, and the duration a log line adds to the totals.
 #pragma once
 
 #include <QByteArray>
@@ -32,13 +32,9 @@ namespace log_bytes {
 // The duration text of whole seconds (format_time's text), without a QString in between.
 QByteArray format_duration_bytes(qint64 seconds);
 
-// Sum of the durations of every line holding the marker: the text after its first occurrence
-// in the line, cut at the next "|", trimmed, read strictly. Lines whose duration is refused
-// add nothing. The marker is "TIME: " for one log's total and "TIME:" for all logs'.
-qint64 sum_durations(QByteArrayView bytes, QByteArrayView marker);
-
-// The duration of one line [line, end) by that rule: the text after the first marker, cut at
-// "|", read strictly; 0 when there is none or it is refused.
+// The duration of one line [line, end) as the totals read it: the text after the first marker,
+// cut at the next "|", trimmed, read strictly; 0 when there is none or it is refused. The
+// marker is "TIME: " for one log's total and "TIME:" for all logs'.
 qint64 line_duration(const char* line, const char* end, QByteArrayView marker);
 
 // The same for the text [field, end) that follows the marker.

@@ -130,7 +130,9 @@ class LogCache {
     Watched watched_;
 };
 
-// The same as the functions of the same names without a cache, through it.
+// The program's totals and counts: each log read only when it changed since the cache last
+// read it, every result the one a fresh reading gives (tests/support holds the plain reading
+// they are checked against).
 qint64 calculate_total_all_logs(const QString& log_folder, LogCache& cache);
 LogCounts count_logs_and_sessions(const QString& log_folder, LogCache& cache,
                                   const LogCache::Written* written = nullptr);

@@ -1,6 +1,6 @@
 #include "log_figures.h"
 
-#include "duration_text.h"
+#include "session_line.h"
 
 namespace pellomar {
 
@@ -14,23 +14,26 @@ void add_block(LogFigures& log, const BlockFigures& block) {
 
 void add_line(BlockFigures& figures, const char* p, const char* stop, const char* end) {
     // The same split as the single-purpose scans: a line in the program's layout with 64 bytes
-    // left in the block counts as a clock, any other by the general rule.
+    // left in the block counts as a clock, any other by the one reader of a session line.
     if (qint64 seconds = 0; end - p >= 64 && log_bytes::plain_line(p, end, seconds)) {
         figures.clocks += seconds;
         ++figures.sessions;
         return;
     }
-    const char* const hit = log_bytes::find_marker(p, stop, "TIME:");
-    if (!hit)
+    const std::optional<SessionLine> session = read_session_line(QByteArrayView(p, stop));
+    if (!session)
         return;
     ++figures.sessions;
-    const qint64 all = log_bytes::field_duration(hit + 5, stop);
-    figures.all_others = add_clamped(figures.all_others, all);
-    // Reading skips the blanks in front of a duration, so when the first "TIME:" has its blank
-    // both totals read the same text.
-    const qint64 own =
-        hit + 5 < stop && hit[5] == ' ' ? all : log_bytes::line_duration(hit + 5, stop, "TIME: ");
-    figures.own_others = add_clamped(figures.own_others, own);
+    figures.all_others = add_clamped(figures.all_others, session->all_seconds);
+    figures.own_others = add_clamped(figures.own_others, session->own_seconds);
+}
+
+LogFigures figures_of(QByteArrayView bytes) {
+    LogFigures figures;
+    BlockFigures of_bytes;
+    scan_figures(bytes, of_bytes);
+    add_block(figures, of_bytes);
+    return figures;
 }
 
 } // namespace pellomar

@@ -58,4 +58,7 @@ inline void scan_figures(QByteArrayView block, BlockFigures& figures) {
         block, figures, [] { return NO_TABLE; }, [](QByteArrayView) {});
 }
 
+// The figures of bytes held whole in memory, as a reading of a file of those bytes gives them.
+LogFigures figures_of(QByteArrayView bytes);
+
 } // namespace pellomar

@@ -6,6 +6,7 @@
 #include "log_figures.h"
 #include "log_folder_lock.h"
 #include "log_store_error.h"
+#include "session_line.h"
 #include "system_calls.h"
 
 #include <QDate>
@@ -68,8 +69,8 @@ bool in_program_form(QByteArrayView text, qsizetype& last_line) {
 // log already in that form keeps its bytes up to its total line.
 QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
     old_bytes = log_bytes::without_bom(old_bytes);
-    const qint64 total = log_bytes::add_clamped(log_bytes::sum_durations(old_bytes, "TIME: "),
-                                                log_bytes::sum_durations(added, "TIME: "));
+    const qint64 total =
+        log_bytes::add_clamped(figures_of(old_bytes).total_own, figures_of(added).total_own);
     QByteArray out;
     out.reserve(old_bytes.size() + added.size() + 64);
     const auto append_lines = [&out](QByteArrayView part) {
@@ -92,14 +93,6 @@ QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
     out.append(format_total(total).toLatin1());
     out.append(LINE_END);
     return out;
-}
-
-LogFigures figures_of(QByteArrayView content) {
-    LogFigures figures;
-    BlockFigures of_content;
-    scan_figures(content, of_content);
-    add_block(figures, of_content);
-    return figures;
 }
 
 QByteArray read_existing(const QString& path) {
@@ -157,21 +150,8 @@ QString session_line(const QString& start, const QString& stop, const QString& d
     return line;
 }
 
-qint64 calculate_total(const QString& path) {
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
-    if (!reader.open_if_exists(path))
-        return 0;
-    qint64 total = 0;
-    QByteArrayView block;
-    while (reader.next(block))
-        total = log_bytes::add_clamped(total, log_bytes::sum_durations(block, "TIME: "));
-    return total;
-}
-
-void write_total_to_file(const QString& path) {
-    const LogFolderLock lock(QFileInfo(path).absolutePath());
-    save_file_atomically(path, rewritten_content(read_existing(path), {}));
+QByteArray rewritten_log(QByteArrayView old_bytes, QByteArrayView added) {
+    return rewritten_content(old_bytes, added);
 }
 
 LogFigures append_session_line(const QString& path, const QString& line) {
@@ -185,22 +165,6 @@ LogFigures append_session_line(const QString& path, const QString& line) {
     const QByteArray content = rewritten_content(old_bytes, line.toUtf8());
     save_file_atomically(path, content, FinalAccess::read_only);
     return figures_of(content);
-}
-
-bool log_contains_line(const QString& path, const QString& line) {
-    QByteArray bytes;
-    if (!log_bytes::read_file_bytes_if_exists(path, bytes))
-        return false;
-    const QByteArray wanted = line.toUtf8();
-    const QByteArrayView wanted_trimmed = trimmed(wanted);
-    const QByteArrayView text = log_bytes::without_bom(bytes);
-    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
-    QByteArrayView candidate;
-    while (cursor.next(candidate)) {
-        if (trimmed(candidate) == wanted_trimmed)
-            return true;
-    }
-    return false;
 }
 
 std::optional<qint64> timestamp_order(QByteArrayView text) {
@@ -248,7 +212,6 @@ bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayVie
     const std::optional<qint64> stop_order = timestamp_order(stop);
     if (start.isEmpty() || !stop_order)
         return false;
-    constexpr QByteArrayView SEPARATOR = " | ";
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
     if (!reader.open_if_exists(path))
@@ -258,13 +221,13 @@ bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayVie
         log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
         QByteArrayView line;
         while (cursor.next(line)) {
-            line = trimmed(line);
-            if (!line.startsWith(start) || !line.sliced(start.size()).startsWith(SEPARATOR))
+            // Most lines start elsewhere: only those that begin with the start are read.
+            if (!trimmed(line).startsWith(start))
                 continue;
-            QByteArrayView rest = line.sliced(start.size() + SEPARATOR.size());
-            if (const qsizetype end = rest.indexOf(SEPARATOR); end >= 0)
-                rest = rest.first(end);
-            const std::optional<qint64> stored_stop = timestamp_order(trimmed(rest));
+            const std::optional<SessionLine> session = read_session_line(line);
+            if (!session || !session->has_fields || session->start != start)
+                continue;
+            const std::optional<qint64> stored_stop = timestamp_order(session->stop);
             if (stored_stop && *stored_stop >= *stop_order)
                 return true;
         }

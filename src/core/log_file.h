@@ -34,14 +34,11 @@ bool is_log_file_name(QStringView file_name,
 QString session_line(const QString& start, const QString& stop, const QString& duration,
                      bool recovered = false);
 
-// Total of one log in whole seconds; 0 when the file does not exist.
-// Throws LogStoreError when the file exists but cannot be read.
-qint64 calculate_total(const QString& path);
-
-// Rewrites the whole file: kept lines trimmed, blank and "TOTAL:" lines dropped, a fresh
-// total line last. Atomic and under the folder's lock: on failure the old bytes stay. Throws
-// LogStoreError.
-void write_total_to_file(const QString& path);
+// The bytes a log is rewritten to: its lines (a byte-order mark dropped) trimmed, blank and
+// "TOTAL:" lines dropped, then the added lines, then a fresh total line of them all. A log
+// already in that form keeps its bytes up to its total line. The one total of a log is
+// calculate_total (log_cache.h).
+QByteArray rewritten_log(QByteArrayView old_bytes, QByteArrayView added);
 
 // The append: the session line added and the total line rewritten as one atomic replacement,
 // under the folder's lock from the read to the rename. The new file is read-only from the
@@ -51,10 +48,6 @@ void write_total_to_file(const QString& path);
 // of the file gives.
 LogFigures append_session_line(const QString& path, const QString& line);
 
-// True when the file holds this exact line (ignoring surrounding blanks and line ends).
-// Throws LogStoreError when the file exists but cannot be read; false when it does not exist.
-bool log_contains_line(const QString& path, const QString& line);
-
 // A time stamp exactly as format_timestamp writes it (a real date, hours 00 to 23), as one
 // number that orders chronologically; nullopt for anything else.
 std::optional<qint64> timestamp_order(QByteArrayView text);
@@ -63,8 +56,9 @@ std::optional<qint64> timestamp_order(QByteArrayView text);
 // with hours below 24, minutes and seconds below 60 and days without leading zeros.
 bool is_written_duration(QByteArrayView text);
 
-// True when the log holds a session line that starts at `start` (the same text) and stops no
-// earlier than `stop`: a stored session that covers the whole of that one. False when the file
+// True when the log holds a session line (read_session_line) whose start is `start` and whose
+// stop, in the written form, is no earlier than `stop`: a stored session that covers the whole
+// of that one. False when the file
 // does not exist. Throws LogStoreError when it exists but cannot be read.
 bool log_covers_session(const QString& path, QByteArrayView start, QByteArrayView stop);
 

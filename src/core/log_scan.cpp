@@ -8,6 +8,7 @@
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
+#include "session_line.h"
 #include "statistics.h"
 #include "vector_scan.h"
 
@@ -18,10 +19,6 @@
 namespace pellomar {
 
 namespace {
-
-using log_bytes::find_byte;
-using log_bytes::find_marker;
-using log_bytes::trimmed;
 
 // How lenient a readable stop text is: the time stamp's layout "d-m-yy H:M:S" with day, month,
 // hour, minute and second of one or two digits, the year of exactly two, one or more blanks or
@@ -88,41 +85,6 @@ bool ranks_before(const RowKey& a, const RowKey& b) {
     if (const int c = compare_bytes(a.start, b.start))
         return c > 0;
     return compare_bytes(a.duration, b.duration) > 0;
-}
-
-// The pieces of a session line: start, stop, and the third piece, which must hold "TIME:".
-struct LinePieces {
-    const char* bar1;
-    const char* bar2;
-    const char* third_end;
-};
-
-bool split_pieces(QByteArrayView line, LinePieces& pieces) {
-    const char* const begin = line.data();
-    const char* const end = begin + line.size();
-    pieces.bar1 = find_byte(begin, end, '|');
-    if (!pieces.bar1)
-        return false;
-    pieces.bar2 = find_byte(pieces.bar1 + 1, end, '|');
-    if (!pieces.bar2)
-        return false;
-    pieces.third_end = find_byte(pieces.bar2 + 1, end, '|');
-    if (!pieces.third_end)
-        pieces.third_end = end;
-    return true;
-}
-
-// The text after the third piece's first "TIME:", up to a second "TIME:" or the piece's end.
-bool duration_field(const LinePieces& pieces, QByteArrayView& field) {
-    const char* const marker = find_marker(pieces.bar2 + 1, pieces.third_end, "TIME:");
-    if (!marker)
-        return false;
-    const char* const begin = marker + 5;
-    const char* end = find_marker(begin, pieces.third_end, "TIME:");
-    if (!end)
-        end = pieces.third_end;
-    field = trimmed(QByteArrayView(begin, end - begin));
-    return true;
 }
 
 QByteArray normalised_duration(qint64 seconds) {
@@ -256,27 +218,25 @@ class BestRows {
         }
     }
 
+    // The line as the one reader of a session line takes it; the stop is looked at first, as
+    // most lines lose on it alone.
     void offer_line(QByteArrayView line, const QByteArray& log_name) {
-        LinePieces pieces;
-        if (!split_pieces(line, pieces))
+        const std::optional<SessionFields> fields = read_session_fields(line);
+        if (!fields)
             return;
-        const QByteArrayView stop = trimmed(QByteArrayView(pieces.bar1 + 1, pieces.bar2));
-        const qint64 stop_key = stop_order_key(stop);
+        const qint64 stop_key = stop_order_key(fields->stop);
         if (!may_admit(stop_key))
             return;
-        QByteArrayView field;
-        if (!duration_field(pieces, field))
+        const std::optional<SessionLine> session = read_session_line(line);
+        if (!session || !session->table_seconds)
             return;
-        const auto seconds = parse_time(field);
-        if (!seconds)
-            return;
-        const QByteArrayView start = trimmed(QByteArrayView(line.data(), pieces.bar1));
-        QByteArray duration = normalised_duration(*seconds);
-        if (!admits({stop_key, log_name, start, duration}))
+        QByteArray duration = normalised_duration(*session->table_seconds);
+        if (!admits({stop_key, log_name, session->start, duration}))
             return;
         if (heap_.capacity() == 0)
             heap_.reserve(limit_);
-        insert({stop_key, log_name, start.toByteArray(), stop.toByteArray(), std::move(duration)});
+        insert({stop_key, log_name, session->start.toByteArray(), session->stop.toByteArray(),
+                std::move(duration)});
     }
 
     std::size_t limit_;
@@ -285,23 +245,6 @@ class BestRows {
 };
 
 } // namespace
-
-std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
-    BestRows best(MAX_TABLE_ROWS);
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
-    for (const QString& path : list_log_files(log_folder)) {
-        const QString name = QFileInfo(path).fileName().chopped(4);
-        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
-        try {
-            of_log.offer_file(reader, path, name.toUtf8());
-        } catch (const LogStoreError&) {
-            continue;
-        }
-        best.merge(std::move(of_log));
-    }
-    return best.take();
-}
 
 FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
     BestRows best(MAX_TABLE_ROWS);
@@ -328,6 +271,23 @@ FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
     cache.forget_unused();
     reading.entries = best.take();
     return reading;
+}
+
+std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
+    BestRows best(MAX_TABLE_ROWS);
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    for (const QString& path : list_log_files(log_folder)) {
+        const QString name = QFileInfo(path).fileName().chopped(4);
+        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
+        try {
+            of_log.offer_file(reader, path, name.toUtf8());
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        best.merge(std::move(of_log));
+    }
+    return best.take();
 }
 
 std::vector<TableEntry> load_table_entries(const QString& log_folder, const QString& entry_text) {

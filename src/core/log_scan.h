@@ -22,10 +22,6 @@ struct TableEntry {
     friend bool operator==(const TableEntry&, const TableEntry&) = default;
 };
 
-// load_all_logs' data: every log of the folder, ordered, cut to MAX_TABLE_ROWS.
-// Unreadable files are passed over. Throws when the folder cannot be listed.
-std::vector<TableEntry> load_all_log_entries(const QString& log_folder);
-
 // The table of all logs, the total of all logs and the counts from one reading of each log,
 // which also refreshes the cache. Throws when the folder cannot be listed.
 struct FolderReading {
@@ -34,6 +30,11 @@ struct FolderReading {
     LogCounts counts;
 };
 FolderReading read_log_folder(const QString& log_folder, LogCache& cache);
+
+// The table of all logs alone, by the same rows as that reading without the figures: every
+// log of the folder, ordered, cut to MAX_TABLE_ROWS; unreadable files are passed over. What a
+// blank entry text loads. Throws when the folder cannot be listed.
+std::vector<TableEntry> load_all_log_entries(const QString& log_folder);
 
 // load_table's data for the text of the entry: trimmed (trailing dots kept); empty gives all
 // logs; a refused name or a missing file gives none. Throws when the named file cannot be read.

@@ -4,6 +4,7 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "duration_text.h"
+#include "log_figures.h"
 #include "log_file.h"
 #include "log_folder_lock.h"
 #include "log_store_error.h"
@@ -88,7 +89,7 @@ QByteArray rewritten_log(QByteArrayView bytes, const MatchedLine& line,
         if (next == end)
             out.append(LINE_END);
     });
-    const qint64 total = log_bytes::sum_durations(QByteArrayView(out).sliced(bom), "TIME: ");
+    const qint64 total = figures_of(QByteArrayView(out).sliced(bom)).total_own;
     out.append("TOTAL: ");
     out.append(log_bytes::format_duration_bytes(total));
     out.append(LINE_END);

@@ -51,6 +51,17 @@ std::optional<SessionLine> read_session_line(QByteArrayView line) {
     return session;
 }
 
+std::optional<SessionFields> read_session_fields(QByteArrayView line) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* const bar1 = find_byte(begin, end, '|');
+    const char* const bar2 = bar1 ? find_byte(bar1 + 1, end, '|') : nullptr;
+    if (!bar2 || !find_marker(begin, end, "TIME:"))
+        return std::nullopt;
+    return SessionFields{trimmed(QByteArrayView(begin, bar1)),
+                         trimmed(QByteArrayView(bar1 + 1, bar2))};
+}
+
 std::optional<Stamp> read_stamp(QByteArrayView text) {
     const char* p = text.data();
     const char* const end = p + text.size();

@@ -31,6 +31,14 @@ struct SessionLine {
 // A session line need not read: it still counts as a session.
 std::optional<SessionLine> read_session_line(QByteArrayView line);
 
+// The start and stop of read_session_line alone, for a reader that looks at the stop before
+// anything else: nullopt when the line is no session or has no two "|".
+struct SessionFields {
+    QByteArrayView start;
+    QByteArrayView stop;
+};
+std::optional<SessionFields> read_session_fields(QByteArrayView line);
+
 // A time stamp as the table reads it: "d-m-yy H:M:S", each number of one or two digits but the
 // year of two (2000 to 2099), one or more blanks or tabs between date and time, a real date.
 struct Stamp {

@@ -1,15 +1,10 @@
 #include "statistics.h"
 
-#include "block_reader.h"
-#include "byte_text.h"
-#include "duration_text.h"
 #include "file_name_text.h"
 #include "log_file.h"
 #include "log_store_error.h"
-#include "vector_scan.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
@@ -58,48 +53,6 @@ QStringList list_log_files(const QString& log_folder) {
     if (error)
         throw LogStoreError(CANNOT_LIST + QString::fromStdString(error.message()));
     return paths;
-}
-
-qint64 calculate_total_all_logs(const QString& log_folder) {
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
-    qint64 total = 0;
-    for (const QString& path : list_log_files(log_folder)) {
-        // A log that cannot be read is passed over whole, never half counted.
-        qint64 log_total = 0;
-        try {
-            reader.open(path);
-            QByteArrayView block;
-            while (reader.next(block))
-                log_total =
-                    log_bytes::add_clamped(log_total, log_bytes::sum_durations(block, "TIME:"));
-        } catch (const LogStoreError&) {
-            continue;
-        }
-        total = log_bytes::add_clamped(total, log_total);
-    }
-    return total;
-}
-
-LogCounts count_logs_and_sessions(const QString& log_folder) {
-    const QStringList paths = list_log_files(log_folder);
-    LogCounts counts;
-    counts.total_logs = paths.size();
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
-    for (const QString& path : paths) {
-        qint64 sessions = 0;
-        try {
-            reader.open(path);
-            QByteArrayView block;
-            while (reader.next(block))
-                sessions += log_bytes::count_session_lines(block);
-        } catch (const LogStoreError&) {
-            continue;
-        }
-        counts.total_sessions += sessions;
-    }
-    return counts;
 }
 
 } // namespace pellomar

@@ -1,4 +1,5 @@
-// Totals and counts over the whole log folder, read afresh on every call (no cache).
+// The logs of a folder and the two counts behind update_statistics. The totals and counts
+// themselves are read through the cache (log_cache.h), which reads a log only when it changed.
 #pragma once
 
 #include <QString>
@@ -12,15 +13,9 @@ namespace pellomar {
 // Throws LogStoreError when the folder cannot be listed.
 QStringList list_log_files(const QString& log_folder);
 
-// Sum over every log; unreadable files are passed over. Throws when the folder cannot be listed.
-qint64 calculate_total_all_logs(const QString& log_folder);
-
 struct LogCounts {
     qint64 total_logs = 0;
     qint64 total_sessions = 0;
 };
-
-// The two numbers behind update_statistics. Throws when the folder cannot be listed.
-LogCounts count_logs_and_sessions(const QString& log_folder);
 
 } // namespace pellomar

@@ -228,10 +228,6 @@ std::vector<ScanKernels> available_scan_kernels() {
     return supported_kernels();
 }
 
-const char* sum_plain_lines(const char* p, const char* end, qint64& clocks) {
-    return kernels.sum_plain(p, end, clocks);
-}
-
 const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold) {
     return kernels.skip_plain(p, end, threshold);
 }
@@ -243,10 +239,6 @@ const char* plain_line(const char* p, const char* end, qint64& seconds) {
 const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
                                   qint64& sessions) {
     return kernels.sum_plain_below(p, end, threshold, clocks, sessions);
-}
-
-qint64 count_session_lines(QByteArrayView bytes) {
-    return kernels.count(bytes.data(), bytes.data() + bytes.size());
 }
 
 } // namespace pellomar::log_bytes

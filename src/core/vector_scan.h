@@ -23,23 +23,18 @@ struct ScanKernels {
 // that each can be checked against the general reading.
 std::vector<ScanKernels> available_scan_kernels();
 
-// The vector kernels' passes over lines in the program's own layout (line_layout.h): the first
-// adds the clocks of such lines, the second passes over lines whose stop orders below
-// threshold. Both return the first line that needs the general reading, or where fewer than
-// 64 bytes are left.
-const char* sum_plain_lines(const char* p, const char* end, qint64& clocks);
+// The vector kernels' pass over lines in the program's own layout (line_layout.h) whose stop
+// orders below threshold. It returns the first line that needs the general reading
+// (read_session_line), or where fewer than 64 bytes are left.
 const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold);
 
 // One line in that layout at p, with 64 bytes readable: its clock and the start of the next
-// line, or nullptr. The passes above take exactly the lines this takes.
+// line, or nullptr. The passes take exactly the lines this takes.
 const char* plain_line(const char* p, const char* end, qint64& seconds);
 
 // The two passes as one, for a scan that wants the figures and the table together: lines in
 // that layout whose stop orders below threshold add their clocks and count as sessions.
 const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
                                   qint64& sessions);
-
-// The number of lines holding "TIME:", readable or not.
-qint64 count_session_lines(QByteArrayView bytes);
 
 } // namespace pellomar::log_bytes

@@ -7,6 +7,7 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,9 @@
 
 using namespace pellomar;
 using pellomar::test::cache_of_old_logs;
+using pellomar::test::plain_counts;
+using pellomar::test::plain_total;
+using pellomar::test::plain_total_all_logs;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -65,14 +69,13 @@ QString reading(const Folders& folders, LogCache* cache) {
     const QString folder = folders.logs.path();
     QStringList parts;
     parts << QString::number(cache ? calculate_total_all_logs(folder, *cache)
-                                   : calculate_total_all_logs(folder));
-    const LogCounts counts =
-        cache ? count_logs_and_sessions(folder, *cache) : count_logs_and_sessions(folder);
+                                   : plain_total_all_logs(folder));
+    const LogCounts counts = cache ? count_logs_and_sessions(folder, *cache) : plain_counts(folder);
     parts
         << QStringLiteral("%1 logs %2 sessions").arg(counts.total_logs).arg(counts.total_sessions);
     for (const char* name : {"a", "b", "c", "new"})
         parts << QString::number(cache ? calculate_total(folders.log(name), *cache)
-                                       : calculate_total(folders.log(name)));
+                                       : plain_total(folders.log(name)));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -265,4 +268,5 @@ class TestChangeWatch : public QObject {
 };
 
 QTEST_GUILESS_MAIN(TestChangeWatch)
+#include "support/reference_readers.h"
 #include "test_change_watch.moc"

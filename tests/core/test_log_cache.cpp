@@ -7,6 +7,7 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,10 @@
 
 using namespace pellomar;
 using pellomar::test::cache_of_old_logs;
+using pellomar::test::plain_counts;
+using pellomar::test::plain_table;
+using pellomar::test::plain_total;
+using pellomar::test::plain_total_all_logs;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -59,12 +64,11 @@ QString entries_text(const std::vector<TableEntry>& entries) {
 // What every reader of the logs gives, one line each, so a difference reads as the case.
 QStringList fresh_reading(const QDir& dir) {
     QStringList lines;
-    lines << "all: " +
-                 attempt([&] { return QString::number(calculate_total_all_logs(dir.path())); });
-    lines << "counts: " + attempt([&] { return counts_text(count_logs_and_sessions(dir.path())); });
+    lines << "all: " + attempt([&] { return QString::number(plain_total_all_logs(dir.path())); });
+    lines << "counts: " + attempt([&] { return counts_text(plain_counts(dir.path())); });
     for (const QString& name : NAMES)
         lines << name + ": " +
-                     attempt([&] { return QString::number(calculate_total(log_path(dir, name))); });
+                     attempt([&] { return QString::number(plain_total(log_path(dir, name))); });
     return lines;
 }
 
@@ -83,9 +87,9 @@ QStringList cached_reading(const QDir& dir, LogCache& cache) {
 }
 
 QStringList fresh_folder_reading(const QDir& dir) {
-    return {attempt([&] { return QString::number(calculate_total_all_logs(dir.path())); }),
-            attempt([&] { return counts_text(count_logs_and_sessions(dir.path())); }),
-            attempt([&] { return entries_text(load_all_log_entries(dir.path())); })};
+    return {attempt([&] { return QString::number(plain_total_all_logs(dir.path())); }),
+            attempt([&] { return counts_text(plain_counts(dir.path())); }),
+            attempt([&] { return entries_text(plain_table(dir.path())); })};
 }
 
 QStringList folder_reading(const QDir& dir, LogCache& cache) {
@@ -346,8 +350,8 @@ class TestLogCache : public QObject {
             write_bytes(path, before);
         const LogFigures written = append_session_line(path, session(5).trimmed());
         QCOMPARE(read_bytes(path), after);
-        const LogFigures fresh{calculate_total_all_logs(dir.path()), calculate_total(path),
-                               count_logs_and_sessions(dir.path()).total_sessions};
+        const LogFigures fresh{plain_total_all_logs(dir.path()), plain_total(path),
+                               plain_counts(dir.path()).total_sessions};
         QCOMPARE(written, fresh);
     }
 
@@ -503,4 +507,5 @@ class TestLogCache : public QObject {
 };
 
 QTEST_GUILESS_MAIN(TestLogCache)
+#include "support/reference_readers.h"
 #include "test_log_cache.moc"

@@ -1,12 +1,16 @@
 // One log file on disk: its total, the append and rewrite, the read-only bits.
 #include "log_file.h"
 #include "log_store_error.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace pellomar;
+using pellomar::test::fresh_total;
+using pellomar::test::plain_total;
 using pellomar::test::read_bytes;
 using pellomar::test::write_bytes;
 
@@ -61,7 +65,8 @@ class TestLogFile : public QObject {
         QFETCH(QByteArray, content);
         QFETCH(qint64, total);
         put(content);
-        QCOMPARE(pellomar::calculate_total(path()), total);
+        QCOMPARE(fresh_total(path()), total);
+        QCOMPARE(plain_total(path()), total);
     }
 
     void append_session_line_data() {
@@ -113,10 +118,10 @@ class TestLogFile : public QObject {
 
     void write_total_to_file_rewrites_without_adding() {
         put("TOTAL: 99:00:00\n  x | y | TIME: 00:00:30  \n\n");
-        pellomar::write_total_to_file(path());
+        test::write_total_to_file(path());
         QCOMPARE(read_bytes(path()), QByteArray("x | y | TIME: 00:00:30\nTOTAL: 00:00:30\n"));
         QFile::remove(path());
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, pellomar::write_total_to_file(path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, test::write_total_to_file(path()));
         QVERIFY(!QFile::exists(path()));
     }
 
@@ -157,7 +162,7 @@ class TestLogFile : public QObject {
         pellomar::append_session_line(path(), NEW_LINE);
         QCOMPARE(QFile::permissions(path()) & 0x7077, before & 0x7077 & ~write);
         QVERIFY(is_log_read_only(path()));
-        QCOMPARE(pellomar::calculate_total(path()), qint64(3601));
+        QCOMPARE(fresh_total(path()), qint64(3601));
     }
 
     void read_only_of_a_missing_file_is_an_error() {
@@ -168,19 +173,58 @@ class TestLogFile : public QObject {
 
     void a_named_log_that_cannot_be_read_is_an_error() {
         QVERIFY(QDir(dir.path()).mkdir("Work.txt"));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, pellomar::calculate_total(path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total(path()));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, pellomar::append_session_line(path(), NEW_LINE));
         QVERIFY(QDir(dir.path()).rmdir("Work.txt"));
     }
 
+    // Recovery's "already in the log": a stored session line, as the session reader reads it,
+    // with the same start and a written stop no earlier.
+    void log_covers_session_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("covered");
+        const QByteArray start = "05-03-25 14:07:09";
+        QTest::newRow("a missing file covers nothing") << MISSING << false;
+        QTest::newRow("the same session") << start + " | 05-03-25 15:12:09 | TIME: 01:05:00\n"
+                                          << true;
+        QTest::newRow("a later stop, recovered")
+            << start + " | 05-03-25 15:12:40 | TIME: 01:05:31 | Recovered session\n"
+            << true;
+        QTest::newRow("an earlier stop") << start + " | 05-03-25 15:12:08 | TIME: 01:04:59\n"
+                                         << false;
+        QTest::newRow("another start")
+            << QByteArray("05-03-25 14:07:08 | 05-03-25 16:00:00 | TIME: 01:52:52\n") << false;
+        QTest::newRow("a start that only begins the same")
+            << start + "0 | 05-03-25 16:00:00 | TIME: 01:52:52\n"
+            << false;
+        QTest::newRow("fields without blanks around the bars")
+            << "  " + start + "|05-03-25 15:12:09|TIME: 01:05:00  \r\n"
+            << true;
+        QTest::newRow("a line without TIME: is no session")
+            << start + " | 05-03-25 15:12:09 | 01:05:00\n"
+            << false;
+        QTest::newRow("a stop not in the written form")
+            << start + " | 5-3-25 15:12:09 | TIME: 01:05:00\n"
+            << false;
+    }
+    void log_covers_session() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, covered);
+        put(content);
+        QCOMPARE(pellomar::log_covers_session(path(), "05-03-25 14:07:09", "05-03-25 15:12:09"),
+                 covered);
+    }
+
     void log_contains_line_matches_whole_lines_only() {
-        QVERIFY(!log_contains_line(path(), NEW_LINE));
+        QVERIFY(!test::log_contains_line(path(), NEW_LINE));
         put("  " + NEW_LINE.toUtf8() + " \r\nTOTAL: 01:00:00");
-        QVERIFY(log_contains_line(path(), NEW_LINE));
-        QVERIFY(log_contains_line(path(), QStringLiteral("TOTAL: 01:00:00")));
-        QVERIFY(!log_contains_line(path(), NEW_LINE.left(20)));
+        QVERIFY(test::log_contains_line(path(), NEW_LINE));
+        QVERIFY(test::log_contains_line(path(), QStringLiteral("TOTAL: 01:00:00")));
+        QVERIFY(!test::log_contains_line(path(), NEW_LINE.left(20)));
     }
 };
 
 QTEST_GUILESS_MAIN(TestLogFile)
+#include "support/fresh_reading.h"
+#include "support/reference_readers.h"
 #include "test_log_file.moc"

@@ -6,6 +6,7 @@
 #include "log_scan.h"
 #include "log_store_error.h"
 #include "statistics.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
 #include "support/reference_readers.h"
 
@@ -27,6 +28,9 @@
 
 using namespace pellomar;
 using pellomar::test::folder_entries;
+using pellomar::test::fresh_counts;
+using pellomar::test::fresh_total;
+using pellomar::test::fresh_total_all_logs;
 using pellomar::test::read_bytes;
 using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
@@ -88,7 +92,7 @@ class TestLogOddData : public QObject {
         }
         QCOMPARE(kept.result(), old_lines.result());
         QCOMPARE(file.readAll(), tail);
-        QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, sessions + 1);
+        QCOMPARE(fresh_counts(dir.path()).total_sessions, sessions + 1);
     }
 
     void a_10_mb_line_survives_byte_for_byte() {
@@ -113,8 +117,8 @@ class TestLogOddData : public QObject {
         const QString one = dir.filePath("log04242.txt");
         append_session_line(one, LINE);
         QCOMPARE(list_log_files(dir.path()).size(), LOGS);
-        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(LOGS) * 5 + 3600);
-        const LogCounts counts = count_logs_and_sessions(dir.path());
+        QCOMPARE(fresh_total_all_logs(dir.path()), qint64(LOGS) * 5 + 3600);
+        const LogCounts counts = fresh_counts(dir.path());
         QCOMPARE(counts.total_logs, qint64(LOGS));
         QCOMPARE(counts.total_sessions, qint64(LOGS) + 1);
         const std::vector<TableEntry> entries = load_all_log_entries(dir.path());
@@ -129,9 +133,9 @@ class TestLogOddData : public QObject {
         QVERIFY(QDir(dir.path()).mkdir("Work.txt"));
         write_bytes(path + "/inside.txt", SESSION);
         QCOMPARE(list_log_files(dir.path()), QStringList{});
-        QCOMPARE(count_logs_and_sessions(dir.path()).total_logs, qint64(0));
+        QCOMPARE(fresh_counts(dir.path()).total_logs, qint64(0));
         QCOMPARE(load_table_entries(dir.path(), "Work"), std::vector<TableEntry>{});
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(path));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total(path));
         try {
             append_session_line(path, LINE);
             QFAIL("the append into a folder reported success");
@@ -154,9 +158,9 @@ class TestLogOddData : public QObject {
         const QString device = dir.filePath("Zero.txt");
         QVERIFY(QFile::link("/dev/zero", device));
         QCOMPARE(list_log_files(dir.path()), QStringList{});
-        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(0));
+        QCOMPARE(fresh_total_all_logs(dir.path()), qint64(0));
         for (const QString& path : {pipe, device}) {
-            QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(path));
+            QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total(path));
             QVERIFY_THROWS_EXCEPTION(LogStoreError, read_log_entries(path, "x"));
             QVERIFY_THROWS_EXCEPTION(LogStoreError, append_session_line(path, LINE));
         }
@@ -206,7 +210,7 @@ class TestLogOddData : public QObject {
         });
         for (int i = 0; i < 1000 && !stalled; ++i, ++reads) {
             try {
-                calculate_total(path);
+                fresh_total(path);
                 read_log_entries(path, "Work");
             } catch (const LogStoreError&) {
             }
@@ -271,7 +275,7 @@ class TestLogOddData : public QObject {
         QVERIFY(QFile::link(target, path));
 
         QCOMPARE(list_log_files(dir.path()), QStringList{path});
-        QCOMPARE(calculate_total(path), qint64(5));
+        QCOMPARE(fresh_total(path), qint64(5));
         QCOMPARE(read_log_entries(path, "Work").size(), std::size_t(1));
 
         append_session_line(path, LINE);
@@ -292,7 +296,7 @@ class TestLogOddData : public QObject {
         QTemporaryDir outside;
         const QString path = dir.filePath("Work.txt");
         QVERIFY(QFile::link(outside.filePath("never.txt"), path));
-        QCOMPARE(calculate_total(path), qint64(0));
+        QCOMPARE(fresh_total(path), qint64(0));
         append_session_line(path, LINE);
         QVERIFY(!QFileInfo(path).isSymLink());
         QCOMPARE(read_bytes(path), LINE.toUtf8() + "\nTOTAL: 01:00:00\n");

@@ -9,7 +9,9 @@
 #include "log_store_error.h"
 #include "statistics.h"
 #include "support/fault_matrix.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
+#include "support/reference_readers.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -223,10 +225,10 @@ class TestLogStoreFaults : public QObject {
         const QString bad = dir.filePath("bad.txt");
         write_bytes(bad, "b | 02-01-25 10:00:00 | TIME: 00:00:07\n");
         Faults faults(bad, "open:1+:EACCES");
-        QCOMPARE(calculate_total_all_logs(dir.path()), qint64(5));
-        QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, qint64(1));
+        QCOMPARE(fresh_total_all_logs(dir.path()), qint64(5));
+        QCOMPARE(fresh_counts(dir.path()).total_sessions, qint64(1));
         QCOMPARE(load_all_log_entries(dir.path()).size(), std::size_t(1));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total(bad));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total(bad));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));
         QVERIFY(fault_hits() >= 5);
     }
@@ -269,8 +271,10 @@ class TestLogStoreFaults : public QObject {
         write_bytes(dir.filePath("good.txt"), "a | 01-01-25 10:00:00 | TIME: 00:00:05\n");
         Faults faults(dir.path(), "open:1+:EMFILE");
         QVERIFY_THROWS_EXCEPTION(LogStoreError, list_log_files(dir.path()));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, count_logs_and_sessions(dir.path()));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total_all_logs(dir.path()));
+        // The cache lists a folder with opendir, which opens it inside the C library, out of
+        // the fault library's reach; when that fails it falls back to list_log_files above.
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, plain_counts(dir.path()));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, plain_total_all_logs(dir.path()));
     }
 
     void a_save_killed_before_its_rename_leaves_only_its_own_leftover_for_the_next_save_data() {
@@ -337,7 +341,7 @@ class TestLogStoreFaults : public QObject {
             append_session_line(path, LINE);
             QCOMPARE(fault_hits(), 0L);
         }
-        QCOMPARE(calculate_total(path), qint64(5400));
+        QCOMPARE(fresh_total(path), qint64(5400));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "report.h"
 #include "report_output.h"
 #include "statistics.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ class TestReport : public QObject {
                 const auto row =
                     std::find_if(by_log.rows.begin(), by_log.rows.end(),
                                  [&](const ReportRow& r) { return r.key.log == name; });
-                const qint64 own = calculate_total(dir.filePath(name + ".txt"));
+                const qint64 own = test::fresh_total(dir.filePath(name + ".txt"));
                 const qint64 shown = row == by_log.rows.end() ? 0 : row->figures.seconds;
                 QVERIFY2(shown == own,
                          qPrintable(QStringLiteral("seed %1, %2").arg(seed).arg(name)));
@@ -133,8 +134,8 @@ class TestReport : public QObject {
             }
             QCOMPARE(by_log.total.seconds, own_sum);
             if (!disagree)
-                QCOMPARE(by_log.total.seconds, calculate_total_all_logs(dir.path()));
-            QCOMPARE(by_log.total.sessions, count_logs_and_sessions(dir.path()).total_sessions);
+                QCOMPARE(by_log.total.seconds, test::fresh_total_all_logs(dir.path()));
+            QCOMPARE(by_log.total.sessions, test::fresh_counts(dir.path()).total_sessions);
 
             // Cut at midnights, the time only moves between days: every grouping and nesting
             // adds up to the same total, and each row to its children.

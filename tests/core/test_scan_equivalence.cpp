@@ -6,6 +6,7 @@
 #include "log_file.h"
 #include "log_scan.h"
 #include "statistics.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
 #include "support/reference_readers.h"
 #include "vector_scan.h"
@@ -19,7 +20,12 @@
 
 using namespace pellomar;
 using pellomar::test::cache_of_old_logs;
+using pellomar::test::fresh_total;
 using pellomar::test::order_entries;
+using pellomar::test::plain_counts;
+using pellomar::test::plain_table;
+using pellomar::test::plain_total;
+using pellomar::test::plain_total_all_logs;
 using pellomar::test::read_log_entries;
 
 namespace {
@@ -193,15 +199,24 @@ class TestScanEquivalence : public QObject {
                                      QFileDevice::FileModificationTime));
             total += reference_sum(text, "TIME:");
             sessions += reference_count(text);
-            QCOMPARE(calculate_total(path), reference_sum(text, "TIME: "));
+            QCOMPARE(fresh_total(path), reference_sum(text, "TIME: "));
+            QCOMPARE(plain_total(path), reference_sum(text, "TIME: "));
             for (TableEntry& e : read_log_entries(path, name))
                 every.push_back(std::move(e));
         }
-        QCOMPARE(calculate_total_all_logs(dir.path()), total);
-        QCOMPARE(count_logs_and_sessions(dir.path()).total_sessions, sessions);
+        // The one reader of a session line, line by line, reads as the rules do.
+        QCOMPARE(plain_total_all_logs(dir.path()), total);
+        QCOMPARE(plain_counts(dir.path()).total_sessions, sessions);
         order_entries(every);
         every.resize(std::min<std::size_t>(every.size(), 500));
+        QCOMPARE(plain_table(dir.path()), every);
         QCOMPARE(load_all_log_entries(dir.path()), every);
+        // A named log's table takes the other pass of the table.
+        const QString first = QStringLiteral("log 0");
+        std::vector<TableEntry> of_first = read_log_entries(dir.filePath(first + ".txt"), first);
+        order_entries(of_first);
+        of_first.resize(std::min<std::size_t>(of_first.size(), 500));
+        QCOMPARE(load_table_entries(dir.path(), first), of_first);
 
         // One reading for all three, and the cache it fills, give the same.
         LogCache cache = cache_of_old_logs();
@@ -211,7 +226,7 @@ class TestScanEquivalence : public QObject {
         QCOMPARE(reading.counts.total_sessions, sessions);
         for (int log = 0; log < 12; ++log) {
             const QString path = dir.filePath(QStringLiteral("log %1.txt").arg(log));
-            QCOMPARE(calculate_total(path, cache), calculate_total(path));
+            QCOMPARE(calculate_total(path, cache), plain_total(path));
         }
         QCOMPARE(cache.files_read(), qint64(12));
     }

@@ -3,12 +3,14 @@
 #include "log_file.h"
 #include "log_scan.h"
 #include "session_line.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace pellomar;
+using pellomar::test::fresh_total;
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
@@ -79,7 +81,7 @@ class TestSessionLine : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("log.txt"));
         test::write_bytes(path, line + "\n");
-        QCOMPARE(calculate_total(path), own);
+        QCOMPARE(fresh_total(path), own);
         const std::vector<TableEntry> entries = load_table_entries(dir.path(), "log");
         QCOMPARE(entries.size(), size_t(table && read->has_fields ? 1 : 0));
         if (!entries.empty()) {

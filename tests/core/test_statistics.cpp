@@ -5,6 +5,7 @@
 #include "log_scan.h"
 #include "log_store_error.h"
 #include "statistics.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
 #include "support/reference_readers.h"
 
@@ -17,6 +18,9 @@
 #endif
 
 using namespace pellomar;
+using pellomar::test::fresh_counts;
+using pellomar::test::fresh_total;
+using pellomar::test::fresh_total_all_logs;
 using pellomar::test::read_log_entries;
 using pellomar::test::write_bytes;
 
@@ -102,13 +106,13 @@ class TestStatistics : public QObject {
 
     void the_total_of_all_logs_adds_every_readable_duration() {
         // alpha 360 (and again through the link), beta 86400 + 300, latin1 4, cr 3.
-        QCOMPARE(calculate_total_all_logs(dir.path()),
+        QCOMPARE(fresh_total_all_logs(dir.path()),
                  qint64(360 + (LINKS ? 360 : 0) + 86700 + 4 + 3 + (TXT_IGNORES_CASE ? 7200 : 0)));
-        QCOMPARE(calculate_total(dir.filePath("beta.txt")), qint64(86400));
+        QCOMPARE(fresh_total(dir.filePath("beta.txt")), qint64(86400));
     }
 
     void counts_take_every_line_with_time_as_a_session() {
-        const LogCounts counts = count_logs_and_sessions(dir.path());
+        const LogCounts counts = fresh_counts(dir.path());
         QCOMPARE(counts.total_logs, qint64((LINKS ? 6 : 5) + (TXT_IGNORES_CASE ? 1 : 0)));
         QCOMPARE(counts.total_sessions,
                  qint64(2 + (LINKS ? 2 : 0) + 3 + 0 + 1 + 2 + (TXT_IGNORES_CASE ? 1 : 0)));
@@ -116,10 +120,10 @@ class TestStatistics : public QObject {
 
     void an_empty_folder_gives_zeros() {
         QTemporaryDir empty;
-        QCOMPARE(calculate_total_all_logs(empty.path()), qint64(0));
-        QCOMPARE(format_time(double(calculate_total_all_logs(empty.path()))),
+        QCOMPARE(fresh_total_all_logs(empty.path()), qint64(0));
+        QCOMPARE(format_time(double(fresh_total_all_logs(empty.path()))),
                  QStringLiteral("00:00:00"));
-        const LogCounts counts = count_logs_and_sessions(empty.path());
+        const LogCounts counts = fresh_counts(empty.path());
         QCOMPARE(counts.total_logs, qint64(0));
         QCOMPARE(counts.total_sessions, qint64(0));
     }
@@ -131,9 +135,9 @@ class TestStatistics : public QObject {
         for (int i = 0; i < 20000; ++i)
             bytes += QByteArray(i % 7, ' ') + "a | b | TIME: 00:00:01" + (i % 2 ? "\r\n" : "\r");
         write_bytes(big.filePath("big.txt"), bytes);
-        QCOMPARE(calculate_total(big.filePath("big.txt")), qint64(20002));
-        QCOMPARE(calculate_total_all_logs(big.path()), qint64(20002));
-        QCOMPARE(count_logs_and_sessions(big.path()).total_sessions, qint64(20001));
+        QCOMPARE(fresh_total(big.filePath("big.txt")), qint64(20002));
+        QCOMPARE(fresh_total_all_logs(big.path()), qint64(20002));
+        QCOMPARE(fresh_counts(big.path()).total_sessions, qint64(20001));
         const std::vector<TableEntry> entries = read_log_entries(big.filePath("big.txt"), "big");
         QCOMPARE(entries.size(), std::size_t(20001));
         QCOMPARE(entries.front().start, QString(300000, 'y'));
@@ -168,9 +172,9 @@ class TestStatistics : public QObject {
         const qint64 logs = is_log ? 2 : 1;
         const qint64 total = is_log ? 12 : 5;
         QCOMPARE(qint64(list_log_files(folder.path()).size()), logs);
-        QCOMPARE(calculate_total_all_logs(folder.path()), total);
-        QCOMPARE(count_logs_and_sessions(folder.path()).total_logs, logs);
-        QCOMPARE(count_logs_and_sessions(folder.path()).total_sessions, logs);
+        QCOMPARE(fresh_total_all_logs(folder.path()), total);
+        QCOMPARE(fresh_counts(folder.path()).total_logs, logs);
+        QCOMPARE(fresh_counts(folder.path()).total_sessions, logs);
         QCOMPARE(qint64(load_all_log_entries(folder.path()).size()), logs);
         // Through the cache: first read, then kept, as start-up and the later counts see it.
         LogCache cache;
@@ -200,8 +204,8 @@ class TestStatistics : public QObject {
     void a_missing_folder_is_an_error() {
         const QString missing = dir.filePath("missing");
         QVERIFY_THROWS_EXCEPTION(LogStoreError, list_log_files(missing));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, calculate_total_all_logs(missing));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, count_logs_and_sessions(missing));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total_all_logs(missing));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_counts(missing));
     }
 };
 

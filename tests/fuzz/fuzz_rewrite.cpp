@@ -4,6 +4,8 @@
 #include "block_reader.h"
 #include "fuzz_support.h"
 #include "log_file.h"
+#include "support/fresh_reading.h"
+#include "support/reference_readers.h"
 
 #include <cstdint>
 
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<QByteArray> lines = fuzz::split_lines(log);
     const qint64 total = expected_total(lines);
-    if (calculate_total(path) != total)
+    if (test::fresh_total(path) != total)
         fuzz::fail("the total of the log differs from the rule");
     std::vector<QByteArray> expected;
     for (const QByteArray& line : lines) {
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     expected.push_back("TOTAL: " + format_total(total).toLatin1());
 
-    write_total_to_file(path);
+    test::write_total_to_file(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fuzz::fail("the rewritten file cannot be read");

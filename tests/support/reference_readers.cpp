@@ -1,10 +1,15 @@
 #include "support/reference_readers.h"
 
+#include "atomic_save.h"
 #include "block_reader.h"
 #include "byte_text.h"
 #include "log_file.h"
+#include "log_store_error.h"
+#include "session_line.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
@@ -63,20 +68,96 @@ qint64 stop_key(const QString& stop) {
     return key;
 }
 
-} // namespace
-
-std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name) {
+// Each line of the file, in file order. Throws LogStoreError when it cannot be read.
+template <class Visit> void for_each_line(const QString& path, Visit&& visit) {
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
     reader.open(path);
-    std::vector<TableEntry> entries;
     QByteArrayView block;
     while (reader.next(block)) {
         log_bytes::LineCursor cursor(block.data(), block.data() + block.size());
         QByteArrayView line;
         while (cursor.next(line))
-            add_entry(entries, line, log_name);
+            visit(line);
     }
+}
+
+LogFigures plain_figures(const QString& path) {
+    LogFigures figures;
+    for_each_line(path, [&figures](QByteArrayView line) {
+        const std::optional<SessionLine> session = read_session_line(line);
+        if (!session)
+            return;
+        ++figures.sessions;
+        figures.total_own = log_bytes::add_clamped(figures.total_own, session->own_seconds);
+        figures.total_all = log_bytes::add_clamped(figures.total_all, session->all_seconds);
+    });
+    return figures;
+}
+
+// The figures of every readable log of the folder, and how many logs it holds.
+LogFigures plain_folder(const QString& log_folder, qint64& logs) {
+    const QStringList paths = list_log_files(log_folder);
+    logs = paths.size();
+    LogFigures folder;
+    for (const QString& path : paths) {
+        LogFigures figures;
+        try {
+            figures = plain_figures(path);
+        } catch (const LogStoreError&) {
+            continue;
+        }
+        folder.total_all = log_bytes::add_clamped(folder.total_all, figures.total_all);
+        folder.sessions += figures.sessions;
+    }
+    return folder;
+}
+
+} // namespace
+
+qint64 plain_total(const QString& path) {
+    return QFileInfo::exists(path) ? plain_figures(path).total_own : 0;
+}
+
+qint64 plain_total_all_logs(const QString& log_folder) {
+    qint64 logs = 0;
+    return plain_folder(log_folder, logs).total_all;
+}
+
+LogCounts plain_counts(const QString& log_folder) {
+    LogCounts counts;
+    counts.total_sessions = plain_folder(log_folder, counts.total_logs).sessions;
+    return counts;
+}
+
+void write_total_to_file(const QString& path) {
+    if (!QFileInfo::exists(path))
+        throw LogStoreError(QStringLiteral("No such file or directory"));
+    QByteArray bytes;
+    log_bytes::read_file_bytes(path, bytes);
+    save_file_atomically(path, rewritten_log(bytes, {}));
+}
+
+bool log_contains_line(const QString& path, const QString& line) {
+    if (!QFileInfo::exists(path))
+        return false;
+    QByteArray bytes;
+    log_bytes::read_file_bytes(path, bytes);
+    const QByteArray wanted = line.toUtf8();
+    const QByteArrayView wanted_trimmed = trimmed(wanted);
+    const QByteArrayView text = log_bytes::without_bom(bytes);
+    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
+    QByteArrayView candidate;
+    while (cursor.next(candidate)) {
+        if (trimmed(candidate) == wanted_trimmed)
+            return true;
+    }
+    return false;
+}
+
+std::vector<TableEntry> read_log_entries(const QString& path, const QString& log_name) {
+    std::vector<TableEntry> entries;
+    for_each_line(path, [&](QByteArrayView line) { add_entry(entries, line, log_name); });
     return entries;
 }
 
@@ -94,6 +175,25 @@ void order_entries(std::vector<TableEntry>& entries) {
     entries.clear();
     for (auto& [key, entry] : keyed)
         entries.push_back(std::move(entry));
+}
+
+} // namespace pellomar::test
+
+namespace pellomar::test {
+
+std::vector<TableEntry> plain_table(const QString& log_folder) {
+    std::vector<TableEntry> entries;
+    for (const QString& path : list_log_files(log_folder)) {
+        const QString name = QFileInfo(path).fileName().chopped(4);
+        try {
+            for (TableEntry& e : read_log_entries(path, name))
+                entries.push_back(std::move(e));
+        } catch (const LogStoreError&) {
+        }
+    }
+    order_entries(entries);
+    entries.resize(std::min<std::size_t>(entries.size(), MAX_TABLE_ROWS));
+    return entries;
 }
 
 } // namespace pellomar::test

@@ -20,8 +20,9 @@ inline const QString UNKNOWN_COMPACT_TOTAL = QStringLiteral("TOTAL: --:--:--");
 void enter_compact_view(App& app);
 void exit_compact_view(App& app);
 
-// The timer tick's step for the compact view: the compact total read afresh. Never throws, so
-// that a log folder that cannot be read leaves the tick running.
+// The timer tick's step for the compact view: the compact total, through the log cache, which
+// reads only the logs that changed. Never throws, so that a log folder that cannot be read
+// leaves the tick running.
 void update_compact_total(App& app);
 
 // Seconds behind the compact total, from the text of category_entry. Throws LogStoreError when

@@ -7,6 +7,7 @@
 #include "statistics_labels.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/fresh_reading.h"
 #include "support/log_fixture.h"
 
 #include <QAbstractItemModel>
@@ -298,11 +299,10 @@ class TestSessionController : public QObject {
         QCOMPARE(app.log_cache.files_read(), reads);
         const QString folder = fixture.log_folder();
         QCOMPARE(app.widgets.total_label->text(),
-                 "TOTAL: " + format_time(double(calculate_total(fixture.log_path("Work")))));
+                 "TOTAL: " + format_time(double(fresh_total(fixture.log_path("Work")))));
         QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:06:01"));
         QCOMPARE(app.widgets.total_sessions_label->text(),
-                 QStringLiteral("TOTAL SESSIONS: %1")
-                     .arg(count_logs_and_sessions(folder).total_sessions));
+                 QStringLiteral("TOTAL SESSIONS: %1").arg(fresh_counts(folder).total_sessions));
         QCOMPARE(app.widgets.total_sessions_label->text(), QString("TOTAL SESSIONS: 3"));
     }
 
