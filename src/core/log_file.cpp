@@ -5,6 +5,7 @@
 #include "byte_text.h"
 #include "log_figures.h"
 #include "log_store_error.h"
+#include "platform.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,12 +21,6 @@ namespace pellomar {
 namespace {
 
 using log_bytes::trimmed;
-
-#ifdef Q_OS_WIN
-constexpr QByteArrayView LINE_END = "\r\n";
-#else
-constexpr QByteArrayView LINE_END = "\n";
-#endif
 
 // True when every line of the text is one the rewrite below keeps as it stands: not blank, no
 // blanks around it, ended by this platform's line end, and no total line but the last one.

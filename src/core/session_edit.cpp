@@ -6,6 +6,7 @@
 #include "duration_text.h"
 #include "log_file.h"
 #include "log_store_error.h"
+#include "platform.h"
 #include "session_line.h"
 
 #include <QFileInfo>
@@ -13,12 +14,6 @@
 namespace pellomar {
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr QByteArrayView LINE_END = "\r\n";
-#else
-constexpr QByteArrayView LINE_END = "\n";
-#endif
 
 // The table decodes with replacement characters, so the comparison is of the decoded texts.
 bool reads_as(const SessionLine& session, const TableEntry& row) {
