@@ -1,6 +1,8 @@
 #include "log_figures.h"
 
+#include "byte_text.h"
 #include "duration_text.h"
+#include "vector_scan.h"
 
 namespace pellomar {
 

@@ -3,6 +3,7 @@
 #include "atomic_save.h"
 #include "block_reader.h"
 #include "byte_text.h"
+#include "figure_scan.h"
 #include "log_figures.h"
 #include "log_store_error.h"
 #include "platform.h"
