@@ -54,7 +54,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     app->storage = locations;
     // Ticks over a folder where nothing changed then reuse its figures without a word to the
     // file system; where the kernel cannot tell, they ask about every log as before.
-    app->log_cache.set_change_watch(kernel_change_watch());
+    app->log_cache->set_change_watch(kernel_change_watch());
     // 3, 4. The main window, its menu bar and controls, the close request.
     set_application_look();
     build_main_window(*app);
@@ -68,7 +68,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
         FolderReading reading;
         try {
             read_whole_folder(
-                *app, [&] { reading = read_log_folder(app->storage.LOG_FOLDER, app->log_cache); });
+                *app, [&] { reading = read_log_folder(app->storage.LOG_FOLDER, *app->log_cache); });
         } catch (const LogStoreError&) {
             show_unknown_figures(*app);
             throw;

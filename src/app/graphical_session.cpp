@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace pellomar {
 
@@ -34,24 +33,6 @@ void on_platform_message(QtMsgType type, const QMessageLogContext& context, cons
 }
 
 } // namespace
-
-QString missing_graphical_session(int argc, char** argv) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return {};
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return {};
-    return QStringLiteral("Pellomar needs a graphical session: neither DISPLAY nor "
-                          "WAYLAND_DISPLAY is set. Start it from the desktop, or from a "
-                          "terminal inside one.");
-#else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    return {};
-#endif
-}
 
 QtMessageHandler explain_platform_failure() {
     previous_handler = qInstallMessageHandler(on_platform_message);

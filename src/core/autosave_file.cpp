@@ -7,6 +7,7 @@
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
+#include "platform.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +18,6 @@
 namespace pellomar {
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr QByteArrayView LINE_END = "\r\n";
-#else
-constexpr QByteArrayView LINE_END = "\n";
-#endif
 
 constexpr int AUTOSAVE_LINES = 4;
 

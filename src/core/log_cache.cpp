@@ -1,6 +1,7 @@
 #include "log_cache.h"
 
 #include "byte_text.h"
+#include "figure_scan.h"
 #include "log_store_error.h"
 
 #include <QDirIterator>

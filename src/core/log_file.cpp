@@ -3,9 +3,11 @@
 #include "atomic_save.h"
 #include "block_reader.h"
 #include "byte_text.h"
+#include "figure_scan.h"
 #include "log_figures.h"
 #include "log_folder_lock.h"
 #include "log_store_error.h"
+#include "platform.h"
 #include "session_line.h"
 #include "system_calls.h"
 
@@ -27,12 +29,6 @@ namespace pellomar {
 namespace {
 
 using log_bytes::trimmed;
-
-#ifdef Q_OS_WIN
-constexpr QByteArrayView LINE_END = "\r\n";
-#else
-constexpr QByteArrayView LINE_END = "\n";
-#endif
 
 // True when every line of the text is one the rewrite below keeps as it stands: not blank, no
 // blanks around it, ended by this platform's line end, and no total line but the last one.

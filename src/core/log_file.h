@@ -4,6 +4,7 @@
 
 #include "duration_text.h"
 #include "log_figures.h"
+#include "platform.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,13 +18,9 @@ QString format_timestamp(const QDateTime& local);
 // LOG_FOLDER joined with name + ".txt". The name must already have passed the log name rules.
 QString log_file_path(const QString& log_folder, const QString& name);
 
-// ".txt" as the file system compares names: Windows ignores letter case ("Work.TXT" is the log
-// STOP writes for "Work"), Linux does not.
-#ifdef Q_OS_WIN
-inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = Qt::CaseInsensitive;
-#else
-inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = Qt::CaseSensitive;
-#endif
+// ".txt" as the file system compares names: on Windows "Work.TXT" is the log STOP writes for
+// "Work".
+inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = FILE_NAME_CASE;
 
 // Whether a file name in LOG_FOLDER names a log. The cache's walk of the folder (POSIX only)
 // matches the exact ending itself, which is this test there.

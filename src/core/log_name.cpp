@@ -1,6 +1,7 @@
 #include "log_name.h"
 
 #include "log_file.h"
+#include "platform.h"
 
 #include <QFileInfo>
 #include <array>
@@ -45,11 +46,8 @@ bool has_refused_character(const QString& name) {
 bool fits_a_file_name(const QString& name) {
     constexpr qsizetype MAX_FILE_NAME = 255;
     const QString file_name = name + QLatin1String(".txt");
-#ifdef Q_OS_WIN
-    return file_name.size() <= MAX_FILE_NAME;
-#else
-    return file_name.toUtf8().size() <= MAX_FILE_NAME;
-#endif
+    // Windows counts UTF-16 units, Linux bytes.
+    return (ON_WINDOWS ? file_name.size() : file_name.toUtf8().size()) <= MAX_FILE_NAME;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "log_file.h"
 #include "log_folder_lock.h"
 #include "log_store_error.h"
+#include "platform.h"
 #include "session_line.h"
 
 #include <QFileInfo>
@@ -15,12 +16,6 @@
 namespace pellomar {
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr QByteArrayView LINE_END = "\r\n";
-#else
-constexpr QByteArrayView LINE_END = "\n";
-#endif
 
 // The table decodes with replacement characters, so the comparison is of the decoded texts.
 bool reads_as(const SessionLine& session, const TableEntry& row) {

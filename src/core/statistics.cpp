@@ -37,12 +37,7 @@ QStringList list_log_files(const QString& log_folder) {
     std::error_code error;
     std::filesystem::directory_iterator it(log_folder.toStdU16String(), error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-#ifdef Q_OS_WIN
-        const std::optional<QString> text =
-            file_name_from_utf16(QString::fromStdWString(it->path().filename().native()));
-#else
-        const std::optional<QString> text = file_name_from_bytes(it->path().filename().native());
-#endif
+        const std::optional<QString> text = file_name_from_native(it->path().filename().native());
         if (!text)
             continue;
         const QString& name = *text;

@@ -1,6 +1,7 @@
 #include "storage.h"
 
 #include "log_store_error.h"
+#include "platform.h"
 #include "statistics.h"
 
 #include <QDir>
@@ -56,15 +57,10 @@ std::optional<StorageLocations> storage_locations(const QString& home, const QSt
 }
 
 std::optional<StorageLocations> storage_locations_from_environment() {
-#ifdef Q_OS_WIN
-    constexpr bool windows = true;
-#else
-    constexpr bool windows = false;
-#endif
     // On Windows the known folder (FOLDERID_Documents), elsewhere the XDG user folders.
     return storage_locations(
         QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        qEnvironmentVariable("APPDATA"), qEnvironmentVariable("XDG_CONFIG_HOME"), windows);
+        qEnvironmentVariable("APPDATA"), qEnvironmentVariable("XDG_CONFIG_HOME"), ON_WINDOWS);
 }
 
 void create_folders(const StorageLocations& locations) {

@@ -1,8 +1,8 @@
 // The fast scans against a plain line-by-line reading of the rules, on generated logs full of
 // near misses: every vector kernel this processor runs, and the totals, counts and table built
 // on the chosen one.
+#include "figure_scan.h"
 #include "log_cache.h"
-#include "log_figures.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "statistics.h"

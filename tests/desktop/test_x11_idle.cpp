@@ -1,7 +1,7 @@
 // The X11 idle source against a real X server: the idle time grows while nobody touches the
 // keyboard or pointer, and input through the X server (XTest) sets it back to nothing.
 #include "desktop/x_session.h"
-#include "idle_source.h"
+#include "idle_source_x11.h"
 
 #include <QTest>
 #include <QThread>

@@ -3,7 +3,6 @@
 // Handlers are free functions over it; a test may build as many as it likes.
 #pragma once
 
-#include "log_cache.h"
 #include "seams.h"
 #include "storage.h"
 
@@ -14,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +28,9 @@ class QTreeWidget;
 class QWidget;
 
 namespace pellomar {
+
+// Held by pointer, so that a change to the log store's scans rebuilds only what reads the logs.
+class LogCache;
 
 // Each part is written by one file (the widgets: the main window's builders); the names inside
 // are the state's own.
@@ -106,9 +109,9 @@ struct MainWidgets { // main_window, controls; table_menu: navigation
 };
 
 struct App {
-    explicit App(Seams seams_in) : seams(std::move(seams_in)) {}
+    explicit App(Seams seams_in);
     // The main window owns every widget; deleting it here ends them all.
-    ~App() { delete widgets.window; }
+    ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -118,8 +121,8 @@ struct App {
     AwayState away;
     SessionTableState table;
     MainWidgets widgets;
-    StorageLocations storage; // start-up
-    LogCache log_cache;       // every total and count read from the logs
+    StorageLocations storage;            // start-up
+    std::unique_ptr<LogCache> log_cache; // every total and count read from the logs; never null
     Seams seams;
     // Called after every session stored (STOP, recovery) by the windows that show the logs,
     // so that the session layer needs to know none of them.

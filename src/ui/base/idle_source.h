@@ -3,7 +3,6 @@
 // on a Wayland session that offers one. Each platform's reader lives in its own file.
 #pragma once
 
-#include <QByteArray>
 #include <functional>
 #include <optional>
 
@@ -13,11 +12,5 @@ using IdleReader = std::function<std::optional<double>()>;
 
 // The reader for the platform the program runs on; unset where none can say.
 IdleReader platform_idle_source();
-
-#ifdef Q_OS_LINUX
-// The idle time of the X server on `display` (":1"), through a connection of its own; unset
-// when the server cannot be reached or has no screen saver extension.
-IdleReader x11_idle_source(const QByteArray& display);
-#endif
 
 } // namespace pellomar

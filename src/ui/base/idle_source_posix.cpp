@@ -1,4 +1,4 @@
-#include "idle_source.h"
+#include "idle_source_x11.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -109,7 +109,7 @@ void on_enter(App& app) {
     if (name.isEmpty()) {
         FolderReading reading;
         read_whole_folder(
-            app, [&] { reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache); });
+            app, [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
         show_total(app, reading.total);
         show_entries(app.widgets.tree, reading.entries);
         app.table.searched_log.clear();
@@ -122,7 +122,7 @@ void on_enter(App& app) {
         return;
     }
     // Both are read before either is shown: a failed read leaves the two as they were.
-    const qint64 total = reading(name, [&] { return calculate_total(*path, app.log_cache); });
+    const qint64 total = reading(name, [&] { return calculate_total(*path, *app.log_cache); });
     const std::vector<TableEntry> entries = reading(name, [&] {
         return load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text());
     });
@@ -170,7 +170,7 @@ void select_log_from_table(App& app) {
     const QString name = row->text(0);
     const std::optional<QString> path = existing_log_file(app, name);
     const qint64 total =
-        path ? reading(name, [&] { return calculate_total(*path, app.log_cache); }) : 0;
+        path ? reading(name, [&] { return calculate_total(*path, *app.log_cache); }) : 0;
     show_log_name(app.widgets.category_entry, name);
     show_total(app, total);
     set_main_status(app, MainStatus::ready);

@@ -67,7 +67,7 @@ void show_changed(App& app, const QString& log_name, const QString& done, const 
     reload_table_as_shown(app);
     const QString total_log = app.session.running ? app.session.current_category : log_name;
     show_total(app,
-               calculate_total(log_file_path(app.storage.LOG_FOLDER, total_log), app.log_cache));
+               calculate_total(log_file_path(app.storage.LOG_FOLDER, total_log), *app.log_cache));
     update_statistics(app);
     if (warning.isEmpty())
         show_temporary_status(app, done, NOTICE_COLOUR, idle_or_ready_text(app));

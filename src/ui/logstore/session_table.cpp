@@ -122,7 +122,7 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
 void load_all_logs(App& app) {
     FolderReading reading;
     read_whole_folder(app,
-                      [&] { reading = read_log_folder(app.storage.LOG_FOLDER, app.log_cache); });
+                      [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
     show_entries(app.widgets.tree, reading.entries);
     app.table.searched_log.clear();
     // The first reading that has the total of all logs gives it to a label that never had one.

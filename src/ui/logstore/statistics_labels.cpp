@@ -19,7 +19,7 @@ void show_total(App& app, qint64 seconds) {
 void update_statistics(App& app, const LogCache::Written* written) {
     LogCounts counts;
     read_whole_folder(app, [&] {
-        counts = count_logs_and_sessions(app.storage.LOG_FOLDER, app.log_cache, written);
+        counts = count_logs_and_sessions(app.storage.LOG_FOLDER, *app.log_cache, written);
     });
     show_statistics(app, counts);
 }

@@ -97,7 +97,7 @@ void recover(App& app, MessageWindow* window, bool open_log, RecoveryState& stat
         }
     }
     // 7. The log's total.
-    show_total(app, calculate_total(path, app.log_cache));
+    show_total(app, calculate_total(path, *app.log_cache));
     // 8. The entry on top of the table, once also when a save is pressed again.
     const TableEntry entry{record.log_name, record.start, record.stop, record.duration};
     const std::vector<TableEntry> shown = table_entries(app.widgets.tree);

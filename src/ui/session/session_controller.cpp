@@ -61,7 +61,7 @@ void start_timer(App& app) {
         return;
     }
     app.session.current_category = name;
-    show_total(app, calculate_total(log_file_path(app.storage.LOG_FOLDER, name), app.log_cache));
+    show_total(app, calculate_total(log_file_path(app.storage.LOG_FOLDER, name), *app.log_cache));
 
     app.session.start_time = app.seams.clock.now_seconds();
     app.session.start_label_time = app.seams.clock.local_now();
@@ -127,7 +127,7 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     step([&] { put_entry_at_top(app, entry); });
     step([&] {
         show_total(app,
-                   written ? written->figures.total_own : calculate_total(path, app.log_cache));
+                   written ? written->figures.total_own : calculate_total(path, *app.log_cache));
     });
     step([&] { update_statistics(app, written ? &*written : nullptr); });
     step([&] { notify_session_stored(app); });

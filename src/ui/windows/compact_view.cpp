@@ -185,10 +185,10 @@ qint64 compact_total_seconds(App& app) {
     // Trailing dots stay, unlike START's name.
     const QString name = typed_log_name(app.widgets.category_entry->text());
     if (name.isEmpty())
-        return calculate_total_all_logs(app.storage.LOG_FOLDER, app.log_cache);
+        return calculate_total_all_logs(app.storage.LOG_FOLDER, *app.log_cache);
     // A name the rules refuse could reach outside the log folder: it names no log.
     const std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
-    return path ? calculate_total(*path, app.log_cache) : 0;
+    return path ? calculate_total(*path, *app.log_cache) : 0;
 }
 
 void compact_start_move(App& app, const QPoint& pointer_in_window) {

@@ -290,13 +290,13 @@ class TestSessionController : public QObject {
                                       "TOTAL: 00:05:00\n");
         fixture.write_log("Home.txt", "04-03-25 20:00:00 | 04-03-25 21:00:00 | TIME: 01:00:00\n");
         App& app = fixture.start();
-        app.log_cache = cache_of_old_logs();
+        *app.log_cache = cache_of_old_logs();
         update_statistics(app);
         start_session(app, "Work");
         fixture.time.advance(61 * 1000);
-        const qint64 reads = app.log_cache.files_read();
+        const qint64 reads = app.log_cache->files_read();
         AppFixture::click(app.widgets.stop_button);
-        QCOMPARE(app.log_cache.files_read(), reads);
+        QCOMPARE(app.log_cache->files_read(), reads);
         const QString folder = fixture.log_folder();
         QCOMPARE(app.widgets.total_label->text(),
                  "TOTAL: " + format_time(double(fresh_total(fixture.log_path("Work")))));

@@ -250,14 +250,14 @@ class TestCompactView : public QObject {
             QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
         }
         App& app = fixture.start();
-        app.log_cache = cache_of_old_logs();
+        *app.log_cache = cache_of_old_logs();
         app.widgets.category_entry->setText(typed);
         enter_compact_view(app);
         fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), before);
-        const qint64 reads = app.log_cache.files_read();
+        const qint64 reads = app.log_cache->files_read();
         fixture.time.advance(4 * 500);
-        QCOMPARE(app.log_cache.files_read(), reads);
+        QCOMPARE(app.log_cache->files_read(), reads);
 
         // Another program's edit keeps the size and puts the time back.
         QFile file(fixture.log_path("Other"));
@@ -269,7 +269,7 @@ class TestCompactView : public QObject {
         file.close();
         fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), after);
-        QCOMPARE(app.log_cache.files_read(), reads + 1);
+        QCOMPARE(app.log_cache->files_read(), reads + 1);
     }
 
     void a_total_that_cannot_be_read_never_stops_the_tick_data() {
