@@ -1,20 +1,13 @@
 #include "single_instance.h"
 
 #include "foreground.h"
+#include "instance_channel.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace pellomar {
 
@@ -45,23 +38,6 @@ FolderClaim claim_folder(InstanceGuard& guard, const QString& folder) {
     return FolderClaim::failed;
 }
 
-// True when the name is free for a new socket: nothing there, or a dead instance's socket,
-// which goes. Anything else of that name is not Pellomar's and stays; no socket is made then,
-// since listening would replace it. Windows pipes vanish with their process.
-bool free_socket_name(const QString& name) {
-#ifdef Q_OS_WIN
-    Q_UNUSED(name);
-    return true;
-#else
-    const QString path = QFileInfo(name).isAbsolute() ? name : QDir::temp().filePath(name);
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISSOCK(st.st_mode) && ::unlink(native.constData()) == 0;
-#endif
-}
-
 } // namespace
 
 InstanceGuard::InstanceGuard() = default;
@@ -74,13 +50,7 @@ QString instance_lock_file(const QString& folder) {
 QString instance_server_name(const QString& folder) {
     const QByteArray key = clean_folder(folder).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
-    QString name = QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24));
-#ifndef Q_OS_WIN
-    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (QFileInfo(runtime).isAbsolute() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(name);
-#endif
-    return name;
+    return instance_socket_path(QStringLiteral("pellomar-") + QString::fromLatin1(hash.left(24)));
 }
 
 InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder,

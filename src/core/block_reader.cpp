@@ -2,23 +2,9 @@
 
 #include "byte_text.h"
 #include "log_store_error.h"
-#include "system_calls.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cstring>
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace pellomar::log_bytes {
 
@@ -49,58 +35,6 @@ void read_to_end(QFile& file, QByteArray& buffer) {
 }
 
 } // namespace
-
-bool open_regular_file(QFile& file, const QString& path, bool missing_ok) {
-    file.close();
-    file.setFileName(path);
-#ifdef Q_OS_WIN
-    // Pipes live apart from the file system here, so none can be swapped in for a log; the
-    // handle is still asked, for a device opened by its name.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        if (missing_ok && !QFileInfo::exists(path))
-            return false;
-        throw LogStoreError(file.errorString());
-    }
-    if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()))) !=
-        FILE_TYPE_DISK) {
-        file.close();
-        throw LogStoreError(QStringLiteral("Not a regular file"));
-    }
-    return true;
-#else
-    const int fd = retry_on_interrupt([&] {
-        return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    });
-    if (fd < 0) {
-        if (missing_ok && errno == ENOENT)
-            return false;
-        throw LogStoreError(errno_reason(errno));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw LogStoreError(errno_reason(error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw LogStoreError(S_ISDIR(st.st_mode) ? errno_reason(EISDIR)
-                                                : QStringLiteral("Not a regular file"));
-    }
-    // Reads of a regular file never wait anyway; the flag goes so that nothing later meets it.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        const int error = errno;
-        ::close(fd);
-        throw LogStoreError(errno_reason(error));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw LogStoreError(file.errorString());
-    }
-    return true;
-#endif
-}
 
 void read_file_bytes(const QString& path, QByteArray& buffer) {
     QFile file;

@@ -1,13 +1,11 @@
 #include "statistics.h"
 
-#include "file_name_text.h"
+#include "folder_entries.h"
 #include "log_file.h"
 #include "log_store_error.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
 
 namespace pellomar {
 
@@ -33,20 +31,15 @@ QStringList list_log_files(const QString& log_folder) {
     // its own failures: a folder that cannot be read is a failure, never an empty folder.
     const QString base =
         log_folder.endsWith(QLatin1Char('/')) ? log_folder : log_folder + QLatin1Char('/');
+    QStringList names;
+    QString reason;
+    if (!regular_file_names(
+            log_folder, [](const QString& name) { return is_log_file_name(name); }, names, reason))
+        throw LogStoreError(CANNOT_LIST + reason);
     QStringList paths;
-    std::error_code error;
-    std::filesystem::directory_iterator it(log_folder.toStdU16String(), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::optional<QString> text = file_name_from_native(it->path().filename().native());
-        if (!text)
-            continue;
-        const QString& name = *text;
-        std::error_code type_error;
-        if (is_log_file_name(name) && it->is_regular_file(type_error))
-            paths.append(base + name);
-    }
-    if (error)
-        throw LogStoreError(CANNOT_LIST + QString::fromStdString(error.message()));
+    paths.reserve(names.size());
+    for (const QString& name : names)
+        paths.append(base + name);
     return paths;
 }
 

@@ -1,13 +1,16 @@
 // What Windows does differently with files: CR LF line ends byte for byte, the read-only
 // attribute as Windows reports it, APPDATA, a rename refused while another program holds the
-// log open, device names, letter case in ".txt", the Documents known folder, and a save cut
-// short by TerminateProcess.
+// log open, device names, letter case in ".txt", the Documents known folder, a log folder past
+// 260 characters, and a save cut short by TerminateProcess.
 #include "app.h"
 #include "app_state.h"
 #include "autosave_file.h"
+#include "file_identity.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_store_error.h"
 #include "navigation.h"
+#include "statistics.h"
 #include "storage.h"
 #include "support/app_fixture.h"
 #include "support/log_fixture.h"
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -231,6 +235,41 @@ class TestWindowsFiles : public QObject {
         QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:03"));
         refresh_table(app);
         QCOMPARE(app.widgets.tree->topLevelItemCount(), 2);
+    }
+
+    // A log folder deeper than MAX_PATH's 260 characters, which a program that declares itself
+    // long path aware must reach like any other: made by the first save, listed, totalled and
+    // saved to again. Each component stays under the 255 bytes of the host's file system.
+    void a_log_folder_past_260_characters_is_saved_to_listed_and_totalled() {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QString folder = base.path();
+        for (const char letter : {'a', 'b', 'c'})
+            folder += QLatin1Char('/') + QString(100, QLatin1Char(letter));
+        QVERIFY(folder.size() > 300);
+        const QString log = log_file_path(folder, QStringLiteral("Work"));
+        const QString line = QString::fromLatin1(LINE);
+
+        append_session_line(log, line);
+        QVERIFY(QFileInfo(log).isFile());
+        QCOMPARE(raw_bytes(log), LINE + "\r\nTOTAL: 00:00:01\r\n");
+        const std::optional<FileIdentity> identity = file_identity(log);
+        QVERIFY(identity);
+        QCOMPARE(identity->size, QFileInfo(log).size());
+
+        append_session_line(log, line);
+        QCOMPARE(QDir::cleanPath(list_log_files(folder).value(0)), QDir::cleanPath(log));
+        QCOMPARE(list_log_files(folder).size(), 1);
+        const std::optional<FileIdentity> changed = file_identity(log);
+        QVERIFY(changed);
+        QVERIFY(*changed != *identity);
+        LogCache cache;
+        QCOMPARE(calculate_total(log, cache), 2);
+        QCOMPARE(calculate_total_all_logs(folder, cache), 2);
+        const LogCounts counts = count_logs_and_sessions(folder, cache);
+        QCOMPARE(counts.total_logs, 1);
+        QCOMPARE(counts.total_sessions, 2);
+        QCOMPARE(raw_bytes(log), LINE + "\r\n" + LINE + "\r\nTOTAL: 00:00:02\r\n");
     }
 
     // The known folder, as Explorer shows it, whatever HOME or USERPROFILE say.

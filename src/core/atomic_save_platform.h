@@ -1,0 +1,55 @@
+// What a whole-file save asks of the system, one twin per platform (atomic_save_posix.cpp,
+// atomic_save_win.cpp): the permissions the new file takes, the sync of a file and of its
+// folder, and the rename over the old file. atomic_save.cpp holds the order of the steps.
+#pragma once
+
+#include "atomic_save.h"
+
+#include <QString>
+
+class QFileDevice;
+
+namespace pellomar::save_system {
+
+// How often a rename refused by another program's handle is tried before the save fails.
+int rename_attempts();
+
+// What the new file must carry before it takes the old one's place, as the system keeps it.
+struct Target {
+    // The permission bits of the new file (POSIX).
+    unsigned mode = 0;
+    // The old file carries the read-only attribute (Windows), which refuses its replacement.
+    bool read_only = false;
+};
+
+// Refuses (LogStoreError) anything that is neither a regular file nor a link nor missing, and
+// a file whose permissions cannot be read.
+Target inspect_target(const QString& path, FinalAccess access);
+
+// Makes the folder and its parents; false with the system's reason when it cannot.
+bool create_folders(const QString& folder, QString& reason);
+
+// The still open temporary file takes the target's permissions. Throws LogStoreError.
+void protect_open_temporary(QFileDevice& file, const Target& target);
+
+// Flushes the file's bytes to the disk.
+bool sync_to_disk(QFileDevice& file, QString& reason);
+
+// The closed temporary file and the old one made ready for the rename: the attributes that
+// would refuse it go. Throws LogStoreError, the temporary file removed and the old one as it was.
+void prepare_rename(const QString& temporary, const QString& path, const Target& target,
+                    FinalAccess access);
+
+// refused: another program holds the old file for a moment, worth another try.
+bool rename_over(const QString& from, const QString& to, bool& refused, QString& reason);
+
+// After a failed rename: the old file gets back what prepare_rename took from it.
+void restore_target(const QString& path, const Target& target);
+
+// Without this a power cut right after the rename can bring the old file back.
+bool sync_folder(const QString& folder, QString& reason);
+
+// Removes a temporary file of Pellomar's own, whatever its attributes.
+void remove_temporary(const QString& temporary);
+
+} // namespace pellomar::save_system
