@@ -9,6 +9,7 @@
 #include "navigation.h"
 #include "report_window.h"
 #include "session_controller.h"
+#include "ticks.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -45,6 +46,7 @@ void connect_handlers(App& app) {
     QObject::connect(app.widgets.report_action, &QAction::triggered, app.widgets.window,
                      guarded(app, open_report_window));
     app.session_stored.push_back([&app] { refresh_report_window(app); });
+    app.timer_shown = [&app](const QString& text) { show_timer_text(app, text); };
     QObject::connect(
         app.widgets.category_entry, &QLineEdit::customContextMenuRequested, app.widgets.window,
         [&app](const QPoint& pos) { run_guarded(app, [&] { show_entry_menu(app, pos); }); });

@@ -124,11 +124,19 @@ struct App {
     // Called after every session stored (STOP, recovery) by the windows that show the logs,
     // so that the session layer needs to know none of them.
     std::vector<std::function<void()>> session_stored;
+    // Puts a text on every label that shows the timer; set by the app, which composes the
+    // views that have one, so that the session layer writes none of theirs.
+    std::function<void(const QString&)> timer_shown;
 };
 
 inline void notify_session_stored(App& app) {
     for (const auto& hook : app.session_stored)
         hook();
+}
+
+inline void show_timer(App& app, const QString& text) {
+    if (app.timer_shown)
+        app.timer_shown(text);
 }
 
 } // namespace pellomar
