@@ -50,6 +50,7 @@ void connect_handlers(App& app) {
     QObject::connect(
         app.widgets.category_entry, &QLineEdit::customContextMenuRequested, app.widgets.window,
         [&app](const QPoint& pos) { run_guarded(app, [&] { show_entry_menu(app, pos); }); });
+    app.table.running_log = [&app] { return running_session_log(app); };
     bind_session_table(app);
 
     static_cast<MainWindow*>(app.widgets.window.data())->close_requested = [&app] {

@@ -72,6 +72,9 @@ struct AwayState { // time_away
 struct SessionTableState { // session_table, navigation
     // The entry's text of the last load of one log; empty while the table shows all logs.
     QString searched_log;
+    // The running session's log, or nothing while none runs: the session layer's answer,
+    // handed down by the app, so that the table's handlers read none of the session's state.
+    std::function<std::optional<QString>()> running_log;
 };
 
 struct MainWidgets { // main_window, controls; table_menu: navigation
@@ -132,6 +135,10 @@ struct App {
 inline void notify_session_stored(App& app) {
     for (const auto& hook : app.session_stored)
         hook();
+}
+
+inline std::optional<QString> running_log(const App& app) {
+    return app.table.running_log ? app.table.running_log() : std::nullopt;
 }
 
 inline void show_timer(App& app, const QString& text) {

@@ -152,6 +152,12 @@ std::optional<QString> session_timer_text(const App& app) {
            format_time(app.seams.clock.now_seconds() - *app.session.start_time);
 }
 
+std::optional<QString> running_session_log(const App& app) {
+    if (!app.session.running)
+        return std::nullopt;
+    return app.session.current_category;
+}
+
 void disable_log_entry(App& app) {
     app.widgets.category_entry->setEnabled(false);
     app.widgets.category_entry->setContextMenuPolicy(Qt::NoContextMenu);

@@ -31,6 +31,9 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
 // up; nothing while no session runs. The tick puts it on the timer labels.
 std::optional<QString> session_timer_text(const App& app);
 
+// The log the running session goes to, or nothing while no session runs.
+std::optional<QString> running_session_log(const App& app);
+
 void disable_log_entry(App& app);
 void enable_log_entry(App& app);
 
