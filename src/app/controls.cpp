@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "elided_label.h"
 #include "limit_log_name.h"
+#include "log_name.h"
 #include "look.h"
 #include "main_window.h"
 #include "session_controller.h"
@@ -14,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -64,6 +66,9 @@ QLayout* build_top_band(App& app, QWidget* parent) {
         character_width(app.widgets.category_entry->font(), 35) + 8);
     app.widgets.category_entry->setValidator(new LogNameValidator(app.widgets.category_entry));
     app.widgets.category_entry->setContextMenuPolicy(ENTRY_MENU_POLICY);
+    app.status.name_entered = [entry = QPointer<QLineEdit>(app.widgets.category_entry)] {
+        return entry && !typed_log_name(entry->text()).isEmpty();
+    };
     QPalette entry_palette = app.widgets.category_entry->palette();
     entry_palette.setColor(QPalette::Disabled, QPalette::Base, QColor(QStringLiteral("#E5E5E5")));
     entry_palette.setColor(QPalette::Disabled, QPalette::Text, QColor(QStringLiteral("gray")));

@@ -42,6 +42,9 @@ struct StatusLineState { // status_line
     std::optional<TimerHandle> status_after_id;
     // Why the log folder could not be read; empty once a reading of it succeeds.
     QString folder_unread;
+    // Whether the log name entry holds a name (READY_TEXT, else IDLE_TEXT): asked of the window
+    // that owns the entry, so that the status line reads none of its widgets.
+    std::function<bool()> name_entered;
 };
 
 struct CompactViewState { // compact_view
