@@ -64,7 +64,8 @@ QLayout* build_top_band(App& app, QWidget* parent) {
     app.widgets.category_entry->setFont(calibri(14));
     app.widgets.category_entry->setFixedWidth(
         character_width(app.widgets.category_entry->font(), 35) + 8);
-    app.widgets.category_entry->setValidator(new LogNameValidator(app.widgets.category_entry));
+    app.widgets.category_validator = new LogNameValidator(app.widgets.category_entry);
+    app.widgets.category_entry->setValidator(app.widgets.category_validator);
     app.widgets.category_entry->setContextMenuPolicy(ENTRY_MENU_POLICY);
     app.status.name_entered = [entry = QPointer<QLineEdit>(app.widgets.category_entry)] {
         return entry && !typed_log_name(entry->text()).isEmpty();

@@ -19,7 +19,7 @@ namespace pellomar {
 
 // Every handler runs through the guard. The menu entries, SEARCH, Return, VIEW LOG FILE,
 // OPEN LOGS and the table's bindings are connected here as their handlers arrive.
-void connect_handlers(App& app) {
+void connect_handlers(App& app, MainWindow& window) {
     QObject::connect(app.widgets.start_button, &QPushButton::clicked, app.widgets.window,
                      guarded(app, start_timer));
     QObject::connect(app.widgets.stop_button, &QPushButton::clicked, app.widgets.window,
@@ -53,7 +53,7 @@ void connect_handlers(App& app) {
     app.table.running_log = [&app] { return running_session_log(app); };
     bind_session_table(app);
 
-    static_cast<MainWindow*>(app.widgets.window.data())->close_requested = [&app] {
+    window.close_requested = [&app] {
         bool may_close = false;
         run_guarded(app, [&] { may_close = on_close_request(app); });
         return may_close;

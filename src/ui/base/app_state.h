@@ -18,7 +18,6 @@
 #include <vector>
 
 class QAction;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -28,6 +27,9 @@ class QTreeWidget;
 class QWidget;
 
 namespace pellomar {
+
+class LogNameValidator;
+class MessageWindow;
 
 // Each part is written by one file (the widgets: the main window's builders); the names inside
 // are the state's own.
@@ -67,7 +69,7 @@ struct AwayState { // time_away
     // The time away that the open window asks about, in epoch seconds.
     double away_from = 0;
     double away_to = 0;
-    QPointer<QDialog> away_window;
+    QPointer<MessageWindow> away_window;
     // "Don't ask again" was ticked for the session that started at this time.
     std::optional<double> not_asking_for;
 };
@@ -93,6 +95,7 @@ struct MainWidgets { // main_window, controls; table_menu: navigation
     QAction* view_readme_action = nullptr;
     QAction* report_issue_action = nullptr;
     QLineEdit* category_entry = nullptr;
+    LogNameValidator* category_validator = nullptr; // the entry's own
     QPushButton* search_button = nullptr;
     QLabel* total_label = nullptr;
     QLabel* logo_label = nullptr;

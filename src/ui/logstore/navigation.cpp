@@ -171,7 +171,7 @@ void select_log_from_table(App& app) {
     const std::optional<QString> path = existing_log_file(app, name);
     const qint64 total =
         path ? reading(name, [&] { return calculate_total(*path, app.log_cache); }) : 0;
-    show_log_name(app.widgets.category_entry, name);
+    app.widgets.category_validator->show_as_it_stands(name);
     show_total(app, total);
     set_main_status(app, MainStatus::ready);
 }
