@@ -57,8 +57,8 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     app->log_cache->set_change_watch(kernel_change_watch());
     // 3, 4. The main window, its menu bar and controls, the close request.
     set_application_look();
-    build_main_window(*app);
-    connect_handlers(*app);
+    MainWindow& window = build_main_window(*app);
+    connect_handlers(*app, window);
     // 5. The clock.
     run_guarded(*app, [&] { update_clock(*app); });
     // 6, 7. The table, the total of all logs and the counts, from one reading of each log. A

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "elided_label.h"
 #include "limit_log_name.h"
+#include "log_name.h"
 #include "look.h"
 #include "main_window.h"
 #include "session_controller.h"
@@ -15,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -63,8 +65,12 @@ QLayout* build_top_band(App& app, QWidget* parent) {
     app.widgets.category_entry->setFont(calibri(14));
     app.widgets.category_entry->setFixedWidth(
         character_width(app.widgets.category_entry->font(), 35) + 8);
-    app.widgets.category_entry->setValidator(new LogNameValidator(app.widgets.category_entry));
+    app.widgets.category_validator = new LogNameValidator(app.widgets.category_entry);
+    app.widgets.category_entry->setValidator(app.widgets.category_validator);
     app.widgets.category_entry->setContextMenuPolicy(ENTRY_MENU_POLICY);
+    app.status.name_entered = [entry = QPointer<QLineEdit>(app.widgets.category_entry)] {
+        return entry && !typed_log_name(entry->text()).isEmpty();
+    };
     QPalette entry_palette = app.widgets.category_entry->palette();
     entry_palette.setColor(QPalette::Disabled, QPalette::Base, QColor(GREYED_FIELD));
     entry_palette.setColor(QPalette::Disabled, QPalette::Text, QColor(MUTED_TEXT));

@@ -86,7 +86,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
 }
 
-void build_main_window(App& app) {
+MainWindow& build_main_window(App& app) {
     init_resources();
     // 95 × 95 logical pixels, drawn at the screen's density so that it stays sharp at 200 %.
     const qreal density = qApp->devicePixelRatio();
@@ -113,6 +113,7 @@ void build_main_window(App& app) {
     // 1920 × 1080) the title bar stays on the screen and the rest goes below.
     window->move(centred_in_area(available_area(nullptr),
                                  frame_size_of(window, QSize(MAIN_WIDTH, MAIN_HEIGHT))));
+    return *window;
 }
 
 void update_clock(App& app) {

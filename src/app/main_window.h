@@ -25,7 +25,7 @@ class MainWindow : public QMainWindow {
 
 // Start-up steps 3 and 4: the window, centred on the screen and fixed in size, with its menu
 // bar and controls. The handlers are wired separately (connect_handlers).
-void build_main_window(App& app);
+MainWindow& build_main_window(App& app);
 
 // The clock's step: "%d-%m-%Y  |  %H:%M:%S" on bottom_datetime_label. It runs once at start-up
 // and then every CLOCK_TICK_MS on the program's one schedule (ticks.h).

@@ -7,15 +7,26 @@
 #include "session_controller.h"
 #include "time_away.h"
 
+#include <QLabel>
 #include <memory>
+#include <optional>
 
 namespace pellomar {
 
 static_assert(TIMER_TICK_MS * TICKS_PER_CLOCK_STEP == CLOCK_TICK_MS);
 
+void show_timer_text(App& app, const QString& text) {
+    app.widgets.timer_label->setText(text);
+    if (app.compact.compact_mode && app.compact.compact_timer_label)
+        app.compact.compact_timer_label->setText(text);
+}
+
 void update_timer(App& app) {
     // Each step through the guard on its own: a failing total must not stop the timer.
-    run_guarded(app, [&app] { update_session_timer(app); });
+    run_guarded(app, [&app] {
+        if (const std::optional<QString> text = session_timer_text(app))
+            show_timer_text(app, *text);
+    });
     run_guarded(app, [&app] { notice_time_away(app); });
     run_guarded(app, [&app] { update_compact_total(app); });
 }

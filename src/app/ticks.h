@@ -4,11 +4,16 @@
 // tick: two wakeups a second, and the clock and the timer cannot drift apart.
 #pragma once
 
+#include <QString>
+
 namespace pellomar {
 
 struct App;
 
 inline constexpr int TICKS_PER_CLOCK_STEP = 2;
+
+// The same text on the main window's timer_label and, while it shows, the compact view's.
+void show_timer_text(App& app, const QString& text);
 
 // The timer tick's steps once: the session's, then the compact view's.
 void update_timer(App& app);

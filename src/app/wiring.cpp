@@ -9,6 +9,7 @@
 #include "navigation.h"
 #include "report_window.h"
 #include "session_controller.h"
+#include "ticks.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -18,7 +19,7 @@ namespace pellomar {
 
 // Every handler runs through the guard. The menu entries, SEARCH, Return, VIEW LOG FILE,
 // OPEN LOGS and the table's bindings are connected here as their handlers arrive.
-void connect_handlers(App& app) {
+void connect_handlers(App& app, MainWindow& window) {
     QObject::connect(app.widgets.start_button, &QPushButton::clicked, app.widgets.window,
                      guarded(app, start_timer));
     QObject::connect(app.widgets.stop_button, &QPushButton::clicked, app.widgets.window,
@@ -45,12 +46,14 @@ void connect_handlers(App& app) {
     QObject::connect(app.widgets.report_action, &QAction::triggered, app.widgets.window,
                      guarded(app, open_report_window));
     app.session_stored.push_back([&app] { refresh_report_window(app); });
+    app.timer_shown = [&app](const QString& text) { show_timer_text(app, text); };
     QObject::connect(
         app.widgets.category_entry, &QLineEdit::customContextMenuRequested, app.widgets.window,
         [&app](const QPoint& pos) { run_guarded(app, [&] { show_entry_menu(app, pos); }); });
+    app.table.running_log = [&app] { return running_session_log(app); };
     bind_session_table(app);
 
-    static_cast<MainWindow*>(app.widgets.window.data())->close_requested = [&app] {
+    window.close_requested = [&app] {
         bool may_close = false;
         run_guarded(app, [&] { may_close = on_close_request(app); });
         return may_close;

@@ -4,7 +4,8 @@
 namespace pellomar {
 
 struct App;
+class MainWindow;
 
-void connect_handlers(App& app);
+void connect_handlers(App& app, MainWindow& window);
 
 } // namespace pellomar

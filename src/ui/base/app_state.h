@@ -18,7 +18,6 @@
 #include <vector>
 
 class QAction;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -31,6 +30,8 @@ namespace pellomar {
 
 // Held by pointer, so that a change to the log store's scans rebuilds only what reads the logs.
 class LogCache;
+class LogNameValidator;
+class MessageWindow;
 
 // Each part is written by one file (the widgets: the main window's builders); the names inside
 // are the state's own.
@@ -45,6 +46,9 @@ struct StatusLineState { // status_line
     std::optional<TimerHandle> status_after_id;
     // Why the log folder could not be read; empty once a reading of it succeeds.
     QString folder_unread;
+    // Whether the log name entry holds a name (READY_TEXT, else IDLE_TEXT): asked of the window
+    // that owns the entry, so that the status line reads none of its widgets.
+    std::function<bool()> name_entered;
 };
 
 struct CompactViewState { // compact_view
@@ -67,7 +71,7 @@ struct AwayState { // time_away
     // The time away that the open window asks about, in epoch seconds.
     double away_from = 0;
     double away_to = 0;
-    QPointer<QDialog> away_window;
+    QPointer<MessageWindow> away_window;
     // "Don't ask again" was ticked for the session that started at this time.
     std::optional<double> not_asking_for;
 };
@@ -75,6 +79,9 @@ struct AwayState { // time_away
 struct SessionTableState { // session_table, navigation
     // The entry's text of the last load of one log; empty while the table shows all logs.
     QString searched_log;
+    // The running session's log, or nothing while none runs: the session layer's answer,
+    // handed down by the app, so that the table's handlers read none of the session's state.
+    std::function<std::optional<QString>()> running_log;
 };
 
 struct MainWidgets { // main_window, controls; table_menu: navigation
@@ -90,6 +97,7 @@ struct MainWidgets { // main_window, controls; table_menu: navigation
     QAction* view_readme_action = nullptr;
     QAction* report_issue_action = nullptr;
     QLineEdit* category_entry = nullptr;
+    LogNameValidator* category_validator = nullptr; // the entry's own
     QPushButton* search_button = nullptr;
     QLabel* total_label = nullptr;
     QLabel* logo_label = nullptr;
@@ -127,11 +135,23 @@ struct App {
     // Called after every session stored (STOP, recovery) by the windows that show the logs,
     // so that the session layer needs to know none of them.
     std::vector<std::function<void()>> session_stored;
+    // Puts a text on every label that shows the timer; set by the app, which composes the
+    // views that have one, so that the session layer writes none of theirs.
+    std::function<void(const QString&)> timer_shown;
 };
 
 inline void notify_session_stored(App& app) {
     for (const auto& hook : app.session_stored)
         hook();
+}
+
+inline std::optional<QString> running_log(const App& app) {
+    return app.table.running_log ? app.table.running_log() : std::nullopt;
+}
+
+inline void show_timer(App& app, const QString& text) {
+    if (app.timer_shown)
+        app.timer_shown(text);
 }
 
 } // namespace pellomar

@@ -5,7 +5,6 @@
 #include "look.h"
 #include "status_line.h"
 
-#include <QLineEdit>
 #include <QtGlobal>
 #include <exception>
 #include <typeinfo>
@@ -20,7 +19,7 @@ namespace pellomar {
 namespace {
 
 void report_failure(App& app, const QString& reason) {
-    if (!app.widgets.window || !app.widgets.status_label || !app.widgets.category_entry)
+    if (!app.widgets.window || !app.widgets.status_label)
         return;
     show_temporary_status(app, QStringLiteral("❌ ") + reason, REFUSED_COLOUR,
                           idle_or_ready_text(app));

@@ -6,7 +6,7 @@
 
 namespace pellomar {
 
-LogNameValidator::LogNameValidator(QLineEdit* entry) : QValidator(entry) {
+LogNameValidator::LogNameValidator(QLineEdit* entry) : QValidator(entry), entry_(entry) {
     QObject::connect(entry, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text != as_it_stands_)
             as_it_stands_.clear();
@@ -26,14 +26,9 @@ QValidator::State LogNameValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-void LogNameValidator::accept_as_it_stands(const QString& name) {
+void LogNameValidator::show_as_it_stands(const QString& name) {
     as_it_stands_ = name;
-}
-
-void show_log_name(QLineEdit* entry, const QString& name) {
-    if (auto* validator = dynamic_cast<const LogNameValidator*>(entry->validator()))
-        const_cast<LogNameValidator*>(validator)->accept_as_it_stands(name);
-    entry->setText(name);
+    entry_->setText(name);
 }
 
 } // namespace pellomar

@@ -14,16 +14,14 @@ class LogNameValidator : public QValidator {
     explicit LogNameValidator(QLineEdit* entry);
     State validate(QString& input, int& pos) const override;
 
-    // A name put in the entry as it stands passes as long as it stands: one from a file named
-    // by hand may break the limit, and Qt stops searching on Return and stops judging edits
-    // once the entry holds text its validator refuses. Any other text is judged again.
-    void accept_as_it_stands(const QString& name);
+    // The entry shows `name` unchanged, and it passes as long as it stands: one from a file
+    // named by hand may break the limit, and Qt stops searching on Return and stops judging
+    // edits once the entry holds text its validator refuses. Any other text is judged again.
+    void show_as_it_stands(const QString& name);
 
   private:
+    QLineEdit* entry_;
     QString as_it_stands_;
 };
-
-// The entry shows `name` unchanged, whether or not it keeps the limit.
-void show_log_name(QLineEdit* entry, const QString& name);
 
 } // namespace pellomar

@@ -3,12 +3,10 @@
 #include "app_state.h"
 #include "guard.h"
 #include "log_file.h"
-#include "log_name.h"
 #include "look.h"
 
 #include <QColor>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPalette>
 
 namespace pellomar {
@@ -49,7 +47,7 @@ void show_idle_or_ready(App& app, const QString& text) {
 } // namespace
 
 QString idle_or_ready_text(const App& app) {
-    return typed_log_name(app.widgets.category_entry->text()).isEmpty() ? IDLE_TEXT : READY_TEXT;
+    return app.status.name_entered && app.status.name_entered() ? READY_TEXT : IDLE_TEXT;
 }
 
 QString running_status_text(const App& app) {

@@ -141,7 +141,7 @@ void view_log_file(App& app) {
     }
     const std::optional<QString> path = existing_log_file(app, name);
     if (!path) {
-        if (app.session.running && app.session.current_category == name)
+        if (running_log(app) == name)
             show_temporary_status(
                 app, QStringLiteral("⚠️ Log file will be created after session ends"),
                 NOTICE_COLOUR, running_status_text(app));
@@ -152,7 +152,7 @@ void view_log_file(App& app) {
     // The editor is not waited for; if it cannot be opened the status line keeps what it had.
     if (!app.seams.desktop.open_path(*path))
         return;
-    set_main_status(app, app.session.running ? MainStatus::running : MainStatus::ready);
+    set_main_status(app, running_log(app) ? MainStatus::running : MainStatus::ready);
 }
 
 void open_log_folder(App& app) {
@@ -160,7 +160,7 @@ void open_log_folder(App& app) {
 }
 
 void select_log_from_table(App& app) {
-    if (app.session.running)
+    if (running_log(app))
         return;
     const QTreeWidgetItem* row = focus_row(app);
     if (!row)
@@ -171,7 +171,7 @@ void select_log_from_table(App& app) {
     const std::optional<QString> path = existing_log_file(app, name);
     const qint64 total =
         path ? reading(name, [&] { return calculate_total(*path, *app.log_cache); }) : 0;
-    show_log_name(app.widgets.category_entry, name);
+    app.widgets.category_validator->show_as_it_stands(name);
     show_total(app, total);
     set_main_status(app, MainStatus::ready);
 }

@@ -65,7 +65,7 @@ QString signed_duration(qint64 seconds) {
 // the counts and the message.
 void show_changed(App& app, const QString& log_name, const QString& done, const QString& warning) {
     reload_table_as_shown(app);
-    const QString total_log = app.session.running ? app.session.current_category : log_name;
+    const QString total_log = running_log(app).value_or(log_name);
     show_total(app,
                calculate_total(log_file_path(app.storage.LOG_FOLDER, total_log), *app.log_cache));
     update_statistics(app);

@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 #include <optional>
 
 namespace pellomar {
@@ -25,27 +26,22 @@ namespace pellomar {
 namespace {
 
 const QString FAILURE_LABEL = QStringLiteral("recovery_failure_label");
-const QString STATE_NAME = QStringLiteral("recovery_state");
-
 // What one recovery window knows across presses: once its session is in the log, a second
-// press neither reads the autosave file again (it may be gone) nor appends.
-class RecoveryState : public QObject {
-  public:
-    using QObject::QObject;
+// press neither reads the autosave file again (it may be gone) nor appends. Its buttons hold
+// it, so it ends with the window.
+struct RecoveryState {
+    MessageWindow* window = nullptr;
+    QLabel* failure_label = nullptr;
     std::optional<AutosaveRecord> record;
     bool stored = false;
     bool was_stored_before = false; // found in the log, not appended by this window
 };
 
-RecoveryState* state_of(MessageWindow* window) {
-    return static_cast<RecoveryState*>(window->findChild<QObject*>(STATE_NAME));
-}
-
 // The window covers the status line, so its failures are shown in it, below the buttons. A
 // long log name gives up its middle, never the reason.
-void show_in_window(MessageWindow* window, const QString& before_name, const QString& name,
+void show_in_window(const RecoveryState& state, const QString& before_name, const QString& name,
                     const QString& after_name, const QString& colour) {
-    auto* label = window->findChild<QLabel*>(FAILURE_LABEL);
+    QLabel* label = state.failure_label;
     const QString shown_name =
         label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->width() / 3);
     label->setText(before_name + shown_name + after_name);
@@ -53,24 +49,24 @@ void show_in_window(MessageWindow* window, const QString& before_name, const QSt
     // The height its lines need, laid out now rather than at the next pass of the event loop.
     label->setFixedHeight(label->heightForWidth(label->width()));
     label->show();
-    window->layout()->activate();
+    state.window->layout()->activate();
 }
 
 // A failure after the append must not claim the session is lost: it is in its log.
-void report_failed_save(MessageWindow* window, const RecoveryState& state, const QString& reason) {
+void report_failed_save(const RecoveryState& state, const QString& reason) {
     if (!state.stored)
-        show_in_window(window, QStringLiteral("❌ Session not recovered: ") + reason, {}, {},
+        show_in_window(state, QStringLiteral("❌ Session not recovered: ") + reason, {}, {},
                        REFUSED_COLOUR);
     else if (state.was_stored_before)
-        show_in_window(window, QStringLiteral("⚠️ Session was already in "),
+        show_in_window(state, QStringLiteral("⚠️ Session was already in "),
                        state.record->log_name, QStringLiteral(" (%1)").arg(reason), NOTICE_COLOUR);
     else
-        show_in_window(window, QStringLiteral("⚠️ Session recovered to "),
+        show_in_window(state, QStringLiteral("⚠️ Session recovered to "),
                        state.record->log_name, QStringLiteral(" (%1)").arg(reason), NOTICE_COLOUR);
 }
 
 // Steps 1 to 13 in their order. Throws at the failing step; the steps before it stay done.
-void recover(App& app, MessageWindow* window, bool open_log, RecoveryState& state) {
+void recover(App& app, RecoveryState& state, bool open_log) {
     // 1. The autosave file, every line checked before it names a file or becomes time.
     if (!state.stored)
         state.record = read_autosave_file(app.storage.AUTOSAVE_FILE, app.storage.LOG_FOLDER);
@@ -116,12 +112,23 @@ void recover(App& app, MessageWindow* window, bool open_log, RecoveryState& stat
     // 12. Read-only, whatever it was before.
     set_log_read_only(path);
     // 13. Done.
-    window->close_window();
+    state.window->close_window();
     if (state.was_stored_before)
         show_temporary_status(
             app,
             QStringLiteral("⚠️ Session was already in %1: nothing added").arg(record.log_name),
             NOTICE_COLOUR, idle_or_ready_text(app));
+}
+
+// Appends the session of the autosave file to its log as a recovered session, at most once,
+// then closes the window. A session its log already covers is not appended again; the status
+// line then says so. A failure leaves the window open and says why inside it.
+void save_recovered_session(App& app, RecoveryState& state, bool open_log) {
+    try {
+        recover(app, state, open_log);
+    } catch (const LogStoreError& error) {
+        report_failed_save(state, error.reason());
+    }
 }
 
 } // namespace
@@ -182,20 +189,13 @@ void open_recovery_window(App& app) {
     failure->setWordWrap(true);
     failure->setFixedWidth(RECOVERY_WIDTH - 20);
     failure->hide();
-    (new RecoveryState(window))->setObjectName(STATE_NAME);
+    auto state = std::make_shared<RecoveryState>();
+    state->window = window;
+    state->failure_label = failure;
     finish_message_window(window);
-    on_click(app, save, [&app, window] { save_recovered_session(app, window, false); });
-    on_click(app, view, [&app, window] { save_recovered_session(app, window, true); });
+    on_click(app, save, [&app, state] { save_recovered_session(app, *state, false); });
+    on_click(app, view, [&app, state] { save_recovered_session(app, *state, true); });
     on_click(app, drop, [&app, window] { dont_save_session(app, window); });
-}
-
-void save_recovered_session(App& app, MessageWindow* window, bool open_log) {
-    RecoveryState& state = *state_of(window);
-    try {
-        recover(app, window, open_log, state);
-    } catch (const LogStoreError& error) {
-        report_failed_save(window, state, error.reason());
-    }
 }
 
 void dont_save_session(App& app, MessageWindow* window) {

@@ -23,12 +23,10 @@ void write_autosave(App& app);
 // over.
 void check_autosave(App& app);
 
+// Its SAVE buttons append the session of the autosave file to its log as a recovered session,
+// at most once, then close the window. A session its log already covers is not appended
+// again; the status line then says so. A failure leaves the window open and says why inside it.
 void open_recovery_window(App& app);
-
-// Appends the session of the autosave file to its log as a recovered session, at most once,
-// then closes the window. A session its log already covers is not appended again; the status
-// line then says so. A failure leaves the window open and says why inside it.
-void save_recovered_session(App& app, MessageWindow* window, bool open_log = false);
 
 void dont_save_session(App& app, MessageWindow* window);
 

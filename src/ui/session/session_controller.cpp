@@ -22,12 +22,6 @@ namespace pellomar {
 
 namespace {
 
-void show_timer_text(App& app, const QString& text) {
-    app.widgets.timer_label->setText(text);
-    if (app.compact.compact_mode && app.compact.compact_timer_label)
-        app.compact.compact_timer_label->setText(text);
-}
-
 QString refused_name_text(LogNameFault fault) {
     switch (fault) {
     case LogNameFault::reserved:
@@ -137,7 +131,7 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
         app.widgets.search_button->setEnabled(true);
         app.widgets.start_button->setEnabled(true);
     });
-    step([&] { show_timer_text(app, ZERO_TIMER); });
+    step([&] { show_timer(app, ZERO_TIMER); });
     step([&] { set_idle_colors(app); });
 
     const QString saved =
@@ -151,9 +145,17 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
                               NOTICE_COLOUR, READY_TEXT);
 }
 
-void update_session_timer(App& app) {
-    if (app.session.running && app.session.start_time)
-        show_timer_text(app, elapsed_text(app));
+std::optional<QString> session_timer_text(const App& app) {
+    if (!app.session.running || !app.session.start_time)
+        return std::nullopt;
+    return QStringLiteral("⏱ ") +
+           format_time(app.seams.clock.now_seconds() - *app.session.start_time);
+}
+
+std::optional<QString> running_session_log(const App& app) {
+    if (!app.session.running)
+        return std::nullopt;
+    return app.session.current_category;
 }
 
 void disable_log_entry(App& app) {

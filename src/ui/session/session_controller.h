@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <Qt>
+#include <optional>
 
 namespace pellomar {
 
@@ -26,8 +27,12 @@ void stop_timer(App& app);
 // messages, with that stop stamp and the duration up to it.
 void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_time);
 
-// The session's step of the 500 ms tick: the elapsed time from start_time, never counted up.
-void update_session_timer(App& app);
+// The session's share of the 500 ms tick: "⏱ " and the time since start_time, never counted
+// up; nothing while no session runs. The tick puts it on the timer labels.
+std::optional<QString> session_timer_text(const App& app);
+
+// The log the running session goes to, or nothing while no session runs.
+std::optional<QString> running_session_log(const App& app);
 
 void disable_log_entry(App& app);
 void enable_log_entry(App& app);

@@ -168,7 +168,7 @@ void notice_idle(App& app, double now) {
 }
 
 void close_away_window(App& app) {
-    QDialog* window = app.away.away_window;
+    MessageWindow* window = app.away.away_window;
     if (!window)
         return;
     const auto* dont_ask = window->findChild<QCheckBox*>(QStringLiteral("away_dont_ask"));
@@ -178,7 +178,7 @@ void close_away_window(App& app) {
     // An answer is input: a stretch without input that began before it (a sleep the idle
     // time counts too) is over and already asked about.
     app.away.idle_from.reset();
-    static_cast<MessageWindow*>(window)->close_window();
+    window->close_window();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <exception>
+#include <optional>
 
 namespace pellomar {
 
@@ -149,8 +150,8 @@ void enter_compact_view(App& app) {
     layout->setSpacing(0);
     app.compact.compact_timer_label =
         make_label(window, QStringLiteral("compact_timer_label"), ZERO_TIMER, 31);
-    if (app.session.running && app.session.start_time)
-        app.compact.compact_timer_label->setText(elapsed_text(app));
+    if (const std::optional<QString> text = session_timer_text(app))
+        app.compact.compact_timer_label->setText(*text);
     layout->addWidget(app.compact.compact_timer_label, 0, Qt::AlignHCenter);
 
     // 8. The total is read last, once the window is complete (below).
