@@ -39,7 +39,7 @@ inline qint64 julian_day_of(int year, int month, int day) {
     if (day > month_days[month - 1] + (leap && month == 2 ? 1 : 0))
         return -1;
     constexpr qint64 first_of_2000 = 2451545;
-    return first_of_2000 + 365 * year + (year + 3) / 4 + before_month[month - 1] +
+    return first_of_2000 + qint64(365) * year + (year + 3) / 4 + before_month[month - 1] +
            (leap && month > 2 ? 1 : 0) + day - 1;
 }
 
