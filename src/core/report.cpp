@@ -3,12 +3,13 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "log_store_error.h"
+#include "plain_session.h"
 #include "statistics.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 namespace pellomar {
 
@@ -20,6 +21,9 @@ constexpr qint64 UNDATED = std::numeric_limits<qint64>::max();
 constexpr qint64 DAY_SECONDS = 86400;
 // Stamps and stored durations are taken from the clock at slightly different moments.
 constexpr qint64 STAMP_SLACK_SECONDS = 2;
+// Every day a stamp can name (two-digit years are 2000 to 2099), and the one after the last.
+const qint64 FIRST_STAMP_DAY = QDate(2000, 1, 1).toJulianDay();
+const qint64 STAMP_DAYS = QDate(2100, 1, 2).toJulianDay() - FIRST_STAMP_DAY;
 
 struct LogFile {
     QString name;
@@ -43,6 +47,16 @@ std::vector<LogFile> chosen_logs(const QString& log_folder, const QString& only)
     return logs;
 }
 
+// A stamp as a Julian day and the seconds since that day's start.
+struct DayTime {
+    qint64 day;
+    qint64 second;
+};
+
+DayTime day_time(const Stamp& stamp) {
+    return {stamp.date.toJulianDay(), qint64(stamp.time.msecsSinceStartOfDay() / 1000)};
+}
+
 // Seconds since the epoch of local date-times in one zone. Only the midnights are asked of the
 // zone, once per day; a day whose length is not 24 hours holds a clock change, and its times
 // are asked one by one.
@@ -51,27 +65,36 @@ class LocalTimes {
     explicit LocalTimes(const QTimeZone& zone) : zone_(zone) {}
 
     qint64 day_start(qint64 day) {
-        const auto found = midnights_.find(day);
-        if (found != midnights_.end())
-            return found->second;
-        // A midnight skipped by a clock change moves on to the day's first instant.
-        const qint64 start =
-            QDateTime(QDate::fromJulianDay(day), QTime(0, 0), zone_).toSecsSinceEpoch();
-        midnights_.emplace(day, start);
-        return start;
+        const qint64 index = day - FIRST_STAMP_DAY;
+        if (index < 0 || index >= STAMP_DAYS)
+            return midnight(day);
+        if (midnights_.empty())
+            midnights_.assign(size_t(STAMP_DAYS), UNKNOWN);
+        qint64& known = midnights_[size_t(index)];
+        if (known == UNKNOWN)
+            known = midnight(day);
+        return known;
     }
 
-    qint64 epoch(const Stamp& stamp) {
-        const qint64 day = stamp.date.toJulianDay();
-        const qint64 start = day_start(day);
-        if (day_start(day + 1) - start == DAY_SECONDS)
-            return start + stamp.time.msecsSinceStartOfDay() / 1000;
-        return QDateTime(stamp.date, stamp.time, zone_).toSecsSinceEpoch();
+    qint64 epoch(DayTime stamp) {
+        const qint64 start = day_start(stamp.day);
+        if (day_start(stamp.day + 1) - start == DAY_SECONDS)
+            return start + stamp.second;
+        return QDateTime(QDate::fromJulianDay(stamp.day),
+                         QTime::fromMSecsSinceStartOfDay(int(stamp.second * 1000)), zone_)
+            .toSecsSinceEpoch();
     }
 
   private:
+    static constexpr qint64 UNKNOWN = std::numeric_limits<qint64>::min();
+
+    // A midnight skipped by a clock change moves on to the day's first instant.
+    qint64 midnight(qint64 day) const {
+        return QDateTime(QDate::fromJulianDay(day), QTime(0, 0), zone_).toSecsSinceEpoch();
+    }
+
     QTimeZone zone_;
-    std::unordered_map<qint64, qint64> midnights_;
+    std::vector<qint64> midnights_;
 };
 
 // A share of a session's time on one day (a Julian day, or UNDATED).
@@ -82,21 +105,16 @@ struct Part {
 
 // The session's time by day: all on its start's day, unless both stamps read, agree with the
 // duration and lie on different days; then it is cut at each midnight between them.
-void split_by_day(const std::optional<Stamp>& start, QByteArrayView stop_text, qint64 seconds,
+void split_by_day(DayTime start, const std::optional<DayTime>& stop, qint64 seconds,
                   LocalTimes& times, std::vector<Part>& parts) {
     parts.clear();
-    if (!start) {
-        parts.push_back({UNDATED, seconds});
-        return;
-    }
-    const qint64 first = start->date.toJulianDay();
-    const std::optional<Stamp> stop = stop_text.isEmpty() ? std::nullopt : read_stamp(stop_text);
-    const qint64 last = stop ? stop->date.toJulianDay() : first;
+    const qint64 first = start.day;
+    const qint64 last = stop ? stop->day : first;
     if (last <= first || seconds <= 0) {
         parts.push_back({first, seconds});
         return;
     }
-    const qint64 begin = times.epoch(*start);
+    const qint64 begin = times.epoch(start);
     const qint64 measured = times.epoch(*stop) - begin;
     if (measured - seconds > STAMP_SLACK_SECONDS || seconds - measured > STAMP_SLACK_SECONDS) {
         parts.push_back({first, seconds});
@@ -116,77 +134,10 @@ void split_by_day(const std::optional<Stamp>& start, QByteArrayView stop_text, q
         parts.push_back({last, left});
 }
 
-struct PairKey {
-    qint64 first;
-    qint64 second;
-    friend bool operator==(const PairKey&, const PairKey&) = default;
-};
-
-struct PairHash {
-    size_t operator()(const PairKey& key) const noexcept {
-        return std::hash<quint64>()(quint64(key.first) * 1000003U ^ quint64(key.second));
-    }
-};
-
 void add_to(ReportFigures& figures, qint64 sessions, qint64 seconds) {
     figures.sessions += sessions;
     figures.seconds = add_clamped(figures.seconds, seconds);
 }
-
-// What one log adds to the report, kept apart until the whole log has been read, so that a log
-// whose reading fails halfway is passed over whole.
-struct Tally {
-    std::unordered_map<qint64, ReportFigures> first;
-    std::unordered_map<PairKey, ReportFigures, PairHash> second;
-    ReportFigures total;
-    qint64 undated_left_out = 0;
-    qint64 first_day = UNDATED;
-    qint64 last_day = std::numeric_limits<qint64>::min();
-    ReportFigures* last_first_cell = nullptr;
-    qint64 last_first_key = 0;
-    ReportFigures* last_second_cell = nullptr;
-    PairKey last_second_key{0, 0};
-
-    // Sessions come in time order, several a day: the group of the one before is asked first.
-    // The maps' nodes stay where they are while the maps grow.
-    ReportFigures& cell(qint64 key) {
-        if (!last_first_cell || last_first_key != key) {
-            last_first_cell = &first[key];
-            last_first_key = key;
-        }
-        return *last_first_cell;
-    }
-
-    ReportFigures& cell(const PairKey& key) {
-        if (!last_second_cell || !(last_second_key == key)) {
-            last_second_cell = &second[key];
-            last_second_key = key;
-        }
-        return *last_second_cell;
-    }
-
-    void clear() {
-        last_first_cell = nullptr;
-        last_second_cell = nullptr;
-        first.clear();
-        second.clear();
-        total = {};
-        undated_left_out = 0;
-        first_day = UNDATED;
-        last_day = std::numeric_limits<qint64>::min();
-    }
-
-    void merge_into(Tally& all) const {
-        for (const auto& [key, figures] : first)
-            add_to(all.first[key], figures.sessions, figures.seconds);
-        for (const auto& [key, figures] : second)
-            add_to(all.second[key], figures.sessions, figures.seconds);
-        add_to(all.total, total.sessions, total.seconds);
-        all.undated_left_out += undated_left_out;
-        all.first_day = std::min(all.first_day, first_day);
-        all.last_day = std::max(all.last_day, last_day);
-    }
-};
 
 class Grouping {
   public:
@@ -200,27 +151,116 @@ class Grouping {
     size_t levels() const { return groups_.size(); }
     ReportGroup group(size_t level) const { return groups_[level]; }
 
-    qint64 key(size_t level, qint64 log, qint64 day) const {
+    // Days come in time order: a week's or month's first day is worked out once per day.
+    qint64 key(size_t level, qint64 log, qint64 day) {
         switch (groups_[level]) {
         case ReportGroup::log:
             return log;
         case ReportGroup::day:
             return day;
         case ReportGroup::week:
-            return day == UNDATED ? UNDATED
-                                  : week_start(QDate::fromJulianDay(day), first_day_).toJulianDay();
         case ReportGroup::month:
-            if (day == UNDATED)
-                return UNDATED;
-            const QDate date = QDate::fromJulianDay(day);
-            return QDate(date.year(), date.month(), 1).toJulianDay();
+            break;
         }
-        return day;
+        if (day == UNDATED)
+            return UNDATED;
+        Memory& memory = memory_[level];
+        if (!memory.known || memory.day != day)
+            memory = {true, day, calendar_key(groups_[level], day)};
+        return memory.key;
     }
 
   private:
+    struct Memory {
+        bool known = false;
+        qint64 day = 0;
+        qint64 key = 0;
+    };
+
+    qint64 calendar_key(ReportGroup group, qint64 day) const {
+        const QDate date = QDate::fromJulianDay(day);
+        if (group == ReportGroup::week)
+            return week_start(date, first_day_).toJulianDay();
+        return QDate(date.year(), date.month(), 1).toJulianDay();
+    }
+
     std::vector<ReportGroup> groups_;
     Qt::DayOfWeek first_day_;
+    Memory memory_[2];
+};
+
+// What one session adds, on the day it adds it: to the first level's group and to the pair of
+// groups of that day, its session counted on the first day it adds to each.
+struct DayCell {
+    ReportFigures first;
+    ReportFigures pair;
+};
+
+// One log's figures by day, kept apart until the whole log has been read, so that a log whose
+// reading fails halfway is passed over whole. The days are a flat table over every day a
+// stamp can name, reused from log to log: its size is the calendar's, not the sessions'.
+class LogTally {
+  public:
+    LogTally() : days_(size_t(STAMP_DAYS)) {}
+
+    DayCell& cell(qint64 day) {
+        if (day == UNDATED) {
+            has_undated_ = true;
+            return undated_;
+        }
+        const qint64 index = day - FIRST_STAMP_DAY;
+        low_ = std::min(low_, index);
+        high_ = std::max(high_, index);
+        return days_[size_t(index)];
+    }
+
+    // Every day with figures, in time order, "(undated)" last; each is cleared as it is handed
+    // over.
+    template <class Visit> void drain(Visit&& visit) {
+        for (qint64 index = low_; index <= high_; ++index) {
+            DayCell& day = days_[size_t(index)];
+            if (day.first.sessions || day.first.seconds || day.pair.sessions || day.pair.seconds)
+                visit(FIRST_STAMP_DAY + index, std::as_const(day));
+            day = {};
+        }
+        if (has_undated_)
+            visit(UNDATED, std::as_const(undated_));
+        low_ = std::numeric_limits<qint64>::max();
+        high_ = std::numeric_limits<qint64>::min();
+        clear();
+    }
+
+    void clear() {
+        for (qint64 index = low_; index <= high_; ++index)
+            days_[size_t(index)] = {};
+        undated_ = {};
+        has_undated_ = false;
+        low_ = std::numeric_limits<qint64>::max();
+        high_ = std::numeric_limits<qint64>::min();
+        total = {};
+        undated_left_out = 0;
+        first_day = UNDATED;
+        last_day = std::numeric_limits<qint64>::min();
+    }
+
+    ReportFigures total;
+    qint64 undated_left_out = 0;
+    qint64 first_day = UNDATED;
+    qint64 last_day = std::numeric_limits<qint64>::min();
+
+  private:
+    std::vector<DayCell> days_;
+    DayCell undated_;
+    bool has_undated_ = false;
+    qint64 low_ = std::numeric_limits<qint64>::max();
+    qint64 high_ = std::numeric_limits<qint64>::min();
+};
+
+// One pair of groups of one log, with what it adds to its first level's group and to itself.
+struct Entry {
+    qint64 first_key;
+    qint64 second_key;
+    DayCell figures;
 };
 
 template <class OnSession>
@@ -234,6 +274,38 @@ void read_sessions(const QString& path, log_bytes::LineBlockReader& reader,
         while (lines.next(line))
             if (const std::optional<SessionLine> session = read_session_line(line))
                 on_session(*session);
+    }
+}
+
+// The same reading, with the lines in the program's own layout read from their bytes (to
+// on_plain) and every other line by the general reader (to on_session), line for line as
+// read_sessions splits them.
+template <class OnPlain, class OnSession>
+void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader, OnPlain&& on_plain,
+                        OnSession&& on_session) {
+    using namespace log_bytes;
+    reader.open(path);
+    layout::DateMemory starts;
+    layout::DateMemory stops;
+    layout::PlainSession plain;
+    QByteArrayView block;
+    while (reader.next(block)) {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            if (end - p >= layout::PLAIN_SESSION_READABLE) {
+                if (const char* next = layout::read_plain_session(p, end, starts, stops, plain)) {
+                    on_plain(plain);
+                    p = next;
+                    continue;
+                }
+            }
+            const char* const stop = line_end(p, end);
+            if (const std::optional<SessionLine> session =
+                    read_session_line(QByteArrayView(p, stop - p)))
+                on_session(*session);
+            p = after_line_end(stop, end);
+        }
     }
 }
 
@@ -310,61 +382,163 @@ namespace {
 
 // What a reading of the logs shares from one session to the next.
 struct Reading {
-    const Grouping& grouping;
+    Grouping& grouping;
     const DaySpan& span;
     LocalTimes& times;
     std::vector<Part>& parts;
 };
 
-void tally_session(const SessionLine& session, qint64 log, Reading& reading, Tally& one) {
-    const std::optional<Stamp> start =
-        session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
-    if (start) {
-        one.first_day = std::min(one.first_day, start->date.toJulianDay());
-        one.last_day = std::max(one.last_day, start->date.toJulianDay());
-    } else if (!reading.span.all_time) {
-        ++one.undated_left_out;
-        return;
-    }
-    split_by_day(start, session.stop, session.own_seconds, reading.times, reading.parts);
-    // Every key is a rising function of the day, so a group met again is the one just met: a
-    // session counts once in each group its time falls into.
-    std::optional<qint64> last_first;
-    std::optional<PairKey> last_pair;
+// A session whose start reads: its time by day, into the groups it falls into. Every key is a
+// rising function of the day, so a group met again is the one just met: a session counts once
+// in each group its time falls into.
+void tally_dated(DayTime start, const std::optional<DayTime>& stop, qint64 seconds, qint64 log,
+                 Reading& reading, LogTally& one) {
+    one.first_day = std::min(one.first_day, start.day);
+    one.last_day = std::max(one.last_day, start.day);
+    split_by_day(start, stop, seconds, reading.times, reading.parts);
+    bool any = false;
+    qint64 last_first = 0;
+    qint64 last_second = 0;
+    const bool nested = reading.grouping.levels() > 1;
     for (const Part& part : reading.parts) {
         if (!reading.span.holds(part.day))
             continue;
         const qint64 first = reading.grouping.key(0, log, part.day);
-        add_to(one.cell(first), first != last_first ? 1 : 0, part.seconds);
-        last_first = first;
-        if (reading.grouping.levels() > 1) {
-            const PairKey pair{first, reading.grouping.key(1, log, part.day)};
-            add_to(one.cell(pair), pair != last_pair ? 1 : 0, part.seconds);
-            last_pair = pair;
-        }
+        const qint64 second = nested ? reading.grouping.key(1, log, part.day) : 0;
+        DayCell& cell = one.cell(part.day);
+        add_to(cell.first, !any || first != last_first ? 1 : 0, part.seconds);
+        if (nested)
+            add_to(cell.pair, !any || first != last_first || second != last_second ? 1 : 0,
+                   part.seconds);
         add_to(one.total, 0, part.seconds);
+        any = true;
+        last_first = first;
+        last_second = second;
     }
-    if (last_first)
+    if (any)
         ++one.total.sessions;
 }
 
-// The groups in their natural order: logs were numbered in text order, dates are days.
-std::vector<ReportRow> rows_of(const Tally& all, const Grouping& grouping,
-                               const std::vector<LogFile>& logs) {
-    std::vector<std::pair<qint64, ReportFigures>> first(all.first.begin(), all.first.end());
-    std::sort(first.begin(), first.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::pair<PairKey, ReportFigures>> second(all.second.begin(), all.second.end());
-    std::sort(second.begin(), second.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.first.first, a.first.second) < std::pair(b.first.first, b.first.second);
+// Sessions that stay within their start's day, in a row on the same day, as one addition: their
+// durations are clocks, never negative, so the held sum is the one the additions one by one
+// would give.
+class OneDayRun {
+  public:
+    void add(qint64 day, qint64 seconds, Reading& reading, LogTally& one) {
+        if (sessions_ && day != day_)
+            flush(reading, one);
+        day_ = day;
+        ++sessions_;
+        seconds_ += seconds;
+    }
+
+    void flush(Reading& reading, LogTally& one) {
+        if (!sessions_)
+            return;
+        one.first_day = std::min(one.first_day, day_);
+        one.last_day = std::max(one.last_day, day_);
+        if (reading.span.holds(day_)) {
+            DayCell& cell = one.cell(day_);
+            add_to(cell.first, sessions_, seconds_);
+            if (reading.grouping.levels() > 1)
+                add_to(cell.pair, sessions_, seconds_);
+            add_to(one.total, sessions_, seconds_);
+        }
+        sessions_ = 0;
+        seconds_ = 0;
+    }
+
+  private:
+    qint64 day_ = 0;
+    qint64 sessions_ = 0;
+    qint64 seconds_ = 0;
+};
+
+void tally_session(const SessionLine& session, qint64 log, Reading& reading, LogTally& one) {
+    const std::optional<Stamp> start =
+        session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
+    if (start) {
+        const std::optional<Stamp> stop =
+            session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
+        tally_dated(day_time(*start), stop ? std::optional<DayTime>(day_time(*stop)) : std::nullopt,
+                    session.own_seconds, log, reading, one);
+        return;
+    }
+    if (!reading.span.all_time) {
+        ++one.undated_left_out;
+        return;
+    }
+    DayCell& cell = one.cell(UNDATED);
+    add_to(cell.first, 1, session.own_seconds);
+    add_to(cell.pair, 1, session.own_seconds);
+    add_to(one.total, 1, session.own_seconds);
+}
+
+// A log's days rolled up into its groups, in the groups' order (keys rise with the day).
+void hand_over(LogTally& one, qint64 log, Grouping& grouping, std::vector<Entry>& entries) {
+    const size_t own_first = entries.size();
+    const bool nested = grouping.levels() > 1;
+    one.drain([&](qint64 day, const DayCell& cell) {
+        const qint64 first = grouping.key(0, log, day);
+        const qint64 second = nested ? grouping.key(1, log, day) : 0;
+        if (entries.size() > own_first && entries.back().first_key == first &&
+            entries.back().second_key == second) {
+            DayCell& into = entries.back().figures;
+            add_to(into.first, cell.first.sessions, cell.first.seconds);
+            add_to(into.pair, cell.pair.sessions, cell.pair.seconds);
+            return;
+        }
+        entries.push_back({first, second, cell});
     });
+}
+
+// The entries in the groups' natural order. Logs were read in text order and each log's
+// entries rise, so by log they already are; by a date first they are laid out by day, a
+// counting sort over the calendar that keeps the logs' order within a day.
+void order_entries(std::vector<Entry>& entries, const Grouping& grouping) {
+    if (grouping.group(0) == ReportGroup::log)
+        return;
+    // A week of the first days starts up to six days before them.
+    const qint64 base = FIRST_STAMP_DAY - 6;
+    const qint64 key_slots = STAMP_DAYS + 6;
+    const auto slot = [&](qint64 key) { return size_t(key == UNDATED ? key_slots : key - base); };
+    std::vector<size_t> starts(size_t(key_slots) + 2, 0);
+    for (const Entry& entry : entries)
+        ++starts[slot(entry.first_key) + 1];
+    for (size_t i = 1; i < starts.size(); ++i)
+        starts[i] += starts[i - 1];
+    std::vector<Entry> ordered(entries.size());
+    for (const Entry& entry : entries)
+        ordered[starts[slot(entry.first_key)]++] = entry;
+    entries = std::move(ordered);
+    if (grouping.levels() < 2 || grouping.group(1) == ReportGroup::log)
+        return;
+    const auto by_keys = [](const Entry& a, const Entry& b) {
+        return std::pair(a.first_key, a.second_key) < std::pair(b.first_key, b.second_key);
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), by_keys))
+        std::stable_sort(entries.begin(), entries.end(), by_keys);
+}
+
+// The groups in their natural order, the pairs of several logs that fall together added up.
+std::vector<ReportRow> rows_of(const std::vector<Entry>& entries, const Grouping& grouping,
+                               const std::vector<LogFile>& logs) {
     std::vector<ReportRow> rows;
-    auto child = second.begin();
-    for (const auto& [key, figures] : first) {
-        ReportRow row{key_of(grouping.group(0), key, logs), figures, {}};
-        for (; child != second.end() && child->first.first == key; ++child)
-            row.children.push_back(
-                ReportRow{key_of(grouping.group(1), child->first.second, logs), child->second, {}});
+    const bool nested = grouping.levels() > 1;
+    for (auto entry = entries.begin(); entry != entries.end();) {
+        ReportRow row{key_of(grouping.group(0), entry->first_key, logs), {}, {}};
+        const qint64 first = entry->first_key;
+        for (; entry != entries.end() && entry->first_key == first; ++entry) {
+            add_to(row.figures, entry->figures.first.sessions, entry->figures.first.seconds);
+            if (!nested)
+                continue;
+            if (row.children.empty() || entry == entries.begin() ||
+                std::prev(entry)->second_key != entry->second_key)
+                row.children.push_back(
+                    ReportRow{key_of(grouping.group(1), entry->second_key, logs), {}, {}});
+            add_to(row.children.back().figures, entry->figures.pair.sessions,
+                   entry->figures.pair.seconds);
+        }
         rows.push_back(std::move(row));
     }
     return rows;
@@ -374,42 +548,63 @@ std::vector<ReportRow> rows_of(const Tally& all, const Grouping& grouping,
 
 Report run_report(const ReportRequest& request) {
     const std::vector<LogFile> logs = chosen_logs(request.log_folder, request.log);
-    const Grouping grouping(request);
+    Grouping grouping(request);
     const DaySpan span(request.span);
     LocalTimes times(request.zone);
     std::vector<Part> parts;
     Reading reading{grouping, span, times, parts};
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    Tally all;
-    Tally one;
+    LogTally one;
+    OneDayRun one_day;
+    std::vector<Entry> entries;
     Report report;
+    qint64 first_day = UNDATED;
+    qint64 last_day = std::numeric_limits<qint64>::min();
     for (size_t index = 0; index < logs.size(); ++index) {
+        const qint64 log = qint64(index);
         one.clear();
         try {
-            read_sessions(logs[index].path, reader, [&](const SessionLine& session) {
-                tally_session(session, qint64(index), reading, one);
-            });
+            read_sessions_fast(
+                logs[index].path, reader,
+                [&](const log_bytes::layout::PlainSession& plain) {
+                    if (plain.stop_day <= plain.start_day) {
+                        one_day.add(plain.start_day, plain.seconds, reading, one);
+                        return;
+                    }
+                    one_day.flush(reading, one);
+                    tally_dated({plain.start_day, plain.start_second},
+                                DayTime{plain.stop_day, plain.stop_second}, plain.seconds, log,
+                                reading, one);
+                },
+                [&](const SessionLine& session) {
+                    one_day.flush(reading, one);
+                    tally_session(session, log, reading, one);
+                });
+            one_day.flush(reading, one);
         } catch (const LogStoreError& error) {
             report.unreadable << QFileInfo(logs[index].path).fileName() + QStringLiteral(": ") +
                                      error.reason();
             continue;
         }
-        one.merge_into(all);
+        add_to(report.total, one.total.sessions, one.total.seconds);
+        report.undated_left_out += one.undated_left_out;
+        first_day = std::min(first_day, one.first_day);
+        last_day = std::max(last_day, one.last_day);
+        hand_over(one, log, grouping, entries);
     }
+    order_entries(entries, grouping);
 
     report.groups = {grouping.group(0)};
     if (grouping.levels() > 1)
         report.groups.push_back(grouping.group(1));
     report.span = request.span;
     report.first_day_of_week = request.first_day_of_week;
-    report.total = all.total;
-    report.undated_left_out = all.undated_left_out;
-    if (all.first_day != UNDATED) {
-        report.first_day = QDate::fromJulianDay(all.first_day);
-        report.last_day = QDate::fromJulianDay(all.last_day);
+    if (first_day != UNDATED) {
+        report.first_day = QDate::fromJulianDay(first_day);
+        report.last_day = QDate::fromJulianDay(last_day);
     }
-    report.rows = rows_of(all, grouping, logs);
+    report.rows = rows_of(entries, grouping, logs);
     return report;
 }
 

@@ -1,8 +1,10 @@
 // The report engine and its outputs: "All time" by log is calculate_total for every log, on
 // random and damaged folders; time falls on the right days across midnights and clock changes;
 // periods, weeks from two locales, undated lines, and the exact CSV bytes.
+#include "byte_text.h"
 #include "log_file.h"
 #include "log_store_error.h"
+#include "plain_session.h"
 #include "report.h"
 #include "report_output.h"
 #include "statistics.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <random>
@@ -99,6 +102,56 @@ QByteArray random_log(std::mt19937& random, bool& disagree) {
         bytes += line + end;
     }
     return bytes;
+}
+
+enum class Reading { refused, alike, otherwise };
+
+// What the byte reading makes of line (followed by end and more text): refused, or taken and
+// read as the general reading reads the line the line cutting finds there, the next line found
+// where the cutting finds it, or read otherwise.
+Reading plain_reading_of(const QByteArray& line, const QByteArray& end,
+                         log_bytes::layout::DateMemory& starts,
+                         log_bytes::layout::DateMemory& stops) {
+    const QByteArray bytes = line + end + "next line, long enough to read eight bytes past it";
+    log_bytes::layout::PlainSession plain;
+    const char* const next = log_bytes::layout::read_plain_session(
+        bytes.data(), bytes.data() + bytes.size(), starts, stops, plain);
+    if (!next)
+        return Reading::refused;
+    log_bytes::LineCursor lines(bytes.data(), bytes.data() + bytes.size());
+    QByteArrayView first;
+    QByteArrayView second;
+    lines.next(first);
+    lines.next(second);
+    const std::optional<SessionLine> session = read_session_line(first);
+    const auto start = session ? read_stamp(session->start) : std::nullopt;
+    const auto stop = session ? read_stamp(session->stop) : std::nullopt;
+    const auto second_of = [](const Stamp& s) {
+        return qint64(s.time.msecsSinceStartOfDay() / 1000);
+    };
+    if (!start || !stop || session->own_seconds != plain.seconds ||
+        start->date.toJulianDay() != plain.start_day || second_of(*start) != plain.start_second ||
+        stop->date.toJulianDay() != plain.stop_day || second_of(*stop) != plain.stop_second ||
+        next != second.data())
+        return Reading::otherwise;
+    return Reading::alike;
+}
+
+bool same_rows(const std::vector<ReportRow>& a, const std::vector<ReportRow>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i].key == b[i].key) || !(a[i].figures == b[i].figures) ||
+            !same_rows(a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
+// The program's lines with a tab between each stamp's date and time: the general reading reads
+// them as before, the byte reading never takes them.
+QByteArray tabbed(QByteArray bytes) {
+    static const QRegularExpression stamp_blank(QStringLiteral("(\\d\\d-\\d\\d-\\d\\d) "));
+    return QString::fromLatin1(bytes).replace(stamp_blank, QStringLiteral("\\1\t")).toLatin1();
 }
 
 } // namespace
@@ -453,6 +506,138 @@ class TestReport : public QObject {
                             "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes\r\n"
                             "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,"
                             "\r\n"));
+    }
+
+    void the_byte_reading_takes_only_what_the_general_reading_reads_alike_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a line as the program writes it")
+            << QByteArray("21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME: 01:00:00") << true;
+        QTest::newRow("over midnight")
+            << QByteArray("21-12-26 23:15:00 | 22-12-26 01:15:00 | TIME: 02:00:00") << true;
+        QTest::newRow("recovered") << QByteArray("21-12-26 09:15:00 | 21-12-26 10:15:00 | "
+                                                 "TIME: 01:00:00 | Recovered session")
+                                   << true;
+        QTest::newRow("a clock past 59 minutes, read as the totals read it")
+            << QByteArray("21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME: 00:99:99") << true;
+        QTest::newRow("29-02 of a leap year")
+            << QByteArray("29-02-28 09:15:00 | 29-02-28 10:15:00 | TIME: 01:00:00") << true;
+        QTest::newRow("31-02 does not exist")
+            << QByteArray("31-02-26 09:15:00 | 31-02-26 10:15:00 | TIME: 01:00:00") << false;
+        QTest::newRow("29-02 of a year that is not a leap year")
+            << QByteArray("29-02-27 09:15:00 | 29-02-27 10:15:00 | TIME: 01:00:00") << false;
+        QTest::newRow("a stop on a day that does not exist")
+            << QByteArray("30-04-26 23:15:00 | 31-04-26 01:15:00 | TIME: 02:00:00") << false;
+        QTest::newRow("hour 24") << QByteArray(
+                                        "21-12-26 24:15:00 | 21-12-26 10:15:00 | TIME: 01:00:00")
+                                 << false;
+        QTest::newRow("minute 60 in the stop")
+            << QByteArray("21-12-26 09:15:00 | 21-12-26 10:60:00 | TIME: 01:00:00") << false;
+        QTest::newRow("month 13") << QByteArray(
+                                         "21-13-26 09:15:00 | 21-13-26 10:15:00 | TIME: 01:00:00")
+                                  << false;
+        QTest::newRow("day 00") << QByteArray(
+                                       "00-12-26 09:15:00 | 00-12-26 10:15:00 | TIME: 01:00:00")
+                                << false;
+        QTest::newRow("a letter for a digit")
+            << QByteArray("21-12-26 09:1O:00 | 21-12-26 10:15:00 | TIME: 01:00:00") << false;
+        QTest::newRow("a missing blank")
+            << QByteArray("21-12-26 09:15:00| 21-12-26 10:15:00 | TIME: 01:00:00") << false;
+        QTest::newRow("a tab for the blank in a stamp")
+            << QByteArray("21-12-26\t09:15:00 | 21-12-26 10:15:00 | TIME: 01:00:00") << false;
+        QTest::newRow("a day part in the duration")
+            << QByteArray("21-12-26 09:15:00 | 22-12-26 10:15:00 | TIME: 1d 01:00:00") << false;
+        QTest::newRow("a blank after the duration, then the line's end")
+            << QByteArray("21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME: 01:00:00 ") << false;
+        QTest::newRow("more digits after the duration")
+            << QByteArray("21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME: 01:00:000") << false;
+        QTest::newRow("\"TIME:\" without its blank")
+            << QByteArray("21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME:01:00:00 ") << false;
+    }
+
+    void the_byte_reading_takes_only_what_the_general_reading_reads_alike() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, taken);
+        for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+            log_bytes::layout::DateMemory starts;
+            log_bytes::layout::DateMemory stops;
+            const Reading expected = taken ? Reading::alike : Reading::refused;
+            QCOMPARE(plain_reading_of(line, end, starts, stops), expected);
+            // Once more with the dates remembered from the line before.
+            QCOMPARE(plain_reading_of(line, end, starts, stops), expected);
+        }
+    }
+
+    void damaged_lines_are_taken_only_where_they_read_alike() {
+        std::mt19937 random(7);
+        const QByteArray bytes_to_try = " 0123456789-:|T\t\rxd";
+        log_bytes::layout::DateMemory starts;
+        log_bytes::layout::DateMemory stops;
+        int taken = 0;
+        int refused = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 epoch = 946'684'800 + qint64(random() % 3'150'000'000U);
+            const qint64 seconds = qint64(random() % 100'000);
+            const QDateTime start = QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc());
+            const QDateTime stop = start.addSecs(seconds + qint64(random() % 3));
+            QByteArray line = start.toString("dd-MM-yy HH:mm:ss").toLatin1() + " | " +
+                              stop.toString("dd-MM-yy HH:mm:ss").toLatin1() +
+                              " | TIME: " + format_time(double(seconds)).toLatin1();
+            if (random() % 5 == 0)
+                line += " | Recovered session";
+            const int damages = int(random() % 3);
+            for (int d = 0; d < damages; ++d)
+                line[int(random() % quint32(line.size()))] =
+                    bytes_to_try[int(random() % quint32(bytes_to_try.size()))];
+            const bool program_written = damages == 0 && seconds < 86400;
+            const Reading reading = plain_reading_of(line, "\n", starts, stops);
+            QVERIFY2(reading != Reading::otherwise, line.constData());
+            if (program_written)
+                QVERIFY2(reading == Reading::alike, line.constData());
+            (reading == Reading::alike ? taken : refused) += 1;
+        }
+        QVERIFY(taken > 5000 && refused > 5000);
+    }
+
+    void a_report_is_the_same_whether_its_lines_are_read_from_their_bytes_or_in_general() {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            QTemporaryDir fast;
+            QTemporaryDir general;
+            std::mt19937 random(seed);
+            bool disagree = false;
+            for (int log = 0; log < 3; ++log) {
+                QByteArray bytes;
+                for (int part = 0; part < 4; ++part)
+                    bytes += random_log(random, disagree);
+                const QString name = QStringLiteral("log %1.txt").arg(log);
+                write_bytes(fast.filePath(name), bytes);
+                write_bytes(general.filePath(name), tabbed(bytes));
+            }
+            for (const auto& groups :
+                 std::vector<std::vector<ReportGroup>>{{ReportGroup::log},
+                                                       {ReportGroup::day, ReportGroup::log},
+                                                       {ReportGroup::week, ReportGroup::day},
+                                                       {ReportGroup::month, ReportGroup::week},
+                                                       {ReportGroup::log, ReportGroup::month}}) {
+                for (const std::optional<DateSpan>& span :
+                     {std::optional<DateSpan>(),
+                      std::optional<DateSpan>(DateSpan{QDate(2024, 2, 1), QDate(2024, 9, 30)})}) {
+                    ReportRequest request = request_for(fast.path());
+                    request.zone = BERLIN;
+                    request.groups = groups;
+                    request.span = span;
+                    const Report a = run_report(request);
+                    request.log_folder = general.path();
+                    const Report b = run_report(request);
+                    QVERIFY(a.total.sessions > 0);
+                    QCOMPARE(a.total, b.total);
+                    QCOMPARE(a.undated_left_out, b.undated_left_out);
+                    QCOMPARE(a.first_day, b.first_day);
+                    QCOMPARE(a.last_day, b.last_day);
+                    QVERIFY2(same_rows(a.rows, b.rows), qPrintable(QString::number(seed)));
+                }
+            }
+        }
     }
 };
 
