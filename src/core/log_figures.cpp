@@ -1,8 +1,8 @@
 #include "log_figures.h"
 
 #include "byte_text.h"
-#include "figure_scan.h"
 #include "duration_text.h"
+#include "figure_scan.h"
 #include "session_line.h"
 #include "vector_scan.h"
 
