@@ -20,46 +20,18 @@ namespace pellomar {
 
 namespace {
 
-// How lenient a readable stop text is: the time stamp's layout "d-m-yy H:M:S" with day, month,
-// hour, minute and second of one or two digits, the year of exactly two, one or more blanks or
-// tabs between date and time and nothing else; each number in its range (day 1-31, month 1-12,
-// hour 0-23, minute and second 0-59; the calendar itself is not checked). Every other stop
-// text ranks below every readable one.
+// A readable stop text is a time stamp as the table reads it (read_stamp_fields); every other
+// stop text ranks below every readable one.
 constexpr qint64 UNREADABLE_STOP = -1;
 
 qint64 stop_order_key(QByteArrayView text) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const auto number = [&](int min_digits, int& value) {
-        int digits = 0;
-        value = 0;
-        while (p < end && digits < 2 && *p >= '0' && *p <= '9') {
-            value = value * 10 + (*p++ - '0');
-            ++digits;
-        }
-        return digits >= min_digits;
-    };
-    const auto expect = [&](char c) {
-        if (p == end || *p != c)
-            return false;
-        ++p;
-        return true;
-    };
-    const auto blanks = [&] {
-        const char* const start = p;
-        while (p < end && (*p == ' ' || *p == '\t'))
-            ++p;
-        return p > start;
-    };
-    int day, month, year, hour, minute, second;
-    if (!number(1, day) || !expect('-') || !number(1, month) || !expect('-') || !number(2, year) ||
-        !blanks() || !number(1, hour) || !expect(':') || !number(1, minute) || !expect(':') ||
-        !number(1, second) || p != end)
+    const std::optional<StampFields> f = read_stamp_fields(text);
+    if (!f)
         return UNREADABLE_STOP;
-    if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
-        return UNREADABLE_STOP;
-    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 +
-           second;
+    return ((((qint64(f->year) * 100 + f->month) * 100 + f->day) * 100 + f->hour) * 100 +
+            f->minute) *
+               100 +
+           f->second;
 }
 
 // Byte order of UTF-8 is code point order.

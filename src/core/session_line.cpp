@@ -62,7 +62,7 @@ std::optional<SessionFields> read_session_fields(QByteArrayView line) {
                          trimmed(QByteArrayView(bar1 + 1, bar2))};
 }
 
-std::optional<Stamp> read_stamp(QByteArrayView text) {
+std::optional<StampFields> read_stamp_fields(QByteArrayView text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     const auto number = [&](int min_digits, int& value) {
@@ -86,16 +86,25 @@ std::optional<Stamp> read_stamp(QByteArrayView text) {
             ++p;
         return p > start;
     };
-    int day, month, year, hour, minute, second;
-    if (!number(1, day) || !expect('-') || !number(1, month) || !expect('-') || !number(2, year) ||
-        !blanks() || !number(1, hour) || !expect(':') || !number(1, minute) || !expect(':') ||
-        !number(1, second) || p != end)
+    StampFields f{};
+    if (!number(1, f.day) || !expect('-') || !number(1, f.month) || !expect('-') ||
+        !number(2, f.year) || !blanks() || !number(1, f.hour) || !expect(':') ||
+        !number(1, f.minute) || !expect(':') || !number(1, f.second) || p != end)
         return std::nullopt;
-    const QDate date(2000 + year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
+    if (f.day < 1 || f.day > 31 || f.month < 1 || f.month > 12 || f.hour > 23 || f.minute > 59 ||
+        f.second > 59)
         return std::nullopt;
-    return Stamp{date, time};
+    return f;
+}
+
+std::optional<Stamp> read_stamp(QByteArrayView text) {
+    const std::optional<StampFields> f = read_stamp_fields(text);
+    if (!f)
+        return std::nullopt;
+    const QDate date(2000 + f->year, f->month, f->day);
+    if (!date.isValid())
+        return std::nullopt;
+    return Stamp{date, QTime(f->hour, f->minute, f->second)};
 }
 
 } // namespace pellomar

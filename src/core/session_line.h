@@ -39,8 +39,16 @@ struct SessionFields {
 };
 std::optional<SessionFields> read_session_fields(QByteArrayView line);
 
-// A time stamp as the table reads it: "d-m-yy H:M:S", each number of one or two digits but the
-// year of two (2000 to 2099), one or more blanks or tabs between date and time, a real date.
+// A time stamp's numbers as the table reads them: "d-m-yy H:M:S", each number of one or two
+// digits but the year of two, one or more blanks or tabs between date and time, each number in
+// its range (day 1-31, month 1-12, hour 0-23, minute and second 0-59); the calendar itself is
+// not checked.
+struct StampFields {
+    int day, month, year, hour, minute, second;
+};
+std::optional<StampFields> read_stamp_fields(QByteArrayView text);
+
+// The same as a date and a time: the year 2000 to 2099, and a real date.
 struct Stamp {
     QDate date;
     QTime time;
