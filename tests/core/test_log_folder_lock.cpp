@@ -69,6 +69,8 @@ class TestLogFolderLock : public QObject {
         const QString path = dir.filePath("Work.txt");
         write_bytes(path, OLD);
         set_log_read_only(path);
+        // Read after the catch below; the analyzer loses it across QFAIL's return.
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
         const QFileDevice::Permissions bits = QFile::permissions(path);
         const FileLock other = hold(dir.path());
         try {

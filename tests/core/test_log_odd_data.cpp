@@ -42,6 +42,29 @@ const QByteArray SESSION = "01-03-25 09:00:00 | 01-03-25 09:00:05 | TIME: 00:00:
 
 } // namespace
 
+#ifndef Q_OS_WIN
+// Every 2 s: when the readers made no progress, they wait on a pipe; opening its other end
+// frees them, and the stall is noted.
+void unblock_when_stalled(const std::atomic<bool>& done, std::atomic<bool>& stalled,
+                          const std::atomic<int>& reads, const QByteArrayList& names) {
+    int seen = -1;
+    for (int tick = 1; !done; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (tick % 20 != 0)
+            continue;
+        if (reads == seen && !done) {
+            stalled = true;
+            for (const QByteArray& name : names) {
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        seen = reads;
+    }
+}
+#endif
+
 class TestLogOddData : public QObject {
     Q_OBJECT
 
@@ -191,23 +214,7 @@ class TestLogOddData : public QObject {
                 }
             }
         });
-        std::thread watch([&] {
-            int seen = -1;
-            for (int tick = 1; !done; ++tick) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (tick % 20 != 0)
-                    continue;
-                if (reads == seen && !done) {
-                    stalled = true;
-                    for (const QByteArray& name : {log, pipe}) {
-                        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-                        if (fd >= 0)
-                            ::close(fd);
-                    }
-                }
-                seen = reads;
-            }
-        });
+        std::thread watch([&] { unblock_when_stalled(done, stalled, reads, {log, pipe}); });
         for (int i = 0; i < 1000 && !stalled; ++i, ++reads) {
             try {
                 fresh_total(path);

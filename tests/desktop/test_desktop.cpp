@@ -166,8 +166,9 @@ class TestDesktop : public QObject {
         const QList<long> main_frame = session_.frame_extents(main);
         QCOMPARE(main_frame.size(), 4);
         const QPoint main_corner =
-            session_.geometry(main).topLeft() - QPoint(main_frame[0], main_frame[2]);
-        const QPoint corner = session_.geometry(quick_start).topLeft() - QPoint(frame[0], frame[2]);
+            session_.geometry(main).topLeft() - QPoint(int(main_frame[0]), int(main_frame[2]));
+        const QPoint corner =
+            session_.geometry(quick_start).topLeft() - QPoint(int(frame[0]), int(frame[2]));
         QCOMPARE(corner, main_corner + QPoint((660 - 400) / 2, (531 - 490) / 2));
         QCOMPARE(session_.geometry(quick_start).size(), QSize(400, 490));
     }
