@@ -6,10 +6,10 @@
 #include "figure_scan.h"
 #include "log_figures.h"
 #include "log_folder_lock.h"
+#include "log_permissions.h"
 #include "log_store_error.h"
 #include "platform.h"
 #include "session_line.h"
-#include "system_calls.h"
 
 #include <QDate>
 #include <QDir>
@@ -19,10 +19,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
 
 namespace pellomar {
 
@@ -90,39 +86,6 @@ QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
     out.append(LINE_END);
     return out;
 }
-
-QByteArray read_existing(const QString& path) {
-    QByteArray bytes;
-    log_bytes::read_file_bytes(path, bytes);
-    return bytes;
-}
-
-// Write permission taken away or given back, every other bit as it was. Bits that cannot be
-// read are a failure, never a value to compute new bits from.
-#ifdef Q_OS_WIN
-constexpr QFileDevice::Permissions WRITE_BITS = QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                                QFileDevice::WriteGroup | QFileDevice::WriteOther;
-
-void change_write_permission(const QString& path, bool writable) {
-    if (!QFileInfo::exists(path))
-        throw LogStoreError(QStringLiteral("No such file or directory"));
-    const QFileDevice::Permissions now = QFile::permissions(path);
-    QFile file(path);
-    if (!file.setPermissions(writable ? now | QFileDevice::WriteOwner : now & ~WRITE_BITS))
-        throw LogStoreError(file.errorString());
-}
-#else
-void change_write_permission(const QString& path, bool writable) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (retry_on_interrupt([&] { return ::stat(native.constData(), &st); }) != 0)
-        throw LogStoreError(errno_reason(errno));
-    const mode_t now = st.st_mode & 07777;
-    const mode_t wanted = writable ? (now | S_IWUSR) : (now & ~mode_t(0222));
-    if (retry_on_interrupt([&] { return ::chmod(native.constData(), wanted); }) != 0)
-        throw LogStoreError(errno_reason(errno));
-}
-#endif
 
 } // namespace
 
