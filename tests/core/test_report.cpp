@@ -154,7 +154,7 @@ bool same_rows(const std::vector<ReportRow>& a, const std::vector<ReportRow>& b)
 
 // The program's lines with a tab between each stamp's date and time: the general reading reads
 // them as before, the byte reading never takes them.
-QByteArray tabbed(QByteArray bytes) {
+QByteArray tabbed(const QByteArray& bytes) {
     static const QRegularExpression stamp_blank(QStringLiteral("(\\d\\d-\\d\\d-\\d\\d) "));
     return QString::fromLatin1(bytes).replace(stamp_blank, QStringLiteral("\\1\t")).toLatin1();
 }
