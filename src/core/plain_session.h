@@ -8,6 +8,11 @@
 
 #include <QtGlobal>
 #include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace pellomar::log_bytes::layout {
 
@@ -43,15 +48,76 @@ inline qint64 julian_day_of(int year, int month, int day) {
            (leap && month > 2 ? 1 : 0) + day - 1;
 }
 
-// "dd-mm-yy" at p naming a real day.
+// The ways of checking a line's layout, one per instruction set, best last; each takes exactly
+// the lines the others take.
+enum class LayoutCheck { bytewise, sse2 };
+
+#if defined(__SSE2__) || defined(_M_X64)
+inline constexpr LayoutCheck BEST_LAYOUT_CHECK = LayoutCheck::sse2;
+#else
+inline constexpr LayoutCheck BEST_LAYOUT_CHECK = LayoutCheck::bytewise;
+#endif
+
+// The checks this build can run, so that each can be held against the general reading.
+inline std::vector<LayoutCheck> available_layout_checks() {
+    if constexpr (BEST_LAYOUT_CHECK == LayoutCheck::sse2)
+        return {LayoutCheck::bytewise, LayoutCheck::sse2};
+    return {LayoutCheck::bytewise};
+}
+
+// The first CLOCK_END bytes at p: digits and separators where the layout has them.
+inline bool has_layout_bytewise(const char* p) {
+    constexpr std::uint64_t date_mask = 0x0000FF0000FF0000ULL;
+    constexpr std::uint64_t date_fixed = 0x00002D00002D0000ULL;
+    constexpr std::uint64_t time_fixed = 0x00003A00003A0000ULL;
+    return p[8] == ' ' && p[17] == ' ' && p[FIRST_BAR] == '|' && p[FIRST_BAR + 1] == ' ' &&
+           p[28] == ' ' && p[37] == ' ' && p[SECOND_BAR] == '|' && p[SECOND_BAR + 1] == ' ' &&
+           (load8(p + MARKER_AT) & 0xFFFFFFFFFFFFULL) == time_blank() &&
+           digits_like(load8(p), date_mask, date_fixed) &&
+           digits_like(load8(p + 9), date_mask, time_fixed) &&
+           digits_like(load8(p + STOP_AT), date_mask, date_fixed) &&
+           digits_like(load8(p + STOP_AT + 9), date_mask, time_fixed) &&
+           digits_like(load8(p + CLOCK_AT), date_mask, time_fixed);
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The same check on sixteen bytes at a time: each byte either equals the layout's separator or,
+// where the layout has a digit (a 0 in the pattern below), is one.
+inline bool has_layout_sse2(const char* p) {
+    static constexpr char pattern[] = "00-00-00 00:00:00 | 00-00-00 00:00:00 | TIME: 00:00:00";
+    static_assert(sizeof pattern - 1 == CLOCK_END);
+    constexpr int at[4] = {0, 16, 32, CLOCK_END - 16};
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    int all = 0xFFFF;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[i]));
+        const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + at[i]));
+        const __m128i digit_place = _mm_cmpeq_epi8(want, zero);
+        const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, zero), nine), nine);
+        const __m128i same = _mm_cmpeq_epi8(v, want);
+        all &= _mm_movemask_epi8(
+            _mm_or_si128(_mm_and_si128(digit_place, digit), _mm_andnot_si128(digit_place, same)));
+    }
+    return all == 0xFFFF;
+}
+#endif
+
+template <LayoutCheck check> inline bool has_layout(const char* p) {
+#if defined(__SSE2__) || defined(_M_X64)
+    if constexpr (check == LayoutCheck::sse2)
+        return has_layout_sse2(p);
+#endif
+    return has_layout_bytewise(p);
+}
+
+// "dd-mm-yy" at p, its digits checked, naming a real day.
 inline bool plain_date_at(const char* p, DateMemory& memory, qint64& day) {
     const std::uint64_t x = load8(p);
     if (memory.known && x == memory.bytes) {
         day = memory.day;
         return true;
     }
-    if (!digits_like(x, 0x0000FF0000FF0000ULL, 0x00002D00002D0000ULL))
-        return false;
     const std::uint64_t d = digit_pairs(x);
     const qint64 julian =
         julian_day_of(int((d >> 48) & 0xFF), int((d >> 24) & 0xFF), int(d & 0xFF));
@@ -62,28 +128,27 @@ inline bool plain_date_at(const char* p, DateMemory& memory, qint64& day) {
     return true;
 }
 
-// "HH:MM:SS" at p naming a time of day.
-inline bool plain_time_at(const char* p, qint64& second) {
-    const std::uint64_t x = load8(p);
-    if (!digits_like(x, 0x0000FF0000FF0000ULL, 0x00003A00003A0000ULL))
-        return false;
-    const std::uint64_t pairs = digit_pairs(x);
-    const qint64 hours = qint64(pairs & 0xFF);
-    const qint64 minutes = qint64((pairs >> 24) & 0xFF);
-    const qint64 seconds = qint64((pairs >> 48) & 0xFF);
-    second = hours * 3600 + minutes * 60 + seconds;
-    return hours < 24 && minutes < 60 && seconds < 60;
+// "HH:MM:SS" at p, its digits checked: a time of day, or a clock whose minutes and seconds may
+// pass 59 as the totals read it.
+inline std::uint64_t clock_pairs_at(const char* p, qint64& seconds) {
+    const std::uint64_t pairs = digit_pairs(load8(p));
+    seconds = qint64(pairs & 0xFF) * 3600 + qint64((pairs >> 24) & 0xFF) * 60 +
+              qint64((pairs >> 48) & 0xFF);
+    return pairs;
 }
 
-// The line at p (at least 56 bytes readable before end) when it has the program's layout and
-// both its stamps read: what it says, and the start of the next line (after LF, CR LF or CR).
-// nullptr sends the line to the general reading. The duration's clock is read as the totals
-// read it, so its minutes and seconds may pass 59.
+inline bool plain_time_at(const char* p, qint64& second) {
+    const std::uint64_t pairs = clock_pairs_at(p, second);
+    return (pairs & 0xFF) < 24 && ((pairs >> 24) & 0xFF) < 60 && ((pairs >> 48) & 0xFF) < 60;
+}
+
+// The line at p (at least PLAIN_SESSION_READABLE bytes readable before end) when it has the
+// program's layout and both its stamps read: what it says, and the start of the next line
+// (after LF, CR LF or CR). nullptr sends the line to the general reading.
+template <LayoutCheck check = BEST_LAYOUT_CHECK>
 inline const char* read_plain_session(const char* p, const char* const end, DateMemory& starts,
                                       DateMemory& stops, PlainSession& session) {
-    if (p[8] != ' ' || p[17] != ' ' || p[FIRST_BAR] != '|' || p[FIRST_BAR + 1] != ' ' ||
-        p[28] != ' ' || p[37] != ' ' || p[SECOND_BAR] != '|' || p[SECOND_BAR + 1] != ' ' ||
-        (load8(p + MARKER_AT) & 0xFFFFFFFFFFFFULL) != time_blank())
+    if (!has_layout<check>(p))
         return nullptr;
     if (!plain_date_at(p, starts, session.start_day) || !plain_time_at(p + 9, session.start_second))
         return nullptr;
@@ -91,9 +156,9 @@ inline const char* read_plain_session(const char* p, const char* const end, Date
         session.stop_day = session.start_day;
     else if (!plain_date_at(p + STOP_AT, stops, session.stop_day))
         return nullptr;
-    if (!plain_time_at(p + STOP_AT + 9, session.stop_second) ||
-        !clock_at(p + CLOCK_AT, session.seconds))
+    if (!plain_time_at(p + STOP_AT + 9, session.stop_second))
         return nullptr;
+    clock_pairs_at(p + CLOCK_AT, session.seconds);
     const char after = p[CLOCK_END];
     const char* stop;
     if (after == '\n' || after == '\r')

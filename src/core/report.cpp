@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -492,54 +493,67 @@ void hand_over(LogTally& one, qint64 log, Grouping& grouping, std::vector<Entry>
     });
 }
 
-// The entries in the groups' natural order. Logs were read in text order and each log's
-// entries rise, so by log they already are; by a date first they are laid out by day, a
-// counting sort over the calendar that keeps the logs' order within a day.
-void order_entries(std::vector<Entry>& entries, const Grouping& grouping) {
-    if (grouping.group(0) == ReportGroup::log)
-        return;
+// The entries' order in the groups' natural order, as indices: the entries stay where they are.
+// Logs were read in text order and each log's entries rise, so by log they already are; by a
+// date first they are laid out by day, a counting sort over the calendar that keeps the logs'
+// order within a day.
+std::vector<std::uint32_t> order_entries(const std::vector<Entry>& entries,
+                                         const Grouping& grouping) {
+    std::vector<std::uint32_t> order(entries.size());
+    if (grouping.group(0) == ReportGroup::log) {
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = std::uint32_t(i);
+        return order;
+    }
     // A week of the first days starts up to six days before them.
     const qint64 base = FIRST_STAMP_DAY - 6;
     const qint64 key_slots = STAMP_DAYS + 6;
     const auto slot = [&](qint64 key) { return size_t(key == UNDATED ? key_slots : key - base); };
-    std::vector<size_t> starts(size_t(key_slots) + 2, 0);
+    std::vector<std::uint32_t> starts(size_t(key_slots) + 2, 0);
     for (const Entry& entry : entries)
         ++starts[slot(entry.first_key) + 1];
     for (size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
-    std::vector<Entry> ordered(entries.size());
-    for (const Entry& entry : entries)
-        ordered[starts[slot(entry.first_key)]++] = entry;
-    entries = std::move(ordered);
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[starts[slot(entries[i].first_key)]++] = std::uint32_t(i);
     if (grouping.levels() < 2 || grouping.group(1) == ReportGroup::log)
-        return;
-    const auto by_keys = [](const Entry& a, const Entry& b) {
-        return std::pair(a.first_key, a.second_key) < std::pair(b.first_key, b.second_key);
+        return order;
+    const auto by_keys = [&](std::uint32_t a, std::uint32_t b) {
+        return std::pair(entries[a].first_key, entries[a].second_key) <
+               std::pair(entries[b].first_key, entries[b].second_key);
     };
-    if (!std::is_sorted(entries.begin(), entries.end(), by_keys))
-        std::stable_sort(entries.begin(), entries.end(), by_keys);
+    if (!std::is_sorted(order.begin(), order.end(), by_keys))
+        std::stable_sort(order.begin(), order.end(), by_keys);
+    return order;
 }
 
 // The groups in their natural order, the pairs of several logs that fall together added up.
-std::vector<ReportRow> rows_of(const std::vector<Entry>& entries, const Grouping& grouping,
+std::vector<ReportRow> rows_of(const std::vector<Entry>& entries,
+                               const std::vector<std::uint32_t>& order, const Grouping& grouping,
                                const std::vector<LogFile>& logs) {
     std::vector<ReportRow> rows;
     const bool nested = grouping.levels() > 1;
-    for (auto entry = entries.begin(); entry != entries.end();) {
-        ReportRow row{key_of(grouping.group(0), entry->first_key, logs), {}, {}};
-        const qint64 first = entry->first_key;
-        for (; entry != entries.end() && entry->first_key == first; ++entry) {
-            add_to(row.figures, entry->figures.first.sessions, entry->figures.first.seconds);
+    for (size_t at = 0; at < order.size();) {
+        const qint64 first = entries[order[at]].first_key;
+        size_t run_end = at;
+        while (run_end < order.size() && entries[order[run_end]].first_key == first)
+            ++run_end;
+        ReportRow row{key_of(grouping.group(0), first, logs), {}, {}};
+        if (nested)
+            row.children.reserve(run_end - at);
+        for (size_t i = at; i < run_end; ++i) {
+            const Entry& entry = entries[order[i]];
+            add_to(row.figures, entry.figures.first.sessions, entry.figures.first.seconds);
             if (!nested)
                 continue;
-            if (row.children.empty() || entry == entries.begin() ||
-                std::prev(entry)->second_key != entry->second_key)
+            if (i == at || entries[order[i - 1]].second_key != entry.second_key)
                 row.children.push_back(
-                    ReportRow{key_of(grouping.group(1), entry->second_key, logs), {}, {}});
-            add_to(row.children.back().figures, entry->figures.pair.sessions,
-                   entry->figures.pair.seconds);
+                    ReportRow{key_of(grouping.group(1), entry.second_key, logs), {}, {}});
+            add_to(row.children.back().figures, entry.figures.pair.sessions,
+                   entry.figures.pair.seconds);
         }
         rows.push_back(std::move(row));
+        at = run_end;
     }
     return rows;
 }
@@ -593,7 +607,7 @@ Report run_report(const ReportRequest& request) {
         last_day = std::max(last_day, one.last_day);
         hand_over(one, log, grouping, entries);
     }
-    order_entries(entries, grouping);
+    const std::vector<std::uint32_t> order = order_entries(entries, grouping);
 
     report.groups = {grouping.group(0)};
     if (grouping.levels() > 1)
@@ -604,7 +618,7 @@ Report run_report(const ReportRequest& request) {
         report.first_day = QDate::fromJulianDay(first_day);
         report.last_day = QDate::fromJulianDay(last_day);
     }
-    report.rows = rows_of(entries, grouping, logs);
+    report.rows = rows_of(entries, order, grouping, logs);
     return report;
 }
 

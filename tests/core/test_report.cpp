@@ -109,13 +109,18 @@ enum class Reading { refused, alike, otherwise };
 // What the byte reading makes of line (followed by end and more text): refused, or taken and
 // read as the general reading reads the line the line cutting finds there, the next line found
 // where the cutting finds it, or read otherwise.
-Reading plain_reading_of(const QByteArray& line, const QByteArray& end,
-                         log_bytes::layout::DateMemory& starts,
+Reading plain_reading_of(log_bytes::layout::LayoutCheck check, const QByteArray& line,
+                         const QByteArray& end, log_bytes::layout::DateMemory& starts,
                          log_bytes::layout::DateMemory& stops) {
+    using namespace log_bytes::layout;
     const QByteArray bytes = line + end + "next line, long enough to read eight bytes past it";
-    log_bytes::layout::PlainSession plain;
-    const char* const next = log_bytes::layout::read_plain_session(
-        bytes.data(), bytes.data() + bytes.size(), starts, stops, plain);
+    const char* const begin = bytes.data();
+    const char* const bytes_end = begin + bytes.size();
+    PlainSession plain;
+    const char* const next =
+        check == LayoutCheck::sse2
+            ? read_plain_session<LayoutCheck::sse2>(begin, bytes_end, starts, stops, plain)
+            : read_plain_session<LayoutCheck::bytewise>(begin, bytes_end, starts, stops, plain);
     if (!next)
         return Reading::refused;
     log_bytes::LineCursor lines(bytes.data(), bytes.data() + bytes.size());
@@ -558,21 +563,24 @@ class TestReport : public QObject {
     void the_byte_reading_takes_only_what_the_general_reading_reads_alike() {
         QFETCH(QByteArray, line);
         QFETCH(bool, taken);
-        for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
-            log_bytes::layout::DateMemory starts;
-            log_bytes::layout::DateMemory stops;
-            const Reading expected = taken ? Reading::alike : Reading::refused;
-            QCOMPARE(plain_reading_of(line, end, starts, stops), expected);
-            // Once more with the dates remembered from the line before.
-            QCOMPARE(plain_reading_of(line, end, starts, stops), expected);
+        for (const auto check : log_bytes::layout::available_layout_checks()) {
+            for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+                log_bytes::layout::DateMemory starts;
+                log_bytes::layout::DateMemory stops;
+                const Reading expected = taken ? Reading::alike : Reading::refused;
+                QCOMPARE(plain_reading_of(check, line, end, starts, stops), expected);
+                // Once more with the dates remembered from the line before.
+                QCOMPARE(plain_reading_of(check, line, end, starts, stops), expected);
+            }
         }
     }
 
     void damaged_lines_are_taken_only_where_they_read_alike() {
         std::mt19937 random(7);
         const QByteArray bytes_to_try = " 0123456789-:|T\t\rxd";
-        log_bytes::layout::DateMemory starts;
-        log_bytes::layout::DateMemory stops;
+        const auto checks = log_bytes::layout::available_layout_checks();
+        std::vector<log_bytes::layout::DateMemory> starts(checks.size());
+        std::vector<log_bytes::layout::DateMemory> stops(checks.size());
         int taken = 0;
         int refused = 0;
         for (int i = 0; i < 20000; ++i) {
@@ -590,8 +598,12 @@ class TestReport : public QObject {
                 line[int(random() % quint32(line.size()))] =
                     bytes_to_try[int(random() % quint32(bytes_to_try.size()))];
             const bool program_written = damages == 0 && seconds < 86400;
-            const Reading reading = plain_reading_of(line, "\n", starts, stops);
+            const Reading reading = plain_reading_of(checks[0], line, "\n", starts[0], stops[0]);
             QVERIFY2(reading != Reading::otherwise, line.constData());
+            // Every way of checking the layout takes the same lines.
+            for (size_t c = 1; c < checks.size(); ++c)
+                QVERIFY2(plain_reading_of(checks[c], line, "\n", starts[c], stops[c]) == reading,
+                         line.constData());
             if (program_written)
                 QVERIFY2(reading == Reading::alike, line.constData());
             (reading == Reading::alike ? taken : refused) += 1;
