@@ -6,6 +6,7 @@
 #include "log_file.h"
 #include "log_scan.h"
 #include "report.h"
+#include "report_output.h"
 #include "statistics.h"
 #include "synthetic_logs.h"
 
@@ -243,6 +244,17 @@ qint64 peak_extra_memory_of_report(const QString& folder) {
     return bench::heap_peak() - before;
 }
 
+// The session export writes as it reads: its heap must not grow with the sessions it writes.
+qint64 peak_extra_memory_of_session_export(const QString& folder, const QString& out_path) {
+    ReportRequest request;
+    request.log_folder = folder;
+    save_session_csv(request, out_path); // page cache warm
+    const std::int64_t before = bench::heap_in_use();
+    bench::reset_heap_peak();
+    save_session_csv(request, out_path);
+    return bench::heap_peak() - before;
+}
+
 // Keeps the fastest repetition of each benchmark: the least disturbed by the rest of the machine.
 class Collector : public benchmark::ConsoleReporter {
   public:
@@ -400,6 +412,10 @@ int main(int argc, char** argv) {
     const qint64 first_memory_big = peak_extra_memory_of_first_load(big_folder);
     const qint64 report_memory_small = peak_extra_memory_of_report(small_folder);
     const qint64 report_memory_big = peak_extra_memory_of_report(big_folder);
+    const QString export_path = data.filePath("sessions.csv");
+    const qint64 export_memory_small =
+        peak_extra_memory_of_session_export(small_folder, export_path);
+    const qint64 export_memory_big = peak_extra_memory_of_session_export(big_folder, export_path);
 
     std::printf("\nFastest repetition, and its ratio to the baseline measured in this run:\n");
     std::printf("  baseline_read_all  %8.2f ms\n", read * 1e3);
@@ -432,6 +448,9 @@ int main(int argc, char** argv) {
         std::printf("  report peak extra heap:     %lld KB at %lld sessions, %lld KB at %lld\n",
                     report_memory_small / 1024, small_sessions, report_memory_big / 1024,
                     big_sessions);
+        std::printf("  session export peak heap:   %lld KB at %lld sessions, %lld KB at %lld\n",
+                    export_memory_small / 1024, small_sessions, export_memory_big / 1024,
+                    big_sessions);
     }
     std::printf("\n");
     all_ok &= verdict("total_all_logs", r_total, 2.5);
@@ -453,12 +472,16 @@ int main(int argc, char** argv) {
         all_ok &= verdict(
             "report_memory",
             double(report_memory_big) / double(std::max<qint64>(report_memory_small, 1)), 2.0);
+        all_ok &= verdict(
+            "session_export_memory",
+            double(export_memory_big) / double(std::max<qint64>(export_memory_small, 1)), 2.0);
         all_ok &= verdict("long_line_append_memory", long_line_append_memory(data.path()), 3.0);
     } else {
         std::printf("target long_line_append_memory not measured on this C library\n");
         std::printf("target table_memory not measured on this C library\n");
         std::printf("target first_load_memory not measured on this C library\n");
         std::printf("target report_memory not measured on this C library\n");
+        std::printf("target session_export_memory not measured on this C library\n");
     }
     return all_ok ? 0 : 1;
 }

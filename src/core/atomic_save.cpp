@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -24,21 +25,55 @@ constexpr qsizetype NAME_BUDGET_BYTES = 255 - 1 - 15 - 6;
 // Qt 6.4 can report success after a short write: each step is checked on its own. A write
 // cut short by a filling disk reports no error of its own; the rest is written again so that
 // the next call names the reason ("No space left on device").
-bool write_and_sync(QFileDevice& file, QByteArrayView content, QString& reason) {
-    for (qsizetype done = 0; done < content.size();) {
-        const qint64 written = file.write(content.data() + done, content.size() - done);
+bool write_all(QFileDevice& file, const char* data, qint64 size, QString& reason) {
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = file.write(data + done, size - done);
         if (written <= 0) {
             reason = file.errorString();
             return false;
         }
         done += written;
     }
+    return true;
+}
+
+bool flush_and_sync(QFileDevice& file, QString& reason) {
     if (!file.flush()) {
         reason = file.errorString();
         return false;
     }
     return save_system::sync_to_disk(file, reason);
 }
+
+// What a writer sees of the temporary file: each write goes through write_all, and after the
+// first failure nothing more is taken, so a writer that ignores a result cannot leave a gap.
+class CheckedSink : public QIODevice {
+  public:
+    explicit CheckedSink(QFileDevice& file) : file_(file) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    [[nodiscard]] bool isSequential() const override { return true; }
+    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] const QString& reason() const { return reason_; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failed_)
+            return -1;
+        if (!write_all(file_, data, size, reason_)) {
+            failed_ = true;
+            setErrorString(reason_);
+            return -1;
+        }
+        return size;
+    }
+
+  private:
+    QFileDevice& file_;
+    bool failed_ = false;
+    QString reason_;
+};
 
 // The target's name as far as it fits, cut between characters.
 QString name_within_budget(const QString& file_name) {
@@ -98,6 +133,13 @@ void remove_save_leftovers(const QString& path) {
 }
 
 void save_file_atomically(const QString& path, QByteArrayView content, FinalAccess access) {
+    save_file_atomically_with(
+        path, [content](QIODevice& device) { device.write(content.data(), content.size()); },
+        access);
+}
+
+void save_file_atomically_with(const QString& path, const std::function<void(QIODevice&)>& write,
+                               FinalAccess access) {
     const QFileInfo info(path);
     make_folder(info.absolutePath());
     const save_system::Target target = save_system::inspect_target(path, access);
@@ -111,7 +153,12 @@ void save_file_atomically(const QString& path, QByteArrayView content, FinalAcce
         if (!file.open())
             throw LogStoreError(file.errorString());
         save_system::protect_open_temporary(file, target);
-        if (!write_and_sync(file, content, reason))
+        // Until setAutoRemove(false) below, leaving this block by any throw removes the file.
+        CheckedSink sink(file);
+        write(sink);
+        if (sink.failed())
+            throw LogStoreError(sink.reason());
+        if (!flush_and_sync(file, reason))
             throw LogStoreError(reason);
         file.setAutoRemove(false);
         temporary = file.fileName();

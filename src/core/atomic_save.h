@@ -7,6 +7,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace pellomar {
 
@@ -38,6 +41,13 @@ enum class FinalAccess { as_before, read_only };
 // save of the same file are removed first.
 void save_file_atomically(const QString& path, QByteArrayView content,
                           FinalAccess access = FinalAccess::as_before);
+
+// The same save for content too large to hold: write puts it on the device piece by piece, as
+// it is read. Every write is checked; a write that fails fails the save (the device refuses
+// every write after it), and so does anything write throws, which comes back unchanged. Either
+// way the temporary file is gone and the old file is as it was.
+void save_file_atomically_with(const QString& path, const std::function<void(QIODevice&)>& write,
+                               FinalAccess access = FinalAccess::as_before);
 
 // The fixed beginning of every temporary name for file_name: hidden, with a marker no person
 // would choose, never ending in ".txt". Six random letters or digits follow it.

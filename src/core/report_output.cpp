@@ -1,5 +1,9 @@
 #include "report_output.h"
 
+#include "atomic_save.h"
+#include "log_store_error.h"
+
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -239,6 +243,19 @@ QByteArray session_csv_row(const ReportSession& session) {
                      clock_hours_text(session.seconds),
                      session.recovered ? QStringLiteral("yes") : QString()});
     return out;
+}
+
+void save_session_csv(const ReportRequest& request, const QString& path) {
+    save_file_atomically_with(path, [&request](QIODevice& device) {
+        // A failed write ends the reading too: the rest of the logs would be read for nothing.
+        const auto put = [&device](const QByteArray& bytes) {
+            if (device.write(bytes) != bytes.size())
+                throw LogStoreError(device.errorString());
+        };
+        put(session_csv_header());
+        for_each_report_session(
+            request, [&put](const ReportSession& session) { put(session_csv_row(session)); });
+    });
 }
 
 QByteArray report_json(const Report& report) {

@@ -58,6 +58,11 @@ QByteArray report_csv(const Report& report);
 QByteArray session_csv_header();
 QByteArray session_csv_row(const ReportSession& session);
 
+// The session export of the request written to path as the sessions are read, through the
+// atomic save: memory stays the same for any number of sessions. Throws LogStoreError (a log
+// that cannot be read included), the old file left as it was.
+void save_session_csv(const ReportRequest& request, const QString& path);
+
 QByteArray report_json(const Report& report);
 
 // Columns aligned with blanks, numbers to the right; the second level indented.

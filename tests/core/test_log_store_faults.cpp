@@ -198,6 +198,76 @@ class TestLogStoreFaults : public QObject {
                                        LINE.toUtf8() + "\nTOTAL: 01:30:00\n");
     }
 
+    void a_streamed_save_that_fails_midway_leaves_the_old_file_data() {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the writer throws") << QByteArray() << true << "gave up";
+        QTest::newRow("a write finds the disk full")
+            << QByteArray("write:3:ENOSPC") << false << "No space left on device";
+        QTest::newRow("a write fails")
+            << QByteArray("write:2:EIO") << false << "Input/output error";
+        QTest::newRow("the last flush fails")
+            << QByteArray("fsync:1:EIO") << false << "Input/output error";
+    }
+    void a_streamed_save_that_fails_midway_leaves_the_old_file() {
+        QFETCH(QByteArray, rule);
+        QFETCH(bool, throws);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Export.csv");
+        write_bytes(path, OLD);
+        // Far more than the file's write buffer, so the device writes while pieces still come;
+        // the writer ignores every result, as a careless one would.
+        const QByteArray piece(1000, 'x');
+        const auto writer = [&](QIODevice& device) {
+            for (int i = 0; i < 200; ++i) {
+                if (throws && i == 100)
+                    throw LogStoreError(QStringLiteral("gave up"));
+                device.write(piece);
+            }
+        };
+        {
+            Faults faults(dir.path(), rule.isEmpty() ? QByteArray("open:0:EIO") : rule);
+            try {
+                save_file_atomically_with(path, writer);
+                QFAIL("the save reported success");
+            } catch (const LogStoreError& error) {
+                QCOMPARE(error.reason(), reason);
+            }
+            QCOMPARE(fault_hits(), rule.isEmpty() ? 0L : 1L);
+        }
+        QCOMPARE(read_bytes(path), OLD);
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Export.csv"});
+
+        // Unhindered, every piece lands, in order.
+        save_file_atomically_with(path, [&](QIODevice& device) {
+            for (int i = 0; i < 200; ++i)
+                device.write(piece);
+        });
+        QCOMPARE(read_bytes(path), piece.repeated(200));
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Export.csv"});
+    }
+
+    void a_device_that_failed_takes_no_more_writes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Export.csv");
+        write_bytes(path, OLD);
+        qint64 after_failure = 0;
+        {
+            Faults faults(dir.path(), "write:1:ENOSPC");
+            QVERIFY_THROWS_EXCEPTION(LogStoreError,
+                                     save_file_atomically_with(path, [&](QIODevice& device) {
+                                         while (device.write(QByteArray(20000, 'y')) > 0) {
+                                         }
+                                         after_failure = device.write("z");
+                                     }));
+        }
+        QCOMPARE(after_failure, -1);
+        QCOMPARE(read_bytes(path), OLD);
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Export.csv"});
+    }
+
     void a_new_log_that_cannot_be_written_is_not_created() {
         QTemporaryDir dir;
         const QString path = dir.filePath("New.txt");

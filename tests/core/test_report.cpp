@@ -513,6 +513,58 @@ class TestReport : public QObject {
                             "\r\n"));
     }
 
+    void the_streamed_session_export_is_the_export_built_in_memory_data() {
+        QTest::addColumn<bool>("all_time");
+        QTest::newRow("all time") << true;
+        QTest::newRow("one year") << false;
+    }
+    void the_streamed_session_export_is_the_export_built_in_memory() {
+        QFETCH(bool, all_time);
+        QTemporaryDir dir;
+        std::mt19937 random(7);
+        bool disagree = false;
+        // Many times the file's write buffer, damaged lines and formula-like names among them.
+        for (int log = 0; log < 60; ++log) {
+            QByteArray bytes;
+            for (int part = 0; part < 4; ++part)
+                bytes += random_log(random, disagree);
+            write_bytes(
+                dir.filePath(QStringLiteral("%1log %2.txt").arg(log % 3 ? "" : "=").arg(log)),
+                bytes);
+        }
+        QTemporaryDir out_dir;
+        const QString path = out_dir.filePath("sessions.csv");
+        write_bytes(path, "an older export\n");
+        ReportRequest request = request_for(dir.path());
+        request.zone = BERLIN;
+        if (!all_time)
+            request.span = DateSpan{QDate(2024, 1, 1), QDate(2024, 12, 31)};
+        QByteArray expected = session_csv_header();
+        qint64 sessions = 0;
+        for_each_report_session(request, [&](const ReportSession& session) {
+            expected += session_csv_row(session);
+            ++sessions;
+        });
+        QVERIFY2(expected.size() > 64 * 1024, QByteArray::number(expected.size()).constData());
+        QVERIFY(sessions > 1000);
+
+        save_session_csv(request, path);
+        QCOMPARE(test::read_bytes(path), expected);
+        QCOMPARE(QDir(out_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"sessions.csv"});
+    }
+
+    void a_session_export_over_a_folder_that_cannot_be_read_leaves_the_old_file() {
+        QTemporaryDir out_dir;
+        const QString path = out_dir.filePath("sessions.csv");
+        write_bytes(path, "an older export\n");
+        QVERIFY_THROWS_EXCEPTION(LogStoreError,
+                                 save_session_csv(request_for(out_dir.filePath("gone")), path));
+        QCOMPARE(test::read_bytes(path), QByteArray("an older export\n"));
+        QCOMPARE(QDir(out_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"sessions.csv"});
+    }
+
     void the_byte_reading_takes_only_what_the_general_reading_reads_alike_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("taken");

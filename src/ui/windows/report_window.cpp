@@ -327,17 +327,17 @@ QString suggested_path(App& app, QWidget* window, const QString& what) {
                                              part<QDateEdit>(window, "to_edit")->text()));
 }
 
-// Asks for a file, then writes what make() gives through the one atomic save, so a failure
-// leaves nothing half-written. The window says how it went.
+// Asks for a file, then has save() write it through the one atomic save, so a failure leaves
+// nothing half-written. The window says how it went.
 void export_to_file(App& app, QWidget* window, const QString& what, const QString& title,
-                    const std::function<QByteArray()>& make) {
+                    const std::function<void(const QString&)>& save) {
     const QString path = app.seams.desktop.choose_save_path(
         window, title, suggested_path(app, window, what), CSV_FILTER);
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
     try {
-        save_file_atomically(path, make());
+        save(path);
         show_note(window, QStringLiteral("✅ Saved ") + name, SAVED_COLOUR);
     } catch (const FolderNotSyncedError& error) {
         show_note(window, QStringLiteral("⚠️ Saved %1 (%2)").arg(name, error.reason()),
@@ -349,22 +349,20 @@ void export_to_file(App& app, QWidget* window, const QString& what, const QStrin
 }
 
 void export_table(App& app, QWidget* window) {
-    export_to_file(app, window, QStringLiteral("report"), QStringLiteral("Export CSV"), [&] {
-        const std::optional<Report> report = read_report(app, window);
-        if (!report)
-            throw LogStoreError(part<QLabel>(window, "report_note_label")->text());
-        return report_csv(*report);
-    });
+    export_to_file(app, window, QStringLiteral("report"), QStringLiteral("Export CSV"),
+                   [&](const QString& path) {
+                       // Read before the save starts: a report that cannot be read leaves the
+                       // chosen file alone. The table holds groups only, never sessions.
+                       const std::optional<Report> report = read_report(app, window);
+                       if (!report)
+                           throw LogStoreError(part<QLabel>(window, "report_note_label")->text());
+                       save_file_atomically(path, report_csv(*report));
+                   });
 }
 
 void export_sessions(App& app, QWidget* window) {
-    export_to_file(app, window, QStringLiteral("sessions"), QStringLiteral("Export sessions"), [&] {
-        QByteArray out = session_csv_header();
-        for_each_report_session(request_of(app, window), [&out](const ReportSession& session) {
-            out += session_csv_row(session);
-        });
-        return out;
-    });
+    export_to_file(app, window, QStringLiteral("sessions"), QStringLiteral("Export sessions"),
+                   [&](const QString& path) { save_session_csv(request_of(app, window), path); });
 }
 
 // Every control's change reads the logs again, through the guard.
