@@ -12,6 +12,7 @@
 #include "support/log_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -549,7 +550,10 @@ class TestReport : public QObject {
         QVERIFY(sessions > 1000);
 
         save_session_csv(request, path);
-        QCOMPARE(test::read_bytes(path), expected);
+        // The bytes as they are: read_bytes would take Windows' CR LF for LF.
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), expected);
         QCOMPARE(QDir(out_dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"sessions.csv"});
     }

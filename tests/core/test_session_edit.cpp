@@ -4,6 +4,7 @@
 #include "log_file.h"
 #include "log_store_error.h"
 #include "session_edit.h"
+#include "support/faults.h"
 #include "support/log_fixture.h"
 
 #include <QDir>
@@ -11,9 +12,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#ifndef Q_OS_WIN
-#include <dlfcn.h>
-#endif
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -30,27 +28,6 @@ QDateTime at(const char* stamp) {
     return QDateTime::fromString(QString::fromLatin1(stamp), QStringLiteral("dd-MM-yy HH:mm:ss"))
         .addYears(100);
 }
-
-bool fault_library_loaded() {
-#ifdef Q_OS_WIN
-    return false;
-#else
-    return dlsym(RTLD_DEFAULT, "pellomar_fault_hits") != nullptr;
-#endif
-}
-
-struct Faults {
-    Faults(const QString& folder, const QByteArray& rules) {
-        qputenv("PELLOMAR_FAULT_DIR", folder.toUtf8());
-        qputenv("PELLOMAR_FAULTS", rules);
-    }
-    ~Faults() {
-        qunsetenv("PELLOMAR_FAULTS");
-        qunsetenv("PELLOMAR_FAULT_DIR");
-    }
-    Faults(const Faults&) = delete;
-    Faults& operator=(const Faults&) = delete;
-};
 
 } // namespace
 

@@ -6,19 +6,30 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#ifndef Q_OS_WIN
 #include <dlfcn.h>
+#endif
 
 namespace pellomar::test {
 
+// Never on Windows, where there is no LD_PRELOAD: the rules are then set and nothing fails.
 inline bool fault_library_loaded() {
+#ifdef Q_OS_WIN
+    return false;
+#else
     return dlsym(RTLD_DEFAULT, "pellomar_fault_hits") != nullptr;
+#endif
 }
 
 // The number of calls made to fail since the rules last changed.
 inline long fault_hits() {
+#ifdef Q_OS_WIN
+    return -1;
+#else
     using Hits = long (*)();
     const auto hits = reinterpret_cast<Hits>(dlsym(RTLD_DEFAULT, "pellomar_fault_hits"));
     return hits ? hits() : -1;
+#endif
 }
 
 struct Faults {
