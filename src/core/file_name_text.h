@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
-#include <string>
 
 namespace pellomar {
 
@@ -26,16 +25,6 @@ inline std::optional<QString> file_name_from_utf16(QStringView units) {
     if (QString::fromUtf8(name.toUtf8()) != name)
         return std::nullopt;
     return name;
-}
-
-// A directory entry's name as the system keeps it (std::filesystem::path::native()): bytes on
-// POSIX, UTF-16 in wchar_t on Windows. The type picks the reading, so a listing needs no
-// platform test of its own.
-inline std::optional<QString> file_name_from_native(const std::string& bytes) {
-    return file_name_from_bytes(QByteArrayView(bytes));
-}
-inline std::optional<QString> file_name_from_native(const std::wstring& units) {
-    return file_name_from_utf16(QString::fromStdWString(units));
 }
 
 } // namespace pellomar
