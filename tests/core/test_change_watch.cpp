@@ -6,6 +6,7 @@
 #include "log_file.h"
 #include "log_store_error.h"
 #include "statistics.h"
+#include "support/change_notice.h"
 #include "support/log_fixture.h"
 #include "support/reference_readers.h"
 
@@ -19,6 +20,7 @@
 
 using namespace pellomar;
 using pellomar::test::cache_of_old_logs;
+using pellomar::test::ChangeNotice;
 using pellomar::test::plain_counts;
 using pellomar::test::plain_total;
 using pellomar::test::plain_total_all_logs;
@@ -171,7 +173,11 @@ class TestChangeWatch : public QObject {
         QCOMPARE(cache.folder_scans(), scans);
         QCOMPARE(cache.files_read(), reads);
 
-        change(folders);
+        {
+            const ChangeNotice notice(folders.logs.path());
+            change(folders);
+            QVERIFY(notice.arrived());
+        }
         const QString after = reading(folders, nullptr);
         QVERIFY(after != before);
         QCOMPARE(reading(folders, &cache), after);
@@ -240,7 +246,9 @@ class TestChangeWatch : public QObject {
         const qint64 scans = cache.folder_scans();
         QCOMPARE(calculate_total_all_logs(path, cache), qint64(240));
         QCOMPARE(cache.folder_scans(), scans);
+        const ChangeNotice notice(path);
         write_bytes(folders.log("b"), session(1));
+        QVERIFY(notice.arrived());
         QCOMPARE(calculate_total_all_logs(path, cache), qint64(300));
     }
 

@@ -5,6 +5,7 @@
 #include "session_controller.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/change_notice.h"
 #include "support/log_fixture.h"
 
 #include <QAction>
@@ -214,13 +215,19 @@ class TestCompactView : public QObject {
         enter_compact_view(app);
         QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:01:00"));
 
-        QFile::remove(fixture.log_path("Work"));
-        fixture.write_log("Work.txt", "05-03-25 09:00:00 | 05-03-25 10:00:00 | TIME: 01:00:00\n"
-                                      "TOTAL: 01:00:00\n");
+        {
+            const ChangeNotice notice(fixture.log_folder());
+            QFile::remove(fixture.log_path("Work"));
+            fixture.write_log("Work.txt", "05-03-25 09:00:00 | 05-03-25 10:00:00 | TIME: 01:00:00\n"
+                                          "TOTAL: 01:00:00\n");
+            QVERIFY(notice.arrived());
+        }
         fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 01:00:00"));
 
+        const ChangeNotice notice(fixture.log_folder());
         QFile::remove(fixture.log_path("Work"));
+        QVERIFY(notice.arrived());
         fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:00:00"));
     }
@@ -260,6 +267,7 @@ class TestCompactView : public QObject {
         QCOMPARE(app.log_cache->files_read(), reads);
 
         // Another program's edit keeps the size and puts the time back.
+        const ChangeNotice notice(fixture.log_folder());
         QFile file(fixture.log_path("Other"));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll().replace("TIME: 00:04:00", "TIME: 00:05:00");
@@ -267,6 +275,7 @@ class TestCompactView : public QObject {
         QCOMPARE(file.write(bytes), bytes.size());
         QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
         file.close();
+        QVERIFY(notice.arrived());
         fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), after);
         QCOMPARE(app.log_cache->files_read(), reads + 1);
@@ -313,12 +322,17 @@ class TestCompactView : public QObject {
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:01"));
 
-        // Mended: the next tick shows the total again.
-        if (typed.isEmpty())
+        // Mended: the next tick shows the total again. A folder made again has no watch yet
+        // and is read afresh; the one that stayed is watched, and told.
+        if (typed.isEmpty()) {
             QVERIFY(QDir().mkpath(folder));
-        else
+            write_logs(fixture);
+        } else {
+            const ChangeNotice notice(folder);
             QVERIFY(QDir(folder).rmdir("Work.txt"));
-        write_logs(fixture);
+            write_logs(fixture);
+            QVERIFY(notice.arrived());
+        }
         fixture.time.advance(500);
         QCOMPARE(app.compact.compact_total_label->text(), total);
         QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
