@@ -51,6 +51,10 @@ void connect_handlers(App& app, MainWindow& window) {
         app.widgets.category_entry, &QLineEdit::customContextMenuRequested, app.widgets.window,
         [&app](const QPoint& pos) { run_guarded(app, [&] { show_entry_menu(app, pos); }); });
     app.table.running_log = [&app] { return running_session_log(app); };
+    app.status.running_since = [&app] { return running_session_start(app); };
+    app.away.compact_shown = [&app]() -> QWidget* {
+        return app.compact.compact_mode ? app.compact.compact_window.data() : nullptr;
+    };
     bind_session_table(app);
 
     window.close_requested = [&app] {

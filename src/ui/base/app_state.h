@@ -49,6 +49,10 @@ struct StatusLineState { // status_line
     // Whether the log name entry holds a name (READY_TEXT, else IDLE_TEXT): asked of the window
     // that owns the entry, so that the status line reads none of its widgets.
     std::function<bool()> name_entered;
+    // The running session's start as its label shows it, or nothing while none runs: the
+    // session layer's answer, handed down by the app, so that the status line reads none of
+    // the session's state.
+    std::function<std::optional<QDateTime>()> running_since;
 };
 
 struct CompactViewState { // compact_view
@@ -74,6 +78,9 @@ struct AwayState { // time_away
     QPointer<MessageWindow> away_window;
     // "Don't ask again" was ticked for the session that started at this time.
     std::optional<double> not_asking_for;
+    // The compact window while it stands in for the main window, else null: the windows
+    // layer's answer, handed down by the app, so that the session layer reads none of its state.
+    std::function<QWidget*()> compact_shown;
 };
 
 struct SessionTableState { // session_table, navigation

@@ -20,6 +20,14 @@ void show_status(App& app, const QString& text, const QString& colour) {
     app.widgets.status_label->setText(text);
 }
 
+std::optional<QDateTime> running_since(const App& app) {
+    return app.status.running_since ? app.status.running_since() : std::nullopt;
+}
+
+QString started_text(const QDateTime& since) {
+    return QStringLiteral("Session started ") + format_timestamp(since);
+}
+
 QString folder_unread_text(const App& app) {
     return QStringLiteral("❌ ") + app.status.folder_unread;
 }
@@ -28,8 +36,8 @@ void restore_status(App& app, const QString& return_text, const QString& return_
     app.status.status_after_id.reset();
     if (!app.widgets.window)
         return;
-    if (app.session.running)
-        show_status(app, running_status_text(app), QStringLiteral("black"));
+    if (const std::optional<QDateTime> since = running_since(app))
+        show_status(app, started_text(*since), QStringLiteral("black"));
     else if (!app.status.folder_unread.isEmpty())
         show_status(app, folder_unread_text(app), REFUSED_COLOUR);
     else
@@ -51,7 +59,7 @@ QString idle_or_ready_text(const App& app) {
 }
 
 QString running_status_text(const App& app) {
-    return QStringLiteral("Session started ") + format_timestamp(app.session.start_label_time);
+    return started_text(running_since(app).value_or(QDateTime()));
 }
 
 void set_main_status(App& app, MainStatus state) {
@@ -87,7 +95,7 @@ void show_temporary_status(App& app, const QString& message, const QString& colo
 
 void note_log_folder_unread(App& app, const QString& reason) {
     app.status.folder_unread = reason.isEmpty() ? QStringLiteral("Log folder not read") : reason;
-    if (!app.status.status_after_id && !app.session.running)
+    if (!app.status.status_after_id && !running_since(app))
         show_status(app, folder_unread_text(app), REFUSED_COLOUR);
 }
 

@@ -158,6 +158,23 @@ std::optional<QString> running_session_log(const App& app) {
     return app.session.current_category;
 }
 
+void discard_running_session(App& app) {
+    // No tick may write the session again between the removal and the end of the program.
+    app.session.running = false;
+    try {
+        remove_autosave_file(app.storage.AUTOSAVE_FILE);
+    } catch (...) {
+        app.session.running = true;
+        throw;
+    }
+}
+
+std::optional<QDateTime> running_session_start(const App& app) {
+    if (!app.session.running)
+        return std::nullopt;
+    return app.session.start_label_time;
+}
+
 void disable_log_entry(App& app) {
     app.widgets.category_entry->setEnabled(false);
     app.widgets.category_entry->setContextMenuPolicy(Qt::NoContextMenu);

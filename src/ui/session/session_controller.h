@@ -33,6 +33,11 @@ std::optional<QString> session_timer_text(const App& app);
 
 // The log the running session goes to, or nothing while no session runs.
 std::optional<QString> running_session_log(const App& app);
+// Leaves the running session unstored for the program's end: its autosave file goes first. A
+// file that cannot go throws LogStoreError, the session still running.
+void discard_running_session(App& app);
+// The running session's start as its label shows it; nothing while none runs.
+std::optional<QDateTime> running_session_start(const App& app);
 
 void disable_log_entry(App& app);
 void enable_log_entry(App& app);

@@ -54,7 +54,7 @@ void fill_texts(App& app) {
 
 // Over whichever view shows: the compact view keeps the main window hidden, and stays on top.
 void place_over_view(App& app, MessageWindow* window) {
-    QWidget* compact = app.compact.compact_mode ? app.compact.compact_window.data() : nullptr;
+    QWidget* compact = app.away.compact_shown ? app.away.compact_shown() : nullptr;
     if (!compact) {
         center_window_on_main(app, window, AWAY_WINDOW_WIDTH, AWAY_WINDOW_HEIGHT);
         return;
@@ -74,7 +74,7 @@ void place_over_view(App& app, MessageWindow* window) {
 }
 
 void show_away_window(App& app) {
-    QWidget* compact = app.compact.compact_mode ? app.compact.compact_window.data() : nullptr;
+    QWidget* compact = app.away.compact_shown ? app.away.compact_shown() : nullptr;
     auto* window = new MessageWindow(compact ? compact : app.widgets.window.data());
     window->setObjectName(QStringLiteral("away_window"));
     window->setWindowTitle(AWAY_TITLE);

@@ -111,17 +111,11 @@ void save_session_and_exit(App& app, MessageWindow* window) {
 }
 
 void discard_session_and_exit(App& app, MessageWindow* window) {
-    // No tick may write the session again between the removal and the end of the program.
-    app.session.running = false;
     try {
-        remove_autosave_file(app.storage.AUTOSAVE_FILE);
+        discard_running_session(app);
     } catch (const LogStoreError& error) {
-        app.session.running = true;
         show_in_warning(window, QStringLiteral("❌ ") + error.reason());
         return;
-    } catch (...) {
-        app.session.running = true;
-        throw;
     }
     window->close_window();
     destroy_main_window(app);

@@ -55,6 +55,7 @@ class TestStatusLine : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         app.session.start_label_time = fixture.time.local_now();
+        app.session.running = MainStatus(state) == MainStatus::running;
         set_main_status(app, MainStatus(state));
         QCOMPARE(app.widgets.status_label->text(), text);
         QCOMPARE(status_colour(app), QColor(colour));
