@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "autosave.h"
 #include "change_watch.h"
+#include "compact_state.h"
 #include "exit_confirmation.h"
 #include "guard.h"
 #include "log_cache.h"
@@ -29,8 +30,8 @@ namespace {
 // The window the user works in: the compact view while it shows, else the main window, and
 // above either an open message window.
 void bring_to_front(App& app) {
-    QWidget* shown = app.compact.compact_mode && app.compact.compact_window
-                         ? app.compact.compact_window.data()
+    QWidget* shown = app.compact->compact_mode && app.compact->compact_window
+                         ? app.compact->compact_window.data()
                          : static_cast<QWidget*>(app.widgets.window);
     if (!shown)
         return;

@@ -1,6 +1,7 @@
 #include "ticks.h"
 
 #include "app_state.h"
+#include "compact_state.h"
 #include "compact_view.h"
 #include "guard.h"
 #include "main_window.h"
@@ -17,8 +18,8 @@ static_assert(TIMER_TICK_MS * TICKS_PER_CLOCK_STEP == CLOCK_TICK_MS);
 
 void show_timer_text(App& app, const QString& text) {
     app.widgets.timer_label->setText(text);
-    if (app.compact.compact_mode && app.compact.compact_timer_label)
-        app.compact.compact_timer_label->setText(text);
+    if (app.compact->compact_mode && app.compact->compact_timer_label)
+        app.compact->compact_timer_label->setText(text);
 }
 
 void update_timer(App& app) {

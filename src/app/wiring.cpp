@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "app_state.h"
+#include "compact_state.h"
 #include "compact_view.h"
 #include "guard.h"
 #include "help_windows.h"
@@ -9,6 +10,8 @@
 #include "navigation.h"
 #include "report_window.h"
 #include "session_controller.h"
+#include "session_state.h"
+#include "table_state.h"
 #include "ticks.h"
 
 #include <QAction>
@@ -50,10 +53,10 @@ void connect_handlers(App& app, MainWindow& window) {
     QObject::connect(
         app.widgets.category_entry, &QLineEdit::customContextMenuRequested, app.widgets.window,
         [&app](const QPoint& pos) { run_guarded(app, [&] { show_entry_menu(app, pos); }); });
-    app.table.running_log = [&app] { return running_session_log(app); };
+    app.table->running_log = [&app] { return running_session_log(app); };
     app.status.running_since = [&app] { return running_session_start(app); };
-    app.away.compact_shown = [&app]() -> QWidget* {
-        return app.compact.compact_mode ? app.compact.compact_window.data() : nullptr;
+    app.away->compact_shown = [&app]() -> QWidget* {
+        return app.compact->compact_mode ? app.compact->compact_window.data() : nullptr;
     };
     bind_session_table(app);
 

@@ -4,6 +4,7 @@
 #include "compact_view.h"
 #include "help_windows.h"
 #include "report_window.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 
 #include <QAccessible>
@@ -208,11 +209,11 @@ class TestAccessibility : public QObject {
         QCOMPARE(QApplication::focusWidget(), app.widgets.start_button);
 
         QTest::keyClick(app.widgets.start_button, Qt::Key(key));
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         fixture.time.advance(5000);
         app.widgets.stop_button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(app.widgets.stop_button, Qt::Key(key));
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QVERIFY(fixture.read_log("Work").endsWith("TOTAL: 00:00:05\n"));
     }
 

@@ -2,6 +2,7 @@
 // the palette: a style may paint over a palette (Fusion's headings are a gradient from it) or
 // ignore it.
 #include "app_state.h"
+#include "compact_state.h"
 #include "compact_view.h"
 #include "exit_confirmation.h"
 #include "help_windows.h"
@@ -132,7 +133,7 @@ QWidget* widget_for(AppFixture& fixture, App& app, const QString& what) {
         return app.widgets.view_menu;
     if (what.startsWith("compact")) {
         enter_compact_view(app);
-        return app.compact.compact_window;
+        return app.compact->compact_window;
     }
     if (what.startsWith("quick start")) {
         open_readme_window(app);

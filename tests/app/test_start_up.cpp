@@ -1,7 +1,9 @@
 // Start-up and the main window as the user first sees them.
 #include "app_state.h"
+#include "compact_state.h"
 #include "compact_view.h"
 #include "main_window.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 
@@ -40,8 +42,8 @@ class TestStartUp : public QObject {
         QCOMPARE(app.widgets.status_label->text(),
                  QString("Enter Log name and press START to begin"));
         QCOMPARE(app.widgets.category_entry->text(), QString());
-        QVERIFY(!app.session.running);
-        QVERIFY(!app.session.start_time);
+        QVERIFY(!app.session->running);
+        QVERIFY(!app.session->start_time);
         QVERIFY(app.widgets.window->isVisible());
     }
 
@@ -211,7 +213,7 @@ class TestStartUp : public QObject {
         App& app = fixture.start();
         QCOMPARE(app.widgets.total_label->text(), total);
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_total_label->text(), total);
+        QCOMPARE(app.compact->compact_total_label->text(), total);
     }
 
     void existing_logs_fill_table_totals_and_counts() {

@@ -2,6 +2,7 @@
 // the event loop ends, so the next start offers it for recovery. The exit code and the idle case
 // are checked on the real program in test_program_process.
 #include "app_state.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/call_later.h"
 #include "termination.h"
@@ -42,7 +43,7 @@ class TestTermination : public QObject {
         QCOMPARE(autosave.readAll(),
                  QByteArray("Work\n05-03-25 14:07:09\n05-03-25 14:07:54\n00:00:45\n"));
         // The session itself is left as it was, for the recovery.
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         QVERIFY(!QFile::exists(fixture.log_path("Work")));
     }
 };

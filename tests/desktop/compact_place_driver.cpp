@@ -2,6 +2,7 @@
 // display it is given, and compares where Qt believes the compact window stands with where the
 // X server has it, a while after each show. Prints what it saw; exits 1 if Qt was ever wrong.
 #include "app_state.h"
+#include "compact_state.h"
 #include "compact_view.h"
 #include "support/app_fixture.h"
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     int stale = 0;
     for (int round = 1; round <= rounds; ++round) {
         pellomar::enter_compact_view(app);
-        QWidget* window = app.compact.compact_window;
+        QWidget* window = app.compact->compact_window;
         if (!QTest::qWaitForWindowExposed(window))
             return 2;
         // Long past the window manager's placing and any answer it gives.

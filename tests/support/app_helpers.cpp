@@ -1,5 +1,6 @@
 #include "support/app_helpers.h"
 
+#include "session_state.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
 
@@ -18,7 +19,7 @@ void press_start(App& app, const QString& name) {
 
 void start_session(App& app, const QString& name) {
     press_start(app, name);
-    QVERIFY(app.session.running);
+    QVERIFY(app.session->running);
 }
 
 QColor text_colour(const QWidget* widget) {

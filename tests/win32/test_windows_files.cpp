@@ -10,6 +10,7 @@
 #include "log_file.h"
 #include "log_store_error.h"
 #include "navigation.h"
+#include "session_state.h"
 #include "statistics.h"
 #include "storage.h"
 #include "support/app_fixture.h"
@@ -74,7 +75,7 @@ HANDLE hold_open_without_share_delete(const QString& path) {
 void start_and_stop(AppFixture& fixture, App& app, const QString& name, qint64 ms) {
     app.widgets.category_entry->setText(name);
     AppFixture::click(app.widgets.start_button);
-    QVERIFY(app.session.running);
+    QVERIFY(app.session->running);
     fixture.time.advance(ms);
     AppFixture::click(app.widgets.stop_button);
 }
@@ -179,7 +180,7 @@ class TestWindowsFiles : public QObject {
         start_and_stop(fixture, app, "Work", 3000);
         closer.join();
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:03 to Work"));
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QCOMPARE(raw_bytes(log).count("\r\n"), 3);
         QCOMPARE(test::without_lock_file(
                      fixture.log_folder(),
@@ -199,7 +200,7 @@ class TestWindowsFiles : public QObject {
         const QString status = app.widgets.status_label->text();
         ::CloseHandle(reader);
         QCOMPARE(status, QString("❌ Session not saved: Work.txt is open in another program"));
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         QCOMPARE(raw_bytes(log), before);
         QVERIFY(has_read_only_attribute(log));
         QCOMPARE(test::without_lock_file(
@@ -210,7 +211,7 @@ class TestWindowsFiles : public QObject {
         // Once the other program lets go, the same session is stored.
         fixture.time.advance(1000);
         AppFixture::click(app.widgets.stop_button);
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QCOMPARE(raw_bytes(log).count("\r\n"), 3);
     }
 
@@ -297,7 +298,7 @@ class TestWindowsFiles : public QObject {
         app.widgets.category_entry->setText(name);
         AppFixture::click(app.widgets.start_button);
         QCOMPARE(app.widgets.status_label->text(), RESERVED);
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         AppFixture::click(app.widgets.search_button);
         QCOMPARE(app.widgets.status_label->text(), NOT_FOUND);
         AppFixture::click(app.widgets.log_button);

@@ -1,6 +1,7 @@
 // The one application state: the session, the status line's pending restore, the compact
 // view, the main window's widgets by their names, the storage locations and the seams.
-// Handlers are free functions over it; a test may build as many as it likes.
+// Handlers are free functions over it; a test may build as many as it likes. Each layer's part
+// is complete only in that layer's own header, so that a layer below cannot reach it.
 #pragma once
 
 #include "seams.h"
@@ -9,7 +10,6 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPixmap>
-#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -31,16 +31,29 @@ namespace pellomar {
 // Held by pointer, so that a change to the log store's scans rebuilds only what reads the logs.
 class LogCache;
 class LogNameValidator;
-class MessageWindow;
+
+// The parts of the layers above, each in its layer: table_state.h (ui/logstore),
+// session_state.h (ui/session), compact_state.h (ui/windows).
+struct SessionTableState;
+struct SessionState;
+struct AwayState;
+struct CompactViewState;
+
+// A part held by pointer that keeps the constness of the state that holds it.
+template <typename T> class Part {
+  public:
+    explicit Part(std::unique_ptr<T> part) : part_(std::move(part)) {}
+    T* operator->() { return part_.get(); }
+    const T* operator->() const { return part_.get(); }
+    T& operator*() { return *part_; }
+    const T& operator*() const { return *part_; }
+
+  private:
+    std::unique_ptr<T> part_;
+};
 
 // Each part is written by one file (the widgets: the main window's builders); the names inside
 // are the state's own.
-struct SessionState { // session_controller
-    bool running = false;
-    std::optional<double> start_time; // epoch seconds; absent when idle
-    QDateTime start_label_time;       // whole seconds, local
-    QString current_category;
-};
 
 struct StatusLineState { // status_line
     std::optional<TimerHandle> status_after_id;
@@ -53,42 +66,6 @@ struct StatusLineState { // status_line
     // session layer's answer, handed down by the app, so that the status line reads none of
     // the session's state.
     std::function<std::optional<QDateTime>()> running_since;
-};
-
-struct CompactViewState { // compact_view
-    bool compact_mode = false;
-    QPointer<QWidget> compact_window;
-    QPointer<QLabel> compact_timer_label;
-    QPointer<QLabel> compact_total_label;
-    QPointer<QMenu> compact_menu;
-    std::optional<QPoint> compact_position;
-    int drag_x = 0;
-    int drag_y = 0;
-};
-
-struct AwayState { // time_away
-    // The previous tick of the running session, on both clocks.
-    std::optional<double> last_tick_seconds;
-    std::optional<double> last_tick_monotonic;
-    // Epoch seconds of the last input, once no input has come for the idle limit.
-    std::optional<double> idle_from;
-    // The time away that the open window asks about, in epoch seconds.
-    double away_from = 0;
-    double away_to = 0;
-    QPointer<MessageWindow> away_window;
-    // "Don't ask again" was ticked for the session that started at this time.
-    std::optional<double> not_asking_for;
-    // The compact window while it stands in for the main window, else null: the windows
-    // layer's answer, handed down by the app, so that the session layer reads none of its state.
-    std::function<QWidget*()> compact_shown;
-};
-
-struct SessionTableState { // session_table, navigation
-    // The entry's text of the last load of one log; empty while the table shows all logs.
-    QString searched_log;
-    // The running session's log, or nothing while none runs: the session layer's answer,
-    // handed down by the app, so that the table's handlers read none of the session's state.
-    std::function<std::optional<QString>()> running_log;
 };
 
 struct MainWidgets { // main_window, controls; table_menu: navigation
@@ -124,17 +101,18 @@ struct MainWidgets { // main_window, controls; table_menu: navigation
 };
 
 struct App {
+    // Both where every part is complete: in the app, above every layer.
     explicit App(Seams seams_in);
     // The main window owns every widget; deleting it here ends them all.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    SessionState session;
+    Part<SessionState> session;
     StatusLineState status;
-    CompactViewState compact;
-    AwayState away;
-    SessionTableState table;
+    Part<CompactViewState> compact;
+    Part<AwayState> away;
+    Part<SessionTableState> table;
     MainWidgets widgets;
     StorageLocations storage;            // start-up
     std::unique_ptr<LogCache> log_cache; // every total and count read from the logs; never null
@@ -150,10 +128,6 @@ struct App {
 inline void notify_session_stored(App& app) {
     for (const auto& hook : app.session_stored)
         hook();
-}
-
-inline std::optional<QString> running_log(const App& app) {
-    return app.table.running_log ? app.table.running_log() : std::nullopt;
 }
 
 inline void show_timer(App& app, const QString& text) {

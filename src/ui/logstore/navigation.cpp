@@ -14,6 +14,7 @@
 #include "statistics.h"
 #include "statistics_labels.h"
 #include "status_line.h"
+#include "table_state.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -112,7 +113,7 @@ void on_enter(App& app) {
             app, [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
         show_total(app, reading.total);
         show_entries(app.widgets.tree, reading.entries);
-        app.table.searched_log.clear();
+        app.table->searched_log.clear();
         set_main_status(app, MainStatus::idle);
         return;
     }
@@ -128,7 +129,7 @@ void on_enter(App& app) {
     });
     show_total(app, total);
     show_entries(app.widgets.tree, entries);
-    app.table.searched_log = app.widgets.category_entry->text();
+    app.table->searched_log = app.widgets.category_entry->text();
     set_main_status(app, MainStatus::ready);
 }
 

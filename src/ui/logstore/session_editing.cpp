@@ -13,6 +13,7 @@
 #include "session_table.h"
 #include "statistics_labels.h"
 #include "status_line.h"
+#include "table_state.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -278,11 +279,11 @@ void delete_selected_session(App& app) {
 }
 
 void reload_table_as_shown(App& app) {
-    if (app.table.searched_log.isEmpty()) {
+    if (app.table->searched_log.isEmpty()) {
         load_all_logs(app);
         return;
     }
-    const QString searched = app.table.searched_log;
+    const QString searched = app.table->searched_log;
     app.widgets.tree->clear();
     show_entries(app.widgets.tree, load_table_entries(app.storage.LOG_FOLDER, searched));
 }

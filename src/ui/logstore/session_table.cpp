@@ -4,6 +4,7 @@
 #include "log_name.h"
 #include "look.h"
 #include "statistics_labels.h"
+#include "table_state.h"
 
 #include <QBrush>
 #include <QColor>
@@ -124,7 +125,7 @@ void load_all_logs(App& app) {
     read_whole_folder(app,
                       [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
     show_entries(app.widgets.tree, reading.entries);
-    app.table.searched_log.clear();
+    app.table->searched_log.clear();
     // The first reading that has the total of all logs gives it to a label that never had one.
     if (app.widgets.total_label->text() == UNKNOWN_TOTAL)
         show_total(app, reading.total);
@@ -137,7 +138,7 @@ void load_table(App& app) {
     }
     show_entries(app.widgets.tree,
                  load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text()));
-    app.table.searched_log = app.widgets.category_entry->text();
+    app.table->searched_log = app.widgets.category_entry->text();
 }
 
 void put_entry_at_top(App& app, const TableEntry& entry) {

@@ -9,6 +9,7 @@
 #include "log_store_error.h"
 #include "look.h"
 #include "message_window.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "statistics_labels.h"
 #include "status_line.h"
@@ -138,12 +139,12 @@ void autosave_session(App& app) {
 }
 
 void write_autosave(App& app) {
-    if (!app.session.running || !app.session.start_time)
+    if (!app.session->running || !app.session->start_time)
         return;
     const AutosaveRecord record{
-        app.session.current_category, format_timestamp(app.session.start_label_time),
+        app.session->current_category, format_timestamp(app.session->start_label_time),
         format_timestamp(app.seams.clock.local_now()),
-        format_time(app.seams.clock.now_seconds() - *app.session.start_time)};
+        format_time(app.seams.clock.now_seconds() - *app.session->start_time)};
     try {
         write_autosave_file(app.storage.AUTOSAVE_FILE, record);
     } catch (const LogStoreError&) {

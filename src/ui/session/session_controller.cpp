@@ -9,6 +9,7 @@
 #include "log_name.h"
 #include "log_store_error.h"
 #include "look.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "statistics_labels.h"
 #include "status_line.h"
@@ -39,7 +40,7 @@ QString refused_name_text(LogNameFault fault) {
 
 void start_timer(App& app) {
     // Only one session at a time: a second START would lose the first one's start.
-    if (app.session.running)
+    if (app.session->running)
         return;
     const QString name = start_log_name(app.widgets.category_entry->text());
     if (name.isEmpty()) {
@@ -54,12 +55,12 @@ void start_timer(App& app) {
         show_temporary_status(app, refused_name_text(fault), REFUSED_COLOUR, IDLE_TEXT);
         return;
     }
-    app.session.current_category = name;
+    app.session->current_category = name;
     show_total(app, calculate_total(log_file_path(app.storage.LOG_FOLDER, name), *app.log_cache));
 
-    app.session.start_time = app.seams.clock.now_seconds();
-    app.session.start_label_time = app.seams.clock.local_now();
-    app.session.running = true;
+    app.session->start_time = app.seams.clock.now_seconds();
+    app.session->start_label_time = app.seams.clock.local_now();
+    app.session->running = true;
 
     set_main_status(app, MainStatus::running);
     app.widgets.start_button->setEnabled(false);
@@ -71,19 +72,19 @@ void start_timer(App& app) {
 }
 
 void stop_timer(App& app) {
-    if (!app.session.start_time)
+    if (!app.session->start_time)
         return;
     stop_session_at(app, app.seams.clock.now_seconds(), app.seams.clock.local_now());
 }
 
 void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_time) {
-    if (!app.session.start_time)
+    if (!app.session->start_time)
         return;
-    const QString duration_str = format_time(stop_seconds - *app.session.start_time);
-    const TableEntry entry{app.session.current_category,
-                           format_timestamp(app.session.start_label_time),
+    const QString duration_str = format_time(stop_seconds - *app.session->start_time);
+    const TableEntry entry{app.session->current_category,
+                           format_timestamp(app.session->start_label_time),
                            format_timestamp(stop_label_time), duration_str};
-    const QString path = log_file_path(app.storage.LOG_FOLDER, app.session.current_category);
+    const QString path = log_file_path(app.storage.LOG_FOLDER, app.session->current_category);
 
     QString failure;
     // The figures of what the append wrote: the log is not read back for its total and count.
@@ -103,8 +104,8 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
 
     // The session is stored. It must never be stored again, so it ends here, and each step
     // below is done even if one before it fails.
-    app.session.start_time.reset();
-    app.session.running = false;
+    app.session->start_time.reset();
+    app.session->running = false;
     const auto step = [&app, &failure](const std::function<void()>& action) {
         run_guarded(app, [&] {
             try {
@@ -135,7 +136,7 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     step([&] { set_idle_colors(app); });
 
     const QString saved =
-        QStringLiteral("Session saved: %1 to %2").arg(duration_str, app.session.current_category);
+        QStringLiteral("Session saved: %1 to %2").arg(duration_str, app.session->current_category);
     if (failure.isEmpty())
         show_temporary_status(app, saved, SAVED_COLOUR, READY_TEXT);
     else
@@ -146,33 +147,33 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
 }
 
 std::optional<QString> session_timer_text(const App& app) {
-    if (!app.session.running || !app.session.start_time)
+    if (!app.session->running || !app.session->start_time)
         return std::nullopt;
     return QStringLiteral("⏱ ") +
-           format_time(app.seams.clock.now_seconds() - *app.session.start_time);
+           format_time(app.seams.clock.now_seconds() - *app.session->start_time);
 }
 
 std::optional<QString> running_session_log(const App& app) {
-    if (!app.session.running)
+    if (!app.session->running)
         return std::nullopt;
-    return app.session.current_category;
+    return app.session->current_category;
 }
 
 void discard_running_session(App& app) {
     // No tick may write the session again between the removal and the end of the program.
-    app.session.running = false;
+    app.session->running = false;
     try {
         remove_autosave_file(app.storage.AUTOSAVE_FILE);
     } catch (...) {
-        app.session.running = true;
+        app.session->running = true;
         throw;
     }
 }
 
 std::optional<QDateTime> running_session_start(const App& app) {
-    if (!app.session.running)
+    if (!app.session->running)
         return std::nullopt;
-    return app.session.start_label_time;
+    return app.session->start_label_time;
 }
 
 void disable_log_entry(App& app) {

@@ -6,6 +6,7 @@
 #include "look.h"
 #include "message_window.h"
 #include "session_controller.h"
+#include "session_state.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -32,19 +33,19 @@ QString clock_text(double seconds) {
 }
 
 void forget_clocks(App& app) {
-    app.away.last_tick_seconds.reset();
-    app.away.last_tick_monotonic.reset();
-    app.away.idle_from.reset();
+    app.away->last_tick_seconds.reset();
+    app.away->last_tick_monotonic.reset();
+    app.away->idle_from.reset();
 }
 
 void fill_texts(App& app) {
-    QDialog* window = app.away.away_window;
-    const QString from = clock_text(app.away.away_from);
+    QDialog* window = app.away->away_window;
+    const QString from = clock_text(app.away->away_from);
     window->findChild<QLabel*>(QStringLiteral("away_label"))
         ->setText(QStringLiteral("You were away from %1 to %2 (%3) while %4 ran.")
-                      .arg(from, clock_text(app.away.away_to),
-                           format_time(app.away.away_to - app.away.away_from),
-                           app.session.current_category));
+                      .arg(from, clock_text(app.away->away_to),
+                           format_time(app.away->away_to - app.away->away_from),
+                           app.session->current_category));
     window->findChild<QPushButton*>(QStringLiteral("away_stop_button"))
         ->setText(QStringLiteral("STOP AT %1").arg(from));
     // "&&" shows one "&".
@@ -54,7 +55,7 @@ void fill_texts(App& app) {
 
 // Over whichever view shows: the compact view keeps the main window hidden, and stays on top.
 void place_over_view(App& app, MessageWindow* window) {
-    QWidget* compact = app.away.compact_shown ? app.away.compact_shown() : nullptr;
+    QWidget* compact = app.away->compact_shown ? app.away->compact_shown() : nullptr;
     if (!compact) {
         center_window_on_main(app, window, AWAY_WINDOW_WIDTH, AWAY_WINDOW_HEIGHT);
         return;
@@ -74,7 +75,7 @@ void place_over_view(App& app, MessageWindow* window) {
 }
 
 void show_away_window(App& app) {
-    QWidget* compact = app.away.compact_shown ? app.away.compact_shown() : nullptr;
+    QWidget* compact = app.away->compact_shown ? app.away->compact_shown() : nullptr;
     auto* window = new MessageWindow(compact ? compact : app.widgets.window.data());
     window->setObjectName(QStringLiteral("away_window"));
     window->setWindowTitle(AWAY_TITLE);
@@ -87,7 +88,7 @@ void show_away_window(App& app) {
     window->setFocusPolicy(Qt::StrongFocus);
     // Closing it keeps the time: nothing changes unless the user chooses.
     window->on_close_request = [&app] { run_guarded(app, [&] { keep_time_away(app); }); };
-    app.away.away_window = window;
+    app.away->away_window = window;
     place_over_view(app, window);
 
     QLabel* label = add_message_label(window, QString(), calibri(14, true), 22, 12);
@@ -120,32 +121,32 @@ void show_away_window(App& app) {
 
 // One window at a time: a later time away while it shows makes the asked time longer.
 void away_between(App& app, double from, double to, double at_least) {
-    from = std::max(from, *app.session.start_time);
-    if (to - from < at_least || app.away.not_asking_for == app.session.start_time)
+    from = std::max(from, *app.session->start_time);
+    if (to - from < at_least || app.away->not_asking_for == app.session->start_time)
         return;
-    if (app.away.away_window) {
-        app.away.away_from = std::min(app.away.away_from, from);
-        app.away.away_to = std::max(app.away.away_to, to);
+    if (app.away->away_window) {
+        app.away->away_from = std::min(app.away->away_from, from);
+        app.away->away_to = std::max(app.away->away_to, to);
         fill_texts(app);
         return;
     }
-    app.away.away_from = from;
-    app.away.away_to = to;
+    app.away->away_from = from;
+    app.away->away_to = to;
     show_away_window(app);
 }
 
 void notice_sleep(App& app, double now, double monotonic) {
-    if (app.away.last_tick_seconds && app.away.last_tick_monotonic) {
-        const double wall_gap = now - *app.away.last_tick_seconds;
-        const double monotonic_gap = monotonic - *app.away.last_tick_monotonic;
+    if (app.away->last_tick_seconds && app.away->last_tick_monotonic) {
+        const double wall_gap = now - *app.away->last_tick_seconds;
+        const double monotonic_gap = monotonic - *app.away->last_tick_monotonic;
         // A monotonic clock that stood still while the computer slept, or one that counted the
         // sleep as a late tick.
         if (wall_gap - monotonic_gap >= AWAY_SLEEP_SECONDS ||
             std::min(wall_gap, monotonic_gap) >= AWAY_SLEEP_SECONDS)
-            away_between(app, *app.away.last_tick_seconds, now, AWAY_SLEEP_SECONDS);
+            away_between(app, *app.away->last_tick_seconds, now, AWAY_SLEEP_SECONDS);
     }
-    app.away.last_tick_seconds = now;
-    app.away.last_tick_monotonic = monotonic;
+    app.away->last_tick_seconds = now;
+    app.away->last_tick_monotonic = monotonic;
 }
 
 void notice_idle(App& app, double now) {
@@ -156,35 +157,35 @@ void notice_idle(App& app, double now) {
         return;
     if (*idle >= AWAY_IDLE_SECONDS) {
         const double since = now - *idle;
-        app.away.idle_from = app.away.idle_from ? std::min(*app.away.idle_from, since) : since;
+        app.away->idle_from = app.away->idle_from ? std::min(*app.away->idle_from, since) : since;
         return;
     }
-    if (!app.away.idle_from)
+    if (!app.away->idle_from)
         return;
     // Input again: back at the moment of that input.
-    const double from = *app.away.idle_from;
-    app.away.idle_from.reset();
+    const double from = *app.away->idle_from;
+    app.away->idle_from.reset();
     away_between(app, from, now - *idle, AWAY_IDLE_SECONDS);
 }
 
 void close_away_window(App& app) {
-    MessageWindow* window = app.away.away_window;
+    MessageWindow* window = app.away->away_window;
     if (!window)
         return;
     const auto* dont_ask = window->findChild<QCheckBox*>(QStringLiteral("away_dont_ask"));
-    if (dont_ask && dont_ask->isChecked() && app.session.start_time)
-        app.away.not_asking_for = app.session.start_time;
-    app.away.away_window = nullptr;
+    if (dont_ask && dont_ask->isChecked() && app.session->start_time)
+        app.away->not_asking_for = app.session->start_time;
+    app.away->away_window = nullptr;
     // An answer is input: a stretch without input that began before it (a sleep the idle
     // time counts too) is over and already asked about.
-    app.away.idle_from.reset();
+    app.away->idle_from.reset();
     window->close_window();
 }
 
 } // namespace
 
 void notice_time_away(App& app) {
-    if (!app.session.running || !app.session.start_time) {
+    if (!app.session->running || !app.session->start_time) {
         forget_clocks(app);
         return;
     }
@@ -201,13 +202,13 @@ void keep_time_away(App& app) {
 }
 
 void stop_at_time_away(App& app, bool start_again) {
-    const double stop_seconds = app.away.away_from;
+    const double stop_seconds = app.away->away_from;
     close_away_window(app);
-    if (!app.session.start_time)
+    if (!app.session->start_time)
         return;
     stop_session_at(app, stop_seconds, local_at(stop_seconds));
     // STOP that could not store the session leaves it running, its reason on the status line.
-    if (app.session.start_time || !start_again)
+    if (app.session->start_time || !start_again)
         return;
     start_timer(app);
 }

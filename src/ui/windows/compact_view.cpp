@@ -1,6 +1,7 @@
 #include "compact_view.h"
 
 #include "app_state.h"
+#include "compact_state.h"
 #include "event_binding.h"
 #include "guard.h"
 #include "log_cache.h"
@@ -9,6 +10,7 @@
 #include "look.h"
 #include "placement.h"
 #include "session_controller.h"
+#include "session_state.h"
 #include "statistics.h"
 #include "timer_text.h"
 
@@ -51,8 +53,8 @@ QPoint global_point(const QMouseEvent& event) {
 // corner, measured by the event itself, so a stale idea of where the window stands (below)
 // cannot move it.
 QPoint pointer_in_window(const App& app, const QMouseEvent& event) {
-    const auto* label = static_cast<const QWidget*>(app.compact.compact_timer_label.data());
-    return label->mapTo(app.compact.compact_window, event.position().toPoint());
+    const auto* label = static_cast<const QWidget*>(app.compact->compact_timer_label.data());
+    return label->mapTo(app.compact->compact_window, event.position().toPoint());
 }
 
 // Under a reparenting window manager Qt may take a just-shown frameless window to stand at
@@ -64,7 +66,7 @@ void keep_asked_place(App& app, QWidget* window, QPoint asked) {
     new EventBinding(window, [&app, window, asked, done = false](QEvent& event) mutable {
         if (event.type() != QEvent::Move || done)
             return false;
-        const QPoint wanted = app.compact.compact_position.value_or(asked);
+        const QPoint wanted = app.compact->compact_position.value_or(asked);
         if (window->pos() != wanted) {
             done = true;
             window->move(wanted);
@@ -84,9 +86,9 @@ void bind_timer_label(App& app, QLabel* label) {
         const auto& mouse = static_cast<const QMouseEvent&>(event);
         run_guarded(app, [&] {
             if (press && mouse.button() == Qt::LeftButton) {
-                if (positions_refused() && app.compact.compact_window &&
-                    app.compact.compact_window->windowHandle())
-                    app.compact.compact_window->windowHandle()->startSystemMove();
+                if (positions_refused() && app.compact->compact_window &&
+                    app.compact->compact_window->windowHandle())
+                    app.compact->compact_window->windowHandle()->startSystemMove();
                 else
                     compact_start_move(app, pointer_in_window(app, mouse));
             } else if (press && mouse.button() == Qt::RightButton) {
@@ -119,9 +121,9 @@ QPoint centred_compact_position(const QRect& area) {
 
 void enter_compact_view(App& app) {
     // 1, 2.
-    if (app.compact.compact_mode || !app.widgets.window)
+    if (app.compact->compact_mode || !app.widgets.window)
         return;
-    app.compact.compact_mode = true;
+    app.compact->compact_mode = true;
     const QRect screen = available_area(app.widgets.window);
 
     // 3. Hidden, not destroyed: its widgets, status line and timers carry on.
@@ -132,12 +134,12 @@ void enter_compact_view(App& app) {
                                Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setObjectName(QStringLiteral("compact_window"));
     window->setWindowTitle(QStringLiteral("Pellomar"));
-    app.compact.compact_window = window;
+    app.compact->compact_window = window;
 
     // 5. A remembered position is used as it stands, (0, 0) and off-screen ones included.
     window->setFixedSize(COMPACT_WIDTH, COMPACT_HEIGHT);
-    const QPoint place = app.compact.compact_position ? *app.compact.compact_position
-                                                      : centred_compact_position(screen);
+    const QPoint place = app.compact->compact_position ? *app.compact->compact_position
+                                                       : centred_compact_position(screen);
     window->move(place);
     keep_asked_place(app, window, place);
 
@@ -148,20 +150,20 @@ void enter_compact_view(App& app) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    app.compact.compact_timer_label =
+    app.compact->compact_timer_label =
         make_label(window, QStringLiteral("compact_timer_label"), ZERO_TIMER, 31);
     if (const std::optional<QString> text = session_timer_text(app))
-        app.compact.compact_timer_label->setText(*text);
-    layout->addWidget(app.compact.compact_timer_label, 0, Qt::AlignHCenter);
+        app.compact->compact_timer_label->setText(*text);
+    layout->addWidget(app.compact->compact_timer_label, 0, Qt::AlignHCenter);
 
     // 8. The total is read last, once the window is complete (below).
-    app.compact.compact_total_label =
+    app.compact->compact_total_label =
         make_label(window, QStringLiteral("compact_total_label"), ZERO_TOTAL, 13);
-    layout->addWidget(app.compact.compact_total_label, 0, Qt::AlignHCenter);
+    layout->addWidget(app.compact->compact_total_label, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
     // 9.
-    bind_timer_label(app, app.compact.compact_timer_label);
+    bind_timer_label(app, app.compact->compact_timer_label);
     bind_close_request(app, window);
 
     window->show();
@@ -170,7 +172,7 @@ void enter_compact_view(App& app) {
 }
 
 void update_compact_total(App& app) {
-    if (!app.compact.compact_mode || !app.compact.compact_total_label)
+    if (!app.compact->compact_mode || !app.compact->compact_total_label)
         return;
     QString text;
     try {
@@ -179,7 +181,7 @@ void update_compact_total(App& app) {
         // The next tick tries again; the tick itself goes on.
         text = UNKNOWN_COMPACT_TOTAL;
     }
-    app.compact.compact_total_label->setText(text);
+    app.compact->compact_total_label->setText(text);
 }
 
 qint64 compact_total_seconds(App& app) {
@@ -193,39 +195,39 @@ qint64 compact_total_seconds(App& app) {
 }
 
 void compact_start_move(App& app, const QPoint& pointer_in_window) {
-    if (!app.compact.compact_window)
+    if (!app.compact->compact_window)
         return;
-    app.compact.drag_x = pointer_in_window.x();
-    app.compact.drag_y = pointer_in_window.y();
+    app.compact->drag_x = pointer_in_window.x();
+    app.compact->drag_y = pointer_in_window.y();
 }
 
 void compact_move_window(App& app, const QPoint& pointer) {
-    if (!app.compact.compact_window)
+    if (!app.compact->compact_window)
         return;
-    const QPoint corner(pointer.x() - app.compact.drag_x, pointer.y() - app.compact.drag_y);
+    const QPoint corner(pointer.x() - app.compact->drag_x, pointer.y() - app.compact->drag_y);
     // Remembered first: the move event that move() may send reads it as the place asked for.
-    app.compact.compact_position = corner;
-    app.compact.compact_window->move(corner);
+    app.compact->compact_position = corner;
+    app.compact->compact_window->move(corner);
 }
 
 void show_compact_menu(App& app, const QPoint& pointer) {
     // 1.
-    if (!app.compact.compact_mode || !app.compact.compact_window)
+    if (!app.compact->compact_mode || !app.compact->compact_window)
         return;
     // 2. Built afresh, so that its entries follow the session; the last one goes.
-    if (app.compact.compact_menu)
-        app.compact.compact_menu->deleteLater();
-    auto* menu = new QMenu(app.compact.compact_window);
+    if (app.compact->compact_menu)
+        app.compact->compact_menu->deleteLater();
+    auto* menu = new QMenu(app.compact->compact_window);
     menu->setObjectName(QStringLiteral("compact_menu"));
     menu->setTearOffEnabled(false);
-    app.compact.compact_menu = menu;
+    app.compact->compact_menu = menu;
 
     // 3.
     QAction* start = menu->addAction(QStringLiteral("▶ START"));
-    start->setEnabled(!app.session.running);
+    start->setEnabled(!app.session->running);
     QObject::connect(start, &QAction::triggered, menu, guarded(app, start_timer));
     QAction* stop = menu->addAction(QStringLiteral("⏹ STOP"));
-    stop->setEnabled(app.session.running);
+    stop->setEnabled(app.session->running);
     QObject::connect(stop, &QAction::triggered, menu, guarded(app, stop_timer));
     menu->addSeparator();
     QAction* full_view = menu->addAction(QStringLiteral("⬜ FULL VIEW"));
@@ -237,19 +239,19 @@ void show_compact_menu(App& app, const QPoint& pointer) {
 
 void exit_compact_view(App& app) {
     // 1, 2.
-    if (!app.compact.compact_mode)
+    if (!app.compact->compact_mode)
         return;
-    app.compact.compact_mode = false;
+    app.compact->compact_mode = false;
 
     // 3. Deleted later, not now: the menu entry that called this is one of its children.
-    if (app.compact.compact_window) {
-        app.compact.compact_window->hide();
-        app.compact.compact_window->deleteLater();
+    if (app.compact->compact_window) {
+        app.compact->compact_window->hide();
+        app.compact->compact_window->deleteLater();
     }
-    app.compact.compact_window = nullptr;
-    app.compact.compact_timer_label = nullptr;
-    app.compact.compact_total_label = nullptr;
-    app.compact.compact_menu = nullptr;
+    app.compact->compact_window = nullptr;
+    app.compact->compact_timer_label = nullptr;
+    app.compact->compact_total_label = nullptr;
+    app.compact->compact_menu = nullptr;
 
     // 4. Qt keeps a hidden window's place and size for its next show.
     if (!app.widgets.window)

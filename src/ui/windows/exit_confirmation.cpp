@@ -7,6 +7,7 @@
 #include "look.h"
 #include "message_window.h"
 #include "session_controller.h"
+#include "session_state.h"
 #include "status_line.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void close_program(App& app) {
         open->activateWindow();
         return;
     }
-    if (app.session.running)
+    if (app.session->running)
         show_running_exit_message(app);
     else
         show_normal_exit_message(app);
@@ -102,7 +103,7 @@ void save_session_and_exit(App& app, MessageWindow* window) {
     // STOP keeps the session alive when it could not store it, and a stored session whose
     // autosave file stayed would be offered again at the next start: either way the program
     // goes on, with STOP's message in view.
-    if (app.session.start_time || autosave_file_exists(app.storage.AUTOSAVE_FILE)) {
+    if (app.session->start_time || autosave_file_exists(app.storage.AUTOSAVE_FILE)) {
         // The user asked to leave and was kept: the reason must not go after a moment.
         keep_status_in_sight(app);
         return;

@@ -4,6 +4,7 @@
 #include "autosave_file.h"
 #include "look.h"
 #include "message_window.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/message_windows.h"
 
@@ -150,14 +151,14 @@ class TestMessageWindow : public QObject {
 
         // The main window takes no input meanwhile: a click on START through the window
         // system starts nothing.
-        const bool was_running = app.session.running;
+        const bool was_running = app.session->running;
         app.widgets.category_entry->setText("Other");
         app.widgets.start_button->setEnabled(true);
         QTest::mouseClick(app.widgets.window->windowHandle(), Qt::LeftButton, {},
                           app.widgets.start_button->mapTo(
                               app.widgets.window, app.widgets.start_button->rect().center()));
-        QCOMPARE(app.session.running, was_running);
-        QCOMPARE(app.session.current_category, QString(was_running ? "Project" : ""));
+        QCOMPARE(app.session->running, was_running);
+        QCOMPARE(app.session->current_category, QString(was_running ? "Project" : ""));
     }
 
     void holds_its_texts_in_order_data() {

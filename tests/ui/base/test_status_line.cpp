@@ -5,6 +5,7 @@
 #include "guard.h"
 #include "log_store_error.h"
 #include "session_controller.h"
+#include "session_state.h"
 #include "status_line.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
@@ -54,8 +55,8 @@ class TestStatusLine : public QObject {
         QFETCH(QString, colour);
         AppFixture fixture;
         App& app = fixture.start();
-        app.session.start_label_time = fixture.time.local_now();
-        app.session.running = MainStatus(state) == MainStatus::running;
+        app.session->start_label_time = fixture.time.local_now();
+        app.session->running = MainStatus(state) == MainStatus::running;
         set_main_status(app, MainStatus(state));
         QCOMPARE(app.widgets.status_label->text(), text);
         QCOMPARE(status_colour(app), QColor(colour));

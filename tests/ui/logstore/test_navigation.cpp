@@ -2,6 +2,7 @@
 // VIEW LOG FILE, OPEN LOGS and Refresh, each driven through the real widgets.
 #include "app_state.h"
 #include "navigation.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
@@ -243,7 +244,7 @@ class TestNavigation : public QObject {
         if (!started.isEmpty()) {
             set_entry(app, started);
             AppFixture::click(app.widgets.start_button);
-            QVERIFY(app.session.running);
+            QVERIFY(app.session->running);
         } else {
             set_entry(app, typed);
         }
@@ -550,13 +551,13 @@ class TestNavigation : public QObject {
         // START refuses it, and nothing is written; or its log takes the session.
         AppFixture::click(app.widgets.start_button);
         if (refusal.isEmpty()) {
-            QVERIFY(app.session.running);
+            QVERIFY(app.session->running);
             fixture.time.advance(2000);
             AppFixture::click(app.widgets.stop_button);
-            QVERIFY(!app.session.running);
+            QVERIFY(!app.session->running);
             QCOMPARE(fixture.read_log(name).count("| TIME: "), WORK.count("| TIME: ") + 1);
         } else {
-            QVERIFY(!app.session.running);
+            QVERIFY(!app.session->running);
             QCOMPARE(app.widgets.status_label->text(), refusal);
             QCOMPARE(fixture.read_log(name), WORK);
         }

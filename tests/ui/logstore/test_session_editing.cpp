@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "log_file.h"
 #include "session_editing.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
@@ -261,7 +262,7 @@ class TestSessionEditing : public QObject {
         QCOMPARE(app.widgets.status_label->text(), message);
         QCOMPARE(status_colour(app), QColor("#091580"));
         QVERIFY(is_log_read_only(fixture.log_path("Work")));
-        QCOMPARE(app.session.running, running);
+        QCOMPARE(app.session->running, running);
         fixture.time.advance(2499);
         QCOMPARE(app.widgets.status_label->text(), message);
         fixture.time.advance(1);

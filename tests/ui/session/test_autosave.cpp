@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "autosave.h"
 #include "log_file.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
@@ -155,9 +156,9 @@ class TestAutosave : public QObject {
         QVERIFY(!message_window(app, "recovery_window"));
         QVERIFY(app.widgets.window->findChildren<QDialog*>().isEmpty());
         // Nothing else changes.
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QCOMPARE(app.widgets.category_entry->text(), QString());
-        QCOMPARE(app.session.current_category, QString());
+        QCOMPARE(app.session->current_category, QString());
         QCOMPARE(app.widgets.status_label->text(),
                  QString("Enter Log name and press START to begin"));
         QVERIFY(fixture.desktop.opened_paths.isEmpty());

@@ -5,6 +5,7 @@
 // the recovered line in the log exactly once. Runs under the LD_PRELOAD fault library.
 #include "app_state.h"
 #include "log_file.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/fault_matrix.h"
 #include "support/log_fixture.h"
@@ -135,7 +136,7 @@ class TestAutosaveFaultMatrix : public QObject {
         }
         QCOMPARE(QDir(appdata_folder(fixture)).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"autosave.txt", "config.txt"}));
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
         fixture.time.advance(60 * 1000);
         QCOMPARE(read_bytes(autosave_path(fixture)), autosave_at(3));

@@ -1,6 +1,7 @@
 // Autosave and recovery when the disk fails. Runs under the LD_PRELOAD fault library.
 #include "app_state.h"
 #include "log_file.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/faults.h"
 #include "support/log_fixture.h"
@@ -58,7 +59,7 @@ class TestAutosaveFaults : public QObject {
         QCOMPARE(QDir(appdata_folder(fixture)).entryList(QDir::Files),
                  QStringList({"autosave.txt", "config.txt"}));
         // Nothing is said, the session runs on, and the next tick writes the file whole.
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
         fixture.time.advance(60 * 1000);
         QCOMPARE(read_bytes(autosave_path(fixture)),

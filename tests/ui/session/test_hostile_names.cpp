@@ -4,9 +4,11 @@
 // folder, with nothing created or changed anywhere else and nothing but that file handed to the
 // desktop. Decoys wait where a path-like name would lead.
 #include "app_state.h"
+#include "compact_state.h"
 #include "compact_view.h"
 #include "log_scan.h"
 #include "session_controller.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/message_windows.h"
@@ -134,13 +136,13 @@ class TestHostileNames : public QObject {
         AppFixture::click(app.widgets.start_button);
         if (stored.isEmpty()) {
             QCOMPARE(app.widgets.status_label->text(), refusal);
-            QVERIFY(!app.session.running);
+            QVERIFY(!app.session->running);
             QCOMPARE(snapshot(fixture), before);
         } else {
-            QVERIFY(app.session.running);
+            QVERIFY(app.session->running);
             fixture.time.advance(5000);
             AppFixture::click(app.widgets.stop_button);
-            QVERIFY2(!app.session.running, qPrintable(app.widgets.status_label->text()));
+            QVERIFY2(!app.session->running, qPrintable(app.widgets.status_label->text()));
             auto after = snapshot(fixture);
             const QString log = fixture.log_path(stored);
             QVERIFY2(after.remove(log) == 1, qPrintable(log));
@@ -172,7 +174,7 @@ class TestHostileNames : public QObject {
         // The compact total of the name as typed: this log's or nothing, never a decoy's.
         enter_compact_view(app);
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_total_label->text(),
+        QCOMPARE(app.compact->compact_total_label->text(),
                  QString(found ? "TOTAL: 00:00:05" : "TOTAL: 00:00:00"));
         exit_compact_view(app);
         QCOMPARE(snapshot(fixture), files);
@@ -239,7 +241,7 @@ class TestHostileNames : public QObject {
         AppFixture::click(app.widgets.start_button);
         fixture.time.advance(1000);
         AppFixture::click(app.widgets.stop_button);
-        QVERIFY2(!app.session.running, qPrintable(app.widgets.status_label->text()));
+        QVERIFY2(!app.session->running, qPrintable(app.widgets.status_label->text()));
         QCOMPARE(QDir(fixture.log_folder()).entryList(QDir::Files),
                  QStringList{QStringLiteral("€").repeated(75) + ".txt"});
     }

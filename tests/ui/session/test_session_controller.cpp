@@ -2,6 +2,7 @@
 #include "app_state.h"
 #include "log_file.h"
 #include "session_controller.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "statistics.h"
 #include "statistics_labels.h"
@@ -45,8 +46,8 @@ class TestSessionController : public QObject {
         App& app = fixture.start();
 
         press_start(fixture.app(), "Project");
-        QVERIFY(app.session.running);
-        QCOMPARE(app.session.current_category, QString("Project"));
+        QVERIFY(app.session->running);
+        QCOMPARE(app.session->current_category, QString("Project"));
         QCOMPARE(app.widgets.status_label->text(), QString("Session started 05-03-25 14:07:09"));
         QVERIFY(!app.widgets.start_button->isEnabled());
         QVERIFY(!app.widgets.category_entry->isEnabled());
@@ -77,8 +78,8 @@ class TestSessionController : public QObject {
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:00"));
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:05 to Project"));
         QCOMPARE(text_colour(app.widgets.status_label), QColor("#1E7912"));
-        QVERIFY(!app.session.running);
-        QVERIFY(!app.session.start_time);
+        QVERIFY(!app.session->running);
+        QVERIFY(!app.session->start_time);
         QVERIFY(app.widgets.start_button->isEnabled());
         QVERIFY(app.widgets.category_entry->isEnabled());
         QVERIFY(app.widgets.search_button->isEnabled());
@@ -111,8 +112,8 @@ class TestSessionController : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         press_start(fixture.app(), typed);
-        QVERIFY(app.session.running);
-        QCOMPARE(app.session.current_category, log);
+        QVERIFY(app.session->running);
+        QCOMPARE(app.session->current_category, log);
         AppFixture::click(app.widgets.stop_button);
         QVERIFY(fixture.read_log(log).startsWith("05-03-25 14:07:09 | 05-03-25 14:07:09 | "));
     }
@@ -142,8 +143,8 @@ class TestSessionController : public QObject {
         App& app = fixture.start();
         press_start(fixture.app(), typed);
 
-        QVERIFY(!app.session.running);
-        QVERIFY(!app.session.start_time);
+        QVERIFY(!app.session->running);
+        QVERIFY(!app.session->start_time);
         QCOMPARE(app.widgets.status_label->text(), message);
         QCOMPARE(text_colour(app.widgets.status_label), QColor("#BA0606"));
         QVERIFY(app.widgets.start_button->isEnabled());
@@ -165,7 +166,7 @@ class TestSessionController : public QObject {
         App& app = fixture.start();
         app.widgets.category_entry->setText(QString(76, 'n'));
         AppFixture::click(app.widgets.start_button);
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QCOMPARE(app.widgets.status_label->text(), QString("❌ Log name too long!"));
         QCOMPARE(text_colour(app.widgets.status_label), QColor("#BA0606"));
 
@@ -174,7 +175,7 @@ class TestSessionController : public QObject {
             app.widgets.tree->visualItemRect(app.widgets.tree->topLevelItem(0)).center());
         QCOMPARE(app.widgets.category_entry->text(), made_by_hand);
         AppFixture::click(app.widgets.start_button);
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         fixture.time.advance(3000);
         AppFixture::click(app.widgets.stop_button);
         QCOMPARE(app.widgets.status_label->text(),

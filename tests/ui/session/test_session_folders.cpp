@@ -1,6 +1,7 @@
 // Odd log folders at the session's level: the folders deleted while a session runs (STOP makes
 // them again and stores the session), a log that is a pipe (refused, never waited on).
 #include "app_state.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/log_fixture.h"
 
@@ -46,7 +47,7 @@ class TestSessionFolders : public QObject {
         QCOMPARE(read_bytes(autosave), "Work\n05-03-25 14:07:09\n05-03-25 14:08:09\n00:01:00\n");
 
         AppFixture::click(app.widgets.stop_button);
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:01 to Work"));
         QCOMPARE(fixture.read_log("Work"),
                  "05-03-25 14:07:09 | 05-03-25 14:08:10 | TIME: 00:01:01\nTOTAL: 00:01:01\n");
@@ -71,7 +72,7 @@ class TestSessionFolders : public QObject {
         QCOMPARE(::mkfifo(QFile::encodeName(fixture.log_path("Pipe")).constData(), 0644), 0);
         AppFixture::type(app.widgets.category_entry, "Pipe");
         AppFixture::click(app.widgets.start_button);
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QCOMPARE(app.widgets.status_label->text(), QString("❌ Not a regular file"));
         AppFixture::click(app.widgets.search_button);
         QCOMPARE(app.widgets.status_label->text(), NOT_FOUND);

@@ -3,6 +3,7 @@
 // none, once stored) leaves the right log. Runs under the LD_PRELOAD fault library.
 #include "app_state.h"
 #include "log_file.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/fault_matrix.h"
 
@@ -101,10 +102,10 @@ class TestStopFaultMatrix : public QObject {
         const QString status = app.widgets.status_label->text();
         // The log is in place, only not yet sure to outlast a power cut: stored, and said.
         if (fails_folder_sync(calls_of_stop, rule)) {
-            QVERIFY(!app.session.running);
+            QVERIFY(!app.session->running);
             QVERIFY2(status.contains("Folder not synced: " + reason_of(error)), qPrintable(status));
         }
-        if (app.session.running) {
+        if (app.session->running) {
             ++ran_on;
             QCOMPARE(status, "❌ Session not saved: " + reason_of(error));
             QCOMPARE(fixture.read_log("Project"), OLD);
@@ -112,7 +113,7 @@ class TestStopFaultMatrix : public QObject {
             QVERIFY(!app.widgets.start_button->isEnabled());
             fixture.time.advance(5000);
             AppFixture::click(app.widgets.stop_button);
-            QVERIFY(!app.session.running);
+            QVERIFY(!app.session->running);
             QCOMPARE(fixture.read_log("Project"), stored(15));
         } else {
             const QString saved = QStringLiteral("Session saved: 00:00:10 to Project");

@@ -1,6 +1,7 @@
 // STOP when the disk fails: before the session line is stored, and after. Runs under the
 // LD_PRELOAD fault library, which fails chosen calls on paths under one folder.
 #include "app_state.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 #include "support/faults.h"
@@ -41,8 +42,8 @@ class TestStopFaults : public QObject {
         QCOMPARE(app.widgets.status_label->palette().color(QPalette::WindowText),
                  QColor("#BA0606"));
         QCOMPARE(fixture.read_log("Project"), before);
-        QVERIFY(app.session.running);
-        QVERIFY(app.session.start_time);
+        QVERIFY(app.session->running);
+        QVERIFY(app.session->start_time);
         QVERIFY(!app.widgets.start_button->isEnabled());
         QVERIFY(!app.widgets.category_entry->isEnabled());
         QVERIFY(!app.widgets.search_button->isEnabled());
@@ -60,7 +61,7 @@ class TestStopFaults : public QObject {
                  QByteArray("01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n"
                             "05-03-25 14:07:09 | 05-03-25 14:07:24 | TIME: 00:00:15\n"
                             "TOTAL: 00:30:15\n"));
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:15 to Project"));
     }
 
@@ -75,8 +76,8 @@ class TestStopFaults : public QObject {
             Faults refused(fixture.log_folder(), "chmod:2+:EPERM");
             AppFixture::click(app.widgets.stop_button);
         }
-        QVERIFY(!app.session.running);
-        QVERIFY(!app.session.start_time);
+        QVERIFY(!app.session->running);
+        QVERIFY(!app.session->start_time);
         QCOMPARE(app.widgets.status_label->text(),
                  QString("⚠️ Session saved: 00:00:02 to Project (Operation not permitted)"));
         // Every other step was still done.

@@ -3,7 +3,9 @@
 // window's three answers, its close, "Don't ask again", a second time away and the compact view.
 #include "app_state.h"
 #include "autosave_file.h"
+#include "compact_state.h"
 #include "compact_view.h"
+#include "session_state.h"
 #include "session_table.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
@@ -106,7 +108,7 @@ class TestTimeAway : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         start_session(app, "Project");
-        const double started = *app.session.start_time;
+        const double started = *app.session->start_time;
         be_away(fixture, Away(kind));
 
         QDialog* window = away_window(app);
@@ -121,7 +123,7 @@ class TestTimeAway : public QObject {
         QVERIFY(!window->findChild<QCheckBox*>("away_dont_ask")->isChecked());
         // Nothing changes while it asks; the autosave goes on.
         fixture.time.advance(60'000);
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         QVERIFY(autosave_file_exists(app.storage.AUTOSAVE_FILE));
 
         if (answer == "escape") {
@@ -133,7 +135,7 @@ class TestTimeAway : public QObject {
         QVERIFY(!away_window(app));
         QCOMPARE(app.widgets.status_label->text(), status);
         if (stored.isEmpty()) {
-            QCOMPARE(app.session.start_time, std::optional<double>(started));
+            QCOMPARE(app.session->start_time, std::optional<double>(started));
             QVERIFY(!QFile::exists(fixture.log_path("Project")));
             return;
         }
@@ -142,9 +144,9 @@ class TestTimeAway : public QObject {
         const TableEntry top = table_entries(app.widgets.tree).front();
         QCOMPARE(top.start + " | " + top.stop + " | TIME: " + top.duration, QString(line));
         QCOMPARE(app.widgets.total_label->text(), "TOTAL: " + top.duration);
-        QCOMPARE(app.session.running, answer == "away_stop_start_button");
-        if (app.session.running)
-            QCOMPARE(*app.session.start_time, fixture.time.now_seconds());
+        QCOMPARE(app.session->running, answer == "away_stop_start_button");
+        if (app.session->running)
+            QCOMPARE(*app.session->start_time, fixture.time.now_seconds());
     }
 
     void dont_ask_again_holds_until_the_session_stops() {
@@ -158,7 +160,7 @@ class TestTimeAway : public QObject {
         press(window, "away_keep_button");
         be_away(fixture, Away::sleep);
         QVERIFY(!away_window(app));
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         AppFixture::click(app.widgets.stop_button);
         AppFixture::click(app.widgets.start_button);
         be_away(fixture, Away::sleep);
@@ -196,7 +198,7 @@ class TestTimeAway : public QObject {
         press(window, "away_keep_button");
         fixture.time.advance(1000);
         QVERIFY(!away_window(app));
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
     }
 
     void over_the_compact_view() {
@@ -207,12 +209,12 @@ class TestTimeAway : public QObject {
         be_away(fixture, Away::sleep);
         QDialog* window = away_window(app);
         QVERIFY(window);
-        QCOMPARE(window->parentWidget(), app.compact.compact_window.data());
+        QCOMPARE(window->parentWidget(), app.compact->compact_window.data());
         QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!app.widgets.window->isVisible());
         press(window, "away_stop_button");
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
-        QVERIFY(!app.session.running);
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:00"));
+        QVERIFY(!app.session->running);
     }
 
     void what_is_no_time_away_data() {
@@ -241,7 +243,7 @@ class TestTimeAway : public QObject {
         fixture.input();
         fixture.time.advance(1000);
         QVERIFY(!away_window(app));
-        QCOMPARE(app.session.running, running);
+        QCOMPARE(app.session->running, running);
     }
 };
 

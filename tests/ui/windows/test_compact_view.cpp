@@ -1,8 +1,10 @@
 // The compact view: entering and leaving it, its total, its place on the screen, dragging it
 // by the timer label and its pop-up menu.
 #include "app_state.h"
+#include "compact_state.h"
 #include "compact_view.h"
 #include "session_controller.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 #include "support/change_notice.h"
@@ -68,9 +70,9 @@ void release(QWidget* widget, const QPoint& global) {
 }
 
 QMenu* open_menu(App& app) {
-    press(app.compact.compact_timer_label, centre_of(app.compact.compact_timer_label),
+    press(app.compact->compact_timer_label, centre_of(app.compact->compact_timer_label),
           Qt::RightButton);
-    return app.compact.compact_menu;
+    return app.compact->compact_menu;
 }
 
 QAction* entry(QMenu* menu, const QString& text) {
@@ -131,9 +133,9 @@ class TestCompactView : public QObject {
 
         // First round, idle, from the View menu.
         app.widgets.compact_view_action->trigger();
-        QVERIFY(app.compact.compact_mode);
+        QVERIFY(app.compact->compact_mode);
         QVERIFY(!app.widgets.window->isVisible());
-        QWidget* window = app.compact.compact_window;
+        QWidget* window = app.compact->compact_window;
         QVERIFY(window && window->isVisible() && window->isWindow());
         QCOMPARE(window->parent(), app.widgets.window.data());
         const Qt::WindowFlags flags = window->windowFlags();
@@ -143,16 +145,16 @@ class TestCompactView : public QObject {
         QCOMPARE(window->size(), QSize(270, 85));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->pos(), centred_on_screen(app));
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
-        QCOMPARE(app.compact.compact_timer_label->font().pointSize(), 31);
-        QCOMPARE(app.compact.compact_total_label->text(), total);
-        QCOMPARE(app.compact.compact_total_label->font().pointSize(), 13);
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:00"));
+        QCOMPARE(app.compact->compact_timer_label->font().pointSize(), 31);
+        QCOMPARE(app.compact->compact_total_label->text(), total);
+        QCOMPARE(app.compact->compact_total_label->font().pointSize(), 13);
         // The timer on top, the total right below it, both centred.
-        QCOMPARE(app.compact.compact_timer_label->y(), 0);
-        QCOMPARE(app.compact.compact_total_label->y(),
-                 app.compact.compact_timer_label->geometry().bottom() + 1);
+        QCOMPARE(app.compact->compact_timer_label->y(), 0);
+        QCOMPARE(app.compact->compact_total_label->y(),
+                 app.compact->compact_timer_label->geometry().bottom() + 1);
         for (const QLabel* label :
-             {app.compact.compact_timer_label.data(), app.compact.compact_total_label.data()}) {
+             {app.compact->compact_timer_label.data(), app.compact->compact_total_label.data()}) {
             const int left = label->x();
             const int right = 270 - label->x() - label->width();
             QVERIFY2(qAbs(left - right) <= 1, qPrintable(label->objectName()));
@@ -160,17 +162,17 @@ class TestCompactView : public QObject {
 
         // Entering again while it shows changes nothing.
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_window.data(), window);
+        QCOMPARE(app.compact->compact_window.data(), window);
 
         // The tick keeps an idle timer at zero and reads the total again.
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
-        QCOMPARE(app.compact.compact_total_label->text(), total);
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:00"));
+        QCOMPARE(app.compact->compact_total_label->text(), total);
 
         exit_compact_view(app);
-        QVERIFY(!app.compact.compact_mode);
-        QVERIFY(!app.compact.compact_window && !app.compact.compact_timer_label &&
-                !app.compact.compact_total_label);
+        QVERIFY(!app.compact->compact_mode);
+        QVERIFY(!app.compact->compact_window && !app.compact->compact_timer_label &&
+                !app.compact->compact_total_label);
         QVERIFY(app.widgets.window->isVisible());
         QCOMPARE(app.widgets.window->geometry(), main_geometry);
         QVERIFY(!app.widgets.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -178,30 +180,30 @@ class TestCompactView : public QObject {
         QVERIFY(app.widgets.window->findChildren<QWidget*>("compact_window").isEmpty());
         // Leaving again while the full view shows changes nothing.
         exit_compact_view(app);
-        QVERIFY(app.widgets.window->isVisible() && !app.compact.compact_mode);
+        QVERIFY(app.widgets.window->isVisible() && !app.compact->compact_mode);
 
         // Second round, with a session of 90 seconds where the name allows one.
         AppFixture::click(app.widgets.start_button);
-        QCOMPARE(app.session.running, can_start);
+        QCOMPARE(app.session->running, can_start);
         if (can_start)
-            QCOMPARE(app.session.current_category, log);
+            QCOMPARE(app.session->current_category, log);
         fixture.time.advance(90 * 1000);
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_window->pos(), centred_on_screen(app));
-        QCOMPARE(app.compact.compact_timer_label->text(),
+        QCOMPARE(app.compact->compact_window->pos(), centred_on_screen(app));
+        QCOMPARE(app.compact->compact_timer_label->text(),
                  QString(can_start ? "⏱ 00:01:30" : "⏱ 00:00:00"));
-        QCOMPARE(app.compact.compact_total_label->text(), total);
+        QCOMPARE(app.compact->compact_total_label->text(), total);
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_timer_label->text(),
+        QCOMPARE(app.compact->compact_timer_label->text(),
                  QString(can_start ? "⏱ 00:01:30" : "⏱ 00:00:00"));
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_timer_label->text(),
+        QCOMPARE(app.compact->compact_timer_label->text(),
                  QString(can_start ? "⏱ 00:01:31" : "⏱ 00:00:00"));
 
         exit_compact_view(app);
         QVERIFY(app.widgets.window->isVisible());
         QCOMPARE(app.widgets.window->geometry(), main_geometry);
-        QCOMPARE(app.session.running, can_start);
+        QCOMPARE(app.session->running, can_start);
         QCOMPARE(app.widgets.category_entry->isEnabled(), !can_start);
         fixture.time.advance(2 * 500);
         QCOMPARE(app.widgets.timer_label->text(), QString(can_start ? "⏱ 00:01:32" : "⏱ 00:00:00"));
@@ -213,7 +215,7 @@ class TestCompactView : public QObject {
         App& app = fixture.start();
         AppFixture::type(app.widgets.category_entry, "Work");
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:01:00"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: 00:01:00"));
 
         {
             const ChangeNotice notice(fixture.log_folder());
@@ -223,13 +225,13 @@ class TestCompactView : public QObject {
             QVERIFY(notice.arrived());
         }
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 01:00:00"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: 01:00:00"));
 
         const ChangeNotice notice(fixture.log_folder());
         QFile::remove(fixture.log_path("Work"));
         QVERIFY(notice.arrived());
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:00:00"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: 00:00:00"));
     }
 
     void an_old_log_edited_elsewhere_shows_within_one_tick_data() {
@@ -261,7 +263,7 @@ class TestCompactView : public QObject {
         app.widgets.category_entry->setText(typed);
         enter_compact_view(app);
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_total_label->text(), before);
+        QCOMPARE(app.compact->compact_total_label->text(), before);
         const qint64 reads = app.log_cache->files_read();
         fixture.time.advance(4 * 500);
         QCOMPARE(app.log_cache->files_read(), reads);
@@ -277,7 +279,7 @@ class TestCompactView : public QObject {
         file.close();
         QVERIFY(notice.arrived());
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_total_label->text(), after);
+        QCOMPARE(app.compact->compact_total_label->text(), after);
         QCOMPARE(app.log_cache->files_read(), reads + 1);
     }
 
@@ -297,7 +299,7 @@ class TestCompactView : public QObject {
         // A session runs, so that the timer shows whether the tick goes on.
         AppFixture::type(app.widgets.category_entry, "Timer");
         AppFixture::click(app.widgets.start_button);
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         app.widgets.category_entry->setText(typed);
 
         // Broken before entering: the window is complete all the same.
@@ -311,15 +313,15 @@ class TestCompactView : public QObject {
         } else
             QVERIFY(QDir(folder).mkdir("Work.txt"));
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: --:--:--"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: --:--:--"));
         QMenu* menu = open_menu(app);
         QVERIFY(menu && menu->isVisible());
         QVERIFY(entry(menu, "⬜ FULL VIEW")->isEnabled());
         menu->close();
 
         fixture.time.advance(2 * 500);
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: --:--:--"));
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: --:--:--"));
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:01"));
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:01"));
 
         // Mended: the next tick shows the total again. A folder made again has no watch yet
@@ -334,8 +336,8 @@ class TestCompactView : public QObject {
             QVERIFY(notice.arrived());
         }
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_total_label->text(), total);
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
+        QCOMPARE(app.compact->compact_total_label->text(), total);
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:01"));
     }
 
     void centred_position_data() {
@@ -367,10 +369,10 @@ class TestCompactView : public QObject {
         if (!expected.isEmpty())
             QCOMPARE(QString("%1x%2").arg(screen.width()).arg(screen.height()), QString(expected));
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_window->pos(),
+        QCOMPARE(app.compact->compact_window->pos(),
                  QPoint((screen.width() - 270) / 2, (screen.height() - 85) / 2));
         if (screen == QSize(1920, 1080))
-            QCOMPARE(app.compact.compact_window->pos(), QPoint(825, 497));
+            QCOMPARE(app.compact->compact_window->pos(), QPoint(825, 497));
     }
 
     void a_drag_moves_the_window_as_far_as_the_pointer_data() {
@@ -384,14 +386,14 @@ class TestCompactView : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         enter_compact_view(app);
-        QWidget* window = app.compact.compact_window;
-        QLabel* label = app.compact.compact_timer_label;
+        QWidget* window = app.compact->compact_window;
+        QLabel* label = app.compact->compact_timer_label;
         const QPoint start = window->pos();
 
         // Pressed off the label's centre; the first motion, still on the spot, moves nothing.
         const QPoint grab = label->mapToGlobal(QPoint(5, 7));
         press(label, grab);
-        QCOMPARE(QPoint(app.compact.drag_x, app.compact.drag_y), grab - start);
+        QCOMPARE(QPoint(app.compact->drag_x, app.compact->drag_y), grab - start);
         drag_to(label, grab);
         QCOMPARE(window->pos(), start);
         drag_to(label, grab + QPoint(3, -2));
@@ -401,7 +403,7 @@ class TestCompactView : public QObject {
         QCOMPARE(window->pos(), corner);
         QCOMPARE(window->size(), QSize(270, 85));
         release(label, target);
-        QCOMPARE(app.compact.compact_position, std::optional<QPoint>(corner));
+        QCOMPARE(app.compact->compact_position, std::optional<QPoint>(corner));
 
         // A second press soon after arrives as a double click; it starts a drag all the same.
         const QPoint regrab = label->mapToGlobal(QPoint(40, 3));
@@ -412,9 +414,9 @@ class TestCompactView : public QObject {
         // The next compact view opens where the drag left it, unchanged and not fitted.
         exit_compact_view(app);
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_window->pos(), corner);
+        QCOMPARE(app.compact->compact_window->pos(), corner);
         exit_compact_view(app);
-        QCOMPARE(app.compact.compact_position, std::optional<QPoint>(corner));
+        QCOMPARE(app.compact->compact_position, std::optional<QPoint>(corner));
     }
 
     void a_stale_idea_of_the_windows_place_cannot_move_it() {
@@ -423,41 +425,41 @@ class TestCompactView : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         enter_compact_view(app);
-        QWidget* window = app.compact.compact_window;
-        QLabel* label = app.compact.compact_timer_label;
+        QWidget* window = app.compact->compact_window;
+        QLabel* label = app.compact->compact_timer_label;
         window->move(0, 0);
         const QPoint real(825, 497);
         const QPoint inside = label->mapTo(window, QPoint(5, 7));
         QMouseEvent pressed(QEvent::MouseButtonPress, QPointF(5, 7), QPointF(real + inside),
                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(label, &pressed);
-        QCOMPARE(QPoint(app.compact.drag_x, app.compact.drag_y), inside);
+        QCOMPARE(QPoint(app.compact->drag_x, app.compact->drag_y), inside);
         drag_to(label, real + inside + QPoint(3, -2));
         QCOMPARE(window->pos(), real + QPoint(3, -2));
-        QCOMPARE(app.compact.compact_position, std::optional<QPoint>(real + QPoint(3, -2)));
+        QCOMPARE(app.compact->compact_position, std::optional<QPoint>(real + QPoint(3, -2)));
     }
 
     void only_the_timer_label_takes_the_mouse() {
         AppFixture fixture;
         App& app = fixture.start();
         enter_compact_view(app);
-        QWidget* window = app.compact.compact_window;
+        QWidget* window = app.compact->compact_window;
         const QPoint start = window->pos();
 
-        for (QWidget* target : {static_cast<QWidget*>(app.compact.compact_total_label), window}) {
+        for (QWidget* target : {static_cast<QWidget*>(app.compact->compact_total_label), window}) {
             const QPoint grab = target == window ? window->mapToGlobal(QPoint(2, 80))
-                                                 : centre_of(app.compact.compact_total_label);
+                                                 : centre_of(app.compact->compact_total_label);
             press(target, grab);
             drag_to(target, grab + QPoint(50, 40));
             release(target, grab + QPoint(50, 40));
             press(target, grab, Qt::RightButton);
         }
         QCOMPARE(window->pos(), start);
-        QVERIFY(!app.compact.compact_position);
-        QVERIFY(!app.compact.compact_menu);
+        QVERIFY(!app.compact->compact_position);
+        QVERIFY(!app.compact->compact_menu);
 
         // Motion without the button held is no drag either.
-        QLabel* label = app.compact.compact_timer_label;
+        QLabel* label = app.compact->compact_timer_label;
         send_mouse(label, QEvent::MouseMove, centre_of(label) + QPoint(30, 30), Qt::NoButton,
                    Qt::NoButton);
         QCOMPARE(window->pos(), start);
@@ -477,10 +479,10 @@ class TestCompactView : public QObject {
             AppFixture::click(app.widgets.start_button);
         enter_compact_view(app);
 
-        const QPoint pointer = centre_of(app.compact.compact_timer_label);
+        const QPoint pointer = centre_of(app.compact->compact_timer_label);
         QMenu* menu = open_menu(app);
         QVERIFY(menu && menu->isVisible());
-        QCOMPARE(menu->parent(), app.compact.compact_window.data());
+        QCOMPARE(menu->parent(), app.compact->compact_window.data());
         QVERIFY(!menu->isTearOffEnabled());
         QCOMPARE(menu->pos(), pointer);
         QStringList texts;
@@ -515,12 +517,12 @@ class TestCompactView : public QObject {
         AppFixture::click(app.widgets.start_button);
         fixture.time.advance(65 * 1000);
         enter_compact_view(app);
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:01:05"));
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:01:00"));
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:01:05"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: 00:01:00"));
 
         entry(open_menu(app), "⏹ STOP")->trigger();
-        QVERIFY(!app.session.running);
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
+        QVERIFY(!app.session->running);
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:00"));
         QCOMPARE(fixture.read_log("Work"),
                  QByteArray("05-03-25 09:00:00 | 05-03-25 09:01:00 | TIME: 00:01:00\n"
                             "05-03-25 14:07:09 | 05-03-25 14:08:14 | TIME: 00:01:05\n"
@@ -529,17 +531,17 @@ class TestCompactView : public QObject {
         QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:01:05 to Work"));
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:00"));
         fixture.time.advance(500);
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:02:05"));
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: 00:02:05"));
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:00"));
 
         // START from the menu is the main window's START, with the hidden entry's name.
         entry(open_menu(app), "▶ START")->trigger();
-        QVERIFY(app.session.running);
-        QCOMPARE(app.session.current_category, QString("Work"));
+        QVERIFY(app.session->running);
+        QCOMPARE(app.session->current_category, QString("Work"));
         QVERIFY(!app.widgets.category_entry->isEnabled());
         fixture.time.advance(3 * 500);
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:01"));
-        QVERIFY(app.compact.compact_window->isVisible());
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:01"));
+        QVERIFY(app.compact->compact_window->isVisible());
     }
 
     void start_from_the_menu_without_a_name_changes_nothing() {
@@ -548,10 +550,10 @@ class TestCompactView : public QObject {
         App& app = fixture.start();
         enter_compact_view(app);
         entry(open_menu(app), "▶ START")->trigger();
-        QVERIFY(!app.session.running);
-        QCOMPARE(app.compact.compact_timer_label->text(), QString("⏱ 00:00:00"));
-        QCOMPARE(app.compact.compact_total_label->text(), QString("TOTAL: 00:07:00"));
-        QVERIFY(app.compact.compact_window->isVisible());
+        QVERIFY(!app.session->running);
+        QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:00"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: 00:07:00"));
+        QVERIFY(app.compact->compact_window->isVisible());
         // The refusal went to the hidden status line.
         QCOMPARE(app.widgets.status_label->text(), QString("❌ Log name is required to start!"));
     }
@@ -563,12 +565,12 @@ class TestCompactView : public QObject {
         AppFixture::click(app.widgets.start_button);
         const QRect main_geometry = app.widgets.window->geometry();
         enter_compact_view(app);
-        QPointer<QWidget> window = app.compact.compact_window.data();
+        QPointer<QWidget> window = app.compact->compact_window.data();
         QPointer<QMenu> menu = open_menu(app);
 
         entry(menu, "⬜ FULL VIEW")->trigger();
-        QVERIFY(!app.compact.compact_mode);
-        QVERIFY(!app.compact.compact_window && !app.compact.compact_menu);
+        QVERIFY(!app.compact->compact_mode);
+        QVERIFY(!app.compact->compact_window && !app.compact->compact_menu);
         QVERIFY(!window->isVisible());
         QVERIFY(app.widgets.window->isVisible());
         QCOMPARE(app.widgets.window->geometry(), main_geometry);
@@ -579,16 +581,16 @@ class TestCompactView : public QObject {
         fixture.time.advance(2 * 500);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:01"));
         AppFixture::click(app.widgets.stop_button);
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
     }
 
     void closing_the_compact_window_leads_back_to_the_full_view() {
         AppFixture fixture;
         App& app = fixture.start();
         enter_compact_view(app);
-        QPointer<QWidget> window = app.compact.compact_window.data();
+        QPointer<QWidget> window = app.compact->compact_window.data();
         QVERIFY(!window->close());
-        QVERIFY(!app.compact.compact_mode);
+        QVERIFY(!app.compact->compact_mode);
         QVERIFY(app.widgets.window->isVisible());
         delete_later_objects();
         QVERIFY(!window);

@@ -2,6 +2,7 @@
 // session runs, and what each of their buttons leaves behind.
 #include "app_state.h"
 #include "log_file.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 #include "support/log_fixture.h"
@@ -101,7 +102,7 @@ class TestExitConfirmation : public QObject {
         press(warning, "stay_button");
         QVERIFY(!message_window(app, "running_exit_warning"));
         QVERIFY(app.widgets.window);
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         fixture.time.advance(5 * 1000);
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:01:05"));
 

@@ -1,6 +1,7 @@
 // "💾 STOP, SAVE & EXIT" when the session cannot be written. Runs under the LD_PRELOAD fault
 // library.
 #include "app_state.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 #include "support/faults.h"
@@ -35,7 +36,7 @@ class TestExitFaults : public QObject {
         }
         QVERIFY(app.widgets.window && app.widgets.window->isVisible());
         QVERIFY(!message_window(app, "running_exit_warning"));
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         // Asked to leave and kept, the user sees why for as long as nothing else is said.
         fixture.time.advance(10 * 1000);
         QCOMPARE(app.widgets.status_label->text(),
@@ -67,7 +68,7 @@ class TestExitFaults : public QObject {
             QVERIFY(fault_hits() > 0);
         }
         QVERIFY(app.widgets.window && app.widgets.window->isVisible());
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
         const QString kept =
             "⚠️ Session saved: 00:01:05 to Project (Autosave file not removed: "
             "Device or resource busy)";
@@ -103,7 +104,7 @@ class TestExitFaults : public QObject {
         }
         QVERIFY(app.widgets.window);
         QCOMPARE(message_window(app, "running_exit_warning"), warning);
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
         // Said in the warning, which covers the status line; the status line keeps its state.
         const QLabel* said = warning->findChild<QLabel*>("exit_failure_label");
         QVERIFY(said && said->isVisible());

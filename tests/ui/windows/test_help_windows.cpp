@@ -3,6 +3,7 @@
 #include "help_windows.h"
 #include "look.h"
 #include "seams.h"
+#include "session_state.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
 #include "support/call_later.h"
@@ -205,7 +206,7 @@ class TestHelpWindows : public QObject {
         // The main window stays usable.
         AppFixture::type(app.widgets.category_entry, "Work");
         click_through_window(app.widgets.start_button);
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
 
         // The close box closes one of them.
         opened.front()->close();
@@ -369,7 +370,7 @@ class TestHelpWindows : public QObject {
         QWidget* window = QApplication::activeModalWidget();
 
         click_through_window(app.widgets.start_button);
-        QVERIFY(!app.session.running);
+        QVERIFY(!app.session->running);
 
         if (by_ok)
             AppFixture::click(window->findChild<QPushButton*>("ok_button"));
@@ -379,7 +380,7 @@ class TestHelpWindows : public QObject {
         QVERIFY(windows_named(app, "report_window").isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
         click_through_window(app.widgets.start_button);
-        QVERIFY(app.session.running);
+        QVERIFY(app.session->running);
     }
 };
 
