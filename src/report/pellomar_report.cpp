@@ -1,5 +1,6 @@
 // pellomar-report: the Report window's numbers on the console, from the same log folder and the
 // same engine. Reads only; never writes a file.
+#include "console.h"
 #include "log_store_error.h"
 #include "report.h"
 #include "report_output.h"
@@ -11,7 +12,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 using namespace pellomar;
@@ -181,34 +181,30 @@ Options parse(const QStringList& arguments, QDate today) {
     return options;
 }
 
-void write_out(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
-
 void say(const QString& text) {
-    std::fprintf(stderr, "pellomar-report: %s\n", text.toLocal8Bit().constData());
+    write_text(Output::error, QStringLiteral("pellomar-report: ") + text + QLatin1Char('\n'));
 }
 
 int run(const Options& options) {
     if (options.format == Format::sessions) {
-        write_out(session_csv_header());
+        write_bytes(Output::standard, session_csv_header());
         for_each_report_session(options.request, [](const ReportSession& session) {
-            write_out(session_csv_row(session));
+            write_bytes(Output::standard, session_csv_row(session));
         });
         return 0;
     }
     const Report report = run_report(options.request);
     switch (options.format) {
     case Format::table:
-        write_out(report_text_table(report).toUtf8());
+        write_text(Output::standard, report_text_table(report));
         if (report.undated_left_out > 0)
-            write_out((undated_note(report.undated_left_out) + QLatin1Char('\n')).toUtf8());
+            write_text(Output::standard, undated_note(report.undated_left_out) + QLatin1Char('\n'));
         break;
     case Format::csv:
-        write_out(report_csv(report));
+        write_bytes(Output::standard, report_csv(report));
         break;
     case Format::json:
-        write_out(report_json(report));
+        write_text(Output::standard, QString::fromUtf8(report_json(report)));
         break;
     case Format::sessions:
         break;
@@ -232,7 +228,7 @@ int main(int argc, char** argv) {
         return BAD_ARGUMENTS;
     }
     if (options.help) {
-        std::fputs(HELP, stdout);
+        write_text(Output::standard, QString::fromUtf8(HELP));
         return 0;
     }
     if (options.folder) {

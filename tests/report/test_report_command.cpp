@@ -1,5 +1,6 @@
 // pellomar-report as a user runs it: its exit codes and one-line reasons, its CSV as the
 // engine makes it, and a folder left exactly as it was.
+#include "platform.h"
 #include "report.h"
 #include "report_output.h"
 #include "support/log_fixture.h"
@@ -13,6 +14,11 @@ using pellomar::test::folder_entries;
 using pellomar::test::write_bytes;
 
 namespace {
+
+// Text comes out in the system's line ends; CSV keeps its own CR LF everywhere.
+QByteArray text_here(QByteArray lines) {
+    return lines.replace('\n', QByteArray(LINE_END.data(), LINE_END.size()));
+}
 
 struct Run {
     int code = -1;
@@ -129,16 +135,18 @@ class TestReportCommand : public QObject {
         request.span = DateSpan{QDate(2026, 12, 1), QDate(2026, 12, 31)};
         const Run json = run({"--folder", folder_, "--from", "2026-12-01", "--to", "2026-12-31",
                               "--by", "month,log", "--format", "json"});
-        QCOMPARE(json.out, report_json(run_report(request)));
+        QCOMPARE(json.out, text_here(report_json(run_report(request))));
         // The undated line is told, on the side, where the output is for programs.
-        QCOMPARE(json.error, QByteArray("pellomar-report: 1 session without a readable start is "
-                                        "not in this period\n"));
+        QCOMPARE(json.error, text_here("pellomar-report: 1 session without a readable start is "
+                                       "not in this period\n"));
         const Run sessions = run({"--folder", folder_, "--period", "all", "--format", "sessions"});
         QVERIFY(sessions.out.startsWith(session_csv_header()));
         QCOMPARE(sessions.out.count("\r\n"), 4);
+        QCOMPARE(sessions.out.count('\r'), 4);
         const Run table = run({"--folder", folder_, "--from", "2026-12-01", "--to", "2026-12-31"});
-        QVERIFY(table.out.endsWith("TOTAL         1  04:00:00   4.00\n"
-                                   "1 session without a readable start is not in this period\n"));
+        QVERIFY(table.out.endsWith(
+            text_here("TOTAL         1  04:00:00   4.00\n"
+                      "1 session without a readable start is not in this period\n")));
     }
 };
 
