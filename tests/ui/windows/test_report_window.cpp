@@ -318,9 +318,6 @@ class TestReportWindow : public QObject {
     }
 
     void the_window_and_the_command_give_the_same_numbers() {
-#ifndef PELLOMAR_REPORT_EXECUTABLE
-        QSKIP("pellomar-report is started as a Linux process here");
-#else
         AppFixture fixture;
         fixture.write_log("Acme.txt", ACME);
         fixture.write_log("Bakery.txt", BAKERY);
@@ -355,7 +352,6 @@ class TestReportWindow : public QObject {
         }
         QCOMPARE(from_window.size(), 5);
         QCOMPARE(from_command, from_window);
-#endif
     }
 };
 
