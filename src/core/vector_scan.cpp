@@ -54,7 +54,7 @@ inline bool head_in_layout(const char* p, std::uint64_t t_and_ends) {
 // little-endian processor (elsewhere no line takes the fast path).
 struct ClockDigits {
     std::uint64_t places = 0;
-    int pending = 0;
+    qint64 clocks = 0;
     qint64 seconds = 0;
 };
 
@@ -63,12 +63,11 @@ inline void flush_clocks(ClockDigits& sum) {
     sum.seconds += place(0) * 36000 + place(1) * 3600 + place(3) * 600 + place(4) * 60 +
                    place(6) * 10 + place(7);
     sum.places = 0;
-    sum.pending = 0;
 }
 
 inline void add_clock(ClockDigits& sum, const char* clock) {
     sum.places += layout::load8(clock) & 0x0F0F000F0F000F0FULL;
-    if (++sum.pending == 16)
+    if ((++sum.clocks & 15) == 0)
         flush_clocks(sum);
 }
 
