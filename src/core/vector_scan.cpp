@@ -82,6 +82,18 @@ constexpr std::array<char, 64> head_low = [] {
         bytes[std::size_t(layout::CLOCK_AT + i)] = "00:00:00"[i];
     return bytes;
 }();
+// For the bytes 'T', LF and CR themselves, indexed by their low four bits, in each 16-byte lane;
+// every other entry's low four bits differ from its index, so no other byte finds itself.
+constexpr std::array<char, 64> special_table = [] {
+    std::array<char, 64> bytes{};
+    for (std::size_t i = 0; i < 64; ++i)
+        bytes[i] = char((i + 1) & 0x0F);
+    for (std::size_t lane = 0; lane < 64; lane += 16) {
+        for (const char c : {'T', '\n', '\r'})
+            bytes[lane + (std::size_t(c) & 0x0F)] = c;
+    }
+    return bytes;
+}();
 constexpr std::array<char, 64> head_span = [] {
     std::array<char, 64> bytes{};
     for (int i = 0; i < 8; ++i)
@@ -258,10 +270,9 @@ inline bool plain_head(const char* p) {
     constexpr __mmask64 before_marker = (__mmask64(1) << MARKER_AT) - 1;
     constexpr __mmask64 head_rest = ((__mmask64(1) << CLOCK_END) - 1) & ~before_marker;
     const __m512i v = _mm512_loadu_si512(p);
-    const __mmask64 specials = _kor_mask64(
-        _kor_mask64(_mm512_mask_cmpeq_epi8_mask(before_marker, v, _mm512_set1_epi8('T')),
-                    _mm512_mask_cmpeq_epi8_mask(before_marker, v, _mm512_set1_epi8('\n'))),
-        _mm512_mask_cmpeq_epi8_mask(before_marker, v, _mm512_set1_epi8('\r')));
+    // Each byte looked up by its low half: the table gives back 'T', LF or CR only for those.
+    const __mmask64 specials = _mm512_mask_cmpeq_epi8_mask(
+        before_marker, _mm512_shuffle_epi8(_mm512_loadu_si512(special_table.data()), v), v);
     const __mmask64 outside = _mm512_mask_cmpgt_epu8_mask(
         head_rest, _mm512_sub_epi8(v, _mm512_loadu_si512(head_low.data())),
         _mm512_loadu_si512(head_span.data()));
