@@ -195,14 +195,22 @@ class TestScanEquivalence : public QObject {
                             QVERIFY(reference_stop_key(line) < bar);
                     }
                 }
+            }
+        }
+    }
 
-                // The figures' pass over the whole text: the lines it hands on are whole lines
-                // in file order; the rest it takes by their clocks or drops as no session.
+    // The figures' pass over the whole text: the lines it hands on are whole lines in file
+    // order; the rest it takes by their clocks or drops as no session.
+    void every_kernel_figures_as_the_plain_reading() {
+        std::mt19937 random(20260117);
+        for (const log_bytes::ScanKernels& kernels : log_bytes::available_scan_kernels()) {
+            for (int round = 0; round < 150; ++round) {
+                const QByteArray text = generated_log(random, 1 + int(random() % 60));
                 QList<QByteArrayView> handed;
-                qint64 figure_clocks = 0;
-                qint64 figure_sessions = 0;
+                qint64 clocks = 0;
+                qint64 sessions = 0;
                 kernels.sum_sessions(
-                    begin, end, figure_clocks, figure_sessions,
+                    text.constData(), text.constData() + text.size(), clocks, sessions,
                     [](void* context, const char* p, const char* stop) {
                         static_cast<QList<QByteArrayView>*>(context)->append(
                             QByteArrayView(p, stop));
@@ -218,9 +226,9 @@ class TestScanEquivalence : public QObject {
                         kept += line.toByteArray() + '\n';
                 }
                 QCOMPARE(next, handed.size());
-                QCOMPARE(figure_sessions, reference_count(kept));
-                QCOMPARE(figure_clocks, reference_sum(kept, "TIME:"));
-                QCOMPARE(figure_clocks, reference_sum(kept, "TIME: "));
+                QCOMPARE(sessions, reference_count(kept));
+                QCOMPARE(clocks, reference_sum(kept, "TIME:"));
+                QCOMPARE(clocks, reference_sum(kept, "TIME: "));
             }
         }
     }
