@@ -33,8 +33,8 @@ bool open_regular_file(QFile& file, const QString& path, bool missing_ok) {
                                                 : QStringLiteral("Not a regular file"));
     }
     // Reads of a regular file never wait anyway; the flag goes so that nothing later meets it.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    // It is the only status flag the open set, so clearing all needs no question first.
+    if (::fcntl(fd, F_SETFL, 0) == -1) {
         const int error = errno;
         ::close(fd);
         throw LogStoreError(errno_reason(error));

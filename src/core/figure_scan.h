@@ -32,9 +32,14 @@ void scan_block(QByteArrayView block, BlockFigures& figures, Threshold&& thresho
     }
 }
 
+// The figures alone: no table to offer lines to, so the whole block goes through one pass.
 inline void scan_figures(QByteArrayView block, BlockFigures& figures) {
-    scan_block(
-        block, figures, [] { return NO_TABLE; }, [](QByteArrayView) {});
+    log_bytes::sum_plain_sessions(
+        block.data(), block.data() + block.size(), figures.clocks, figures.sessions,
+        [](void* context, const char* p, const char* stop) {
+            add_other_line(*static_cast<BlockFigures*>(context), QByteArrayView(p, stop));
+        },
+        &figures);
 }
 
 } // namespace pellomar

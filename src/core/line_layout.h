@@ -51,14 +51,18 @@ inline std::uint64_t digit_pairs(std::uint64_t x) {
     return v * 10 + (v >> 8);
 }
 
+// The seconds of "HH:MM:SS" at p, its digits known to be digits.
+inline qint64 clock_value(const char* p) {
+    const std::uint64_t pairs = digit_pairs(load8(p));
+    return qint64(pairs & 0xFF) * 3600 + qint64((pairs >> 24) & 0xFF) * 60 +
+           qint64((pairs >> 48) & 0xFF);
+}
+
 // "HH:MM:SS" at p.
 inline bool clock_at(const char* p, qint64& seconds) {
-    const std::uint64_t x = load8(p);
-    if (!digits_like(x, 0x0000FF0000FF0000ULL, 0x00003A00003A0000ULL))
+    if (!digits_like(load8(p), 0x0000FF0000FF0000ULL, 0x00003A00003A0000ULL))
         return false;
-    const std::uint64_t pairs = digit_pairs(x);
-    seconds = qint64(pairs & 0xFF) * 3600 + qint64((pairs >> 24) & 0xFF) * 60 +
-              qint64((pairs >> 48) & 0xFF);
+    seconds = clock_value(p);
     return true;
 }
 

@@ -24,7 +24,11 @@ void add_line(BlockFigures& figures, const char* p, const char* stop, const char
         ++figures.sessions;
         return;
     }
-    const std::optional<SessionLine> session = read_session_line(QByteArrayView(p, stop));
+    add_other_line(figures, QByteArrayView(p, stop));
+}
+
+void add_other_line(BlockFigures& figures, QByteArrayView line) {
+    const std::optional<SessionSeconds> session = read_session_seconds(line);
     if (!session)
         return;
     ++figures.sessions;

@@ -15,14 +15,26 @@ constexpr QByteArrayView RECOVERED = "Recovered session";
 
 } // namespace
 
+std::optional<SessionSeconds> read_session_seconds(QByteArrayView line) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* const marker = find_marker(begin, end, "TIME:");
+    if (!marker)
+        return std::nullopt;
+    // No "TIME: " can start before the first "TIME:".
+    return SessionSeconds{log_bytes::line_duration(marker, end, "TIME: "),
+                          log_bytes::field_duration(marker + 5, end)};
+}
+
 std::optional<SessionLine> read_session_line(QByteArrayView line) {
     const char* const begin = line.data();
     const char* const end = begin + line.size();
-    if (!find_marker(begin, end, "TIME:"))
+    const std::optional<SessionSeconds> seconds = read_session_seconds(line);
+    if (!seconds)
         return std::nullopt;
     SessionLine session;
-    session.own_seconds = log_bytes::line_duration(begin, end, "TIME: ");
-    session.all_seconds = log_bytes::line_duration(begin, end, "TIME:");
+    session.own_seconds = seconds->own_seconds;
+    session.all_seconds = seconds->all_seconds;
     const char* const bar1 = find_byte(begin, end, '|');
     const char* const bar2 = bar1 ? find_byte(bar1 + 1, end, '|') : nullptr;
     if (!bar2)

@@ -31,6 +31,14 @@ struct SessionLine {
 // A session line need not read: it still counts as a session.
 std::optional<SessionLine> read_session_line(QByteArrayView line);
 
+// The durations of read_session_line alone, for the totals and counts: nullopt when the line
+// is no session.
+struct SessionSeconds {
+    qint64 own_seconds = 0;
+    qint64 all_seconds = 0;
+};
+std::optional<SessionSeconds> read_session_seconds(QByteArrayView line);
+
 // The start and stop of read_session_line alone, for a reader that looks at the stop before
 // anything else: nullopt when the line is no session or has no two "|".
 struct SessionFields {

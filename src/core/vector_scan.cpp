@@ -3,6 +3,7 @@
 #include "byte_text.h"
 #include "line_layout.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <limits>
@@ -37,6 +38,69 @@ struct LineMarks {
 inline bool is_time_marker(const char* at, const char* end) {
     return end - at >= 5 && std::memcmp(at, "TIME:", 5) == 0;
 }
+
+// The head of a line in the program's layout, given the bits of the 'T's and line ends among
+// its first 64 bytes: none before the marker, "TIME: " at it, then a clock's digits.
+inline bool head_in_layout(const char* p, std::uint64_t t_and_ends) {
+    using namespace layout;
+    qint64 seconds = 0;
+    return !(t_and_ends & ((std::uint64_t(1) << MARKER_AT) - 1)) &&
+           (load8(p + MARKER_AT) & 0xFFFFFFFFFFFFULL) == time_blank() &&
+           clock_at(p + CLOCK_AT, seconds);
+}
+
+// A sum of clocks "HH:MM:SS" kept place by place: each digit adds into its own byte, turned
+// into seconds every 16 clocks, before a byte could overflow. Digits known to be digits, on a
+// little-endian processor (elsewhere no line takes the fast path).
+struct ClockDigits {
+    std::uint64_t places = 0;
+    qint64 clocks = 0;
+    qint64 seconds = 0;
+};
+
+inline void flush_clocks(ClockDigits& sum) {
+    const auto place = [&sum](int i) { return qint64((sum.places >> (8 * i)) & 0xFF); };
+    sum.seconds += place(0) * 36000 + place(1) * 3600 + place(3) * 600 + place(4) * 60 +
+                   place(6) * 10 + place(7);
+    sum.places = 0;
+}
+
+inline void add_clock(ClockDigits& sum, const char* clock) {
+    sum.places += layout::load8(clock) & 0x0F0F000F0F000F0FULL;
+    if ((++sum.clocks & 15) == 0)
+        flush_clocks(sum);
+}
+
+#ifdef PELLOMAR_HAVE_WIDE_KERNELS
+// The head of the layout after the part before the marker, as ranges per byte: "TIME: ", then
+// the clock's digits and colons. A byte b is in its range when b - low <= span, unsigned.
+constexpr std::array<char, 64> head_low = [] {
+    std::array<char, 64> bytes{};
+    for (int i = 0; i < 6; ++i)
+        bytes[std::size_t(layout::MARKER_AT + i)] = "TIME: "[i];
+    for (int i = 0; i < 8; ++i)
+        bytes[std::size_t(layout::CLOCK_AT + i)] = "00:00:00"[i];
+    return bytes;
+}();
+// For the bytes 'T', LF and CR themselves, indexed by their low four bits, in each 16-byte lane;
+// every other entry's low four bits differ from its index, so no other byte finds itself.
+constexpr std::array<char, 64> special_table = [] {
+    std::array<char, 64> bytes{};
+    for (std::size_t i = 0; i < 64; ++i)
+        bytes[i] = char((i + 1) & 0x0F);
+    for (std::size_t lane = 0; lane < 64; lane += 16) {
+        for (const char c : {'T', '\n', '\r'})
+            bytes[lane + (std::size_t(c) & 0x0F)] = c;
+    }
+    return bytes;
+}();
+constexpr std::array<char, 64> head_span = [] {
+    std::array<char, 64> bytes{};
+    for (int i = 0; i < 8; ++i)
+        bytes[std::size_t(layout::CLOCK_AT + i)] = "99:99:99"[i] == '9' ? 9 : 0;
+    return bytes;
+}();
+#endif
 
 } // namespace
 
@@ -115,6 +179,9 @@ inline LineMarks line_marks(const char* p) {
     return m;
 }
 #endif
+inline bool plain_head(const char* p) {
+    return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
+}
 #include "scan_kernel.inc"
 } // namespace portable
 
@@ -163,6 +230,9 @@ inline LineMarks line_marks(const char* p) {
     }
     return {mask_of(t[0], t[1]), mask_of(bars[0], bars[1]), mask_of(ends[0], ends[1])};
 }
+inline bool plain_head(const char* p) {
+    return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
+}
 #include "scan_kernel.inc"
 } // namespace avx2
 #pragma GCC pop_options
@@ -194,6 +264,20 @@ inline LineMarks line_marks(const char* p) {
             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
                 _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'))};
 }
+// The whole head in one look at the line's bytes, the same test as head_in_layout.
+inline bool plain_head(const char* p) {
+    using namespace layout;
+    constexpr __mmask64 before_marker = (__mmask64(1) << MARKER_AT) - 1;
+    constexpr __mmask64 head_rest = ((__mmask64(1) << CLOCK_END) - 1) & ~before_marker;
+    const __m512i v = _mm512_loadu_si512(p);
+    // Each byte looked up by its low half: the table gives back 'T', LF or CR only for those.
+    const __mmask64 specials = _mm512_mask_cmpeq_epi8_mask(
+        before_marker, _mm512_shuffle_epi8(_mm512_loadu_si512(special_table.data()), v), v);
+    const __mmask64 outside = _mm512_mask_cmpgt_epu8_mask(
+        head_rest, _mm512_sub_epi8(v, _mm512_loadu_si512(head_low.data())),
+        _mm512_loadu_si512(head_span.data()));
+    return _kortestz_mask64_u8(specials, outside) != 0;
+}
 #include "scan_kernel.inc"
 } // namespace avx512
 #pragma GCC pop_options
@@ -208,15 +292,15 @@ std::vector<ScanKernels> supported_kernels() {
     if (__builtin_cpu_supports("avx512bw"))
         found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
                          avx512::skip_plain_stops_below, avx512::plain_line,
-                         avx512::sum_plain_stops_below});
+                         avx512::sum_plain_stops_below, avx512::sum_plain_sessions});
     if (__builtin_cpu_supports("avx2"))
         found.push_back({"avx2", avx2::count_lines, avx2::sum_plain_lines,
                          avx2::skip_plain_stops_below, avx2::plain_line,
-                         avx2::sum_plain_stops_below});
+                         avx2::sum_plain_stops_below, avx2::sum_plain_sessions});
 #endif
     found.push_back({"portable", portable::count_lines, portable::sum_plain_lines,
                      portable::skip_plain_stops_below, portable::plain_line,
-                     portable::sum_plain_stops_below});
+                     portable::sum_plain_stops_below, portable::sum_plain_sessions});
     return found;
 }
 
@@ -239,6 +323,11 @@ const char* plain_line(const char* p, const char* end, qint64& seconds) {
 const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
                                   qint64& sessions) {
     return kernels.sum_plain_below(p, end, threshold, clocks, sessions);
+}
+
+void sum_plain_sessions(const char* p, const char* end, qint64& clocks, qint64& sessions,
+                        OtherLine other, void* context) {
+    kernels.sum_sessions(p, end, clocks, sessions, other, context);
 }
 
 } // namespace pellomar::log_bytes

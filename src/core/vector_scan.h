@@ -8,6 +8,9 @@
 
 namespace pellomar::log_bytes {
 
+// A line that a pass hands on for the general reading: [begin, stop), stop at its line end.
+using OtherLine = void (*)(void* context, const char* begin, const char* stop);
+
 // One implementation of the vector kernels below, for one instruction set.
 struct ScanKernels {
     const char* name;
@@ -17,6 +20,8 @@ struct ScanKernels {
     const char* (*plain_line)(const char* p, const char* end, qint64& seconds);
     const char* (*sum_plain_below)(const char* p, const char* end, qint64 threshold, qint64& clocks,
                                    qint64& sessions);
+    void (*sum_sessions)(const char* p, const char* end, qint64& clocks, qint64& sessions,
+                         OtherLine other, void* context);
 };
 
 // The implementations this processor can run, best first; the scans use the first. Listed so
@@ -36,5 +41,12 @@ const char* plain_line(const char* p, const char* end, qint64& seconds);
 // that layout whose stop orders below threshold add their clocks and count as sessions.
 const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
                                   qint64& sessions);
+
+// The figures' pass over a block of whole lines, without a table: each line plain_line takes
+// adds its clock to clocks and one to sessions; every other line, and every line with fewer
+// than 64 bytes left, is handed to other, in file order, but for lines it can tell hold no
+// "TIME:" (no session to any reader). One call for the whole block.
+void sum_plain_sessions(const char* p, const char* end, qint64& clocks, qint64& sessions,
+                        OtherLine other, void* context);
 
 } // namespace pellomar::log_bytes

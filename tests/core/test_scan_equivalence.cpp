@@ -47,6 +47,24 @@ QList<QByteArray> lines_of(const QByteArray& text) {
     return lines;
 }
 
+// The same lines as views into text, so that a line a pass hands on can be told by its place.
+QList<QByteArrayView> line_views(const QByteArray& text) {
+    QList<QByteArrayView> lines;
+    const char* const begin = text.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
+        lines.append(QByteArrayView(begin + start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(QByteArrayView(begin + start, text.size() - start));
+    return lines;
+}
+
 qint64 reference_sum(const QByteArray& text, const QByteArray& marker) {
     qint64 total = 0;
     for (const QByteArray& line : lines_of(text)) {
@@ -177,6 +195,40 @@ class TestScanEquivalence : public QObject {
                             QVERIFY(reference_stop_key(line) < bar);
                     }
                 }
+            }
+        }
+    }
+
+    // The figures' pass over the whole text: the lines it hands on are whole lines in file
+    // order; the rest it takes by their clocks or drops as no session.
+    void every_kernel_figures_as_the_plain_reading() {
+        std::mt19937 random(20260117);
+        for (const log_bytes::ScanKernels& kernels : log_bytes::available_scan_kernels()) {
+            for (int round = 0; round < 150; ++round) {
+                const QByteArray text = generated_log(random, 1 + int(random() % 60));
+                QList<QByteArrayView> handed;
+                qint64 clocks = 0;
+                qint64 sessions = 0;
+                kernels.sum_sessions(
+                    text.constData(), text.constData() + text.size(), clocks, sessions,
+                    [](void* context, const char* p, const char* stop) {
+                        static_cast<QList<QByteArrayView>*>(context)->append(
+                            QByteArrayView(p, stop));
+                    },
+                    &handed);
+                QByteArray kept;
+                qsizetype next = 0;
+                for (const QByteArrayView line : line_views(text)) {
+                    if (next < handed.size() && handed[next].data() == line.data() &&
+                        handed[next].size() == line.size())
+                        ++next;
+                    else
+                        kept += line.toByteArray() + '\n';
+                }
+                QCOMPARE(next, handed.size());
+                QCOMPARE(sessions, reference_count(kept));
+                QCOMPARE(clocks, reference_sum(kept, "TIME:"));
+                QCOMPARE(clocks, reference_sum(kept, "TIME: "));
             }
         }
     }
