@@ -7,6 +7,8 @@
 #include "line_layout.h"
 
 #include <QtGlobal>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -48,8 +50,8 @@ inline qint64 julian_day_of(int year, int month, int day) {
            (leap && month > 2 ? 1 : 0) + day - 1;
 }
 
-// The ways of checking a line's layout, one per instruction set, best last; each takes exactly
-// the lines the others take.
+// The ways of checking a line's layout and finding its end, one per instruction set, best last;
+// each takes exactly the lines the others take.
 enum class LayoutCheck { bytewise, sse2 };
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -81,25 +83,42 @@ inline bool has_layout_bytewise(const char* p) {
 }
 
 #if defined(__SSE2__) || defined(_M_X64)
-// The same check on sixteen bytes at a time: each byte either equals the layout's separator or,
-// where the layout has a digit (a 0 in the pattern below), is one.
+// The same check on sixteen bytes at a time: each byte XOR the layout's byte (a '0' where a
+// digit belongs) is at most 9 at a digit's place, which only the digits are, and 0 elsewhere.
 inline bool has_layout_sse2(const char* p) {
     static constexpr char pattern[] = "00-00-00 00:00:00 | 00-00-00 00:00:00 | TIME: 00:00:00";
     static_assert(sizeof pattern - 1 == CLOCK_END);
+    static constexpr auto limits = [] {
+        std::array<char, CLOCK_END> bytes{};
+        for (int i = 0; i < CLOCK_END; ++i)
+            bytes[size_t(i)] = pattern[i] == '0' ? 9 : 0;
+        return bytes;
+    }();
     constexpr int at[4] = {0, 16, 32, CLOCK_END - 16};
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    int all = 0xFFFF;
+    __m128i alike = _mm_set1_epi8(-1);
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[i]));
         const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + at[i]));
-        const __m128i digit_place = _mm_cmpeq_epi8(want, zero);
-        const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, zero), nine), nine);
-        const __m128i same = _mm_cmpeq_epi8(v, want);
-        all &= _mm_movemask_epi8(
-            _mm_or_si128(_mm_and_si128(digit_place, digit), _mm_andnot_si128(digit_place, same)));
+        const __m128i limit =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits.data() + at[i]));
+        const __m128i off = _mm_xor_si128(v, want);
+        alike = _mm_and_si128(alike, _mm_cmpeq_epi8(_mm_max_epu8(off, limit), limit));
     }
-    return all == 0xFFFF;
+    return _mm_movemask_epi8(alike) == 0xFFFF;
+}
+
+// line_end sixteen bytes at a time while sixteen are left.
+inline const char* line_end_sse2(const char* p, const char* end) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int ends =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (ends)
+            return p + std::countr_zero(unsigned(ends));
+    }
+    return line_end(p, end);
 }
 #endif
 
@@ -109,6 +128,14 @@ template <LayoutCheck check> inline bool has_layout(const char* p) {
         return has_layout_sse2(p);
 #endif
     return has_layout_bytewise(p);
+}
+
+template <LayoutCheck check> inline const char* line_end_of(const char* p, const char* end) {
+#if defined(__SSE2__) || defined(_M_X64)
+    if constexpr (check == LayoutCheck::sse2)
+        return line_end_sse2(p, end);
+#endif
+    return line_end(p, end);
 }
 
 // "dd-mm-yy" at p, its digits checked, naming a real day.
@@ -164,9 +191,9 @@ inline const char* read_plain_session(const char* p, const char* const end, Date
     if (after == '\n' || after == '\r')
         stop = p + CLOCK_END;
     else if (after == '|')
-        stop = line_end(p + CLOCK_END + 1, end);
+        stop = line_end_of<check>(p + CLOCK_END + 1, end);
     else if (after == ' ' && p[CLOCK_END + 1] == '|')
-        stop = line_end(p + CLOCK_END + 2, end);
+        stop = line_end_of<check>(p + CLOCK_END + 2, end);
     else
         return nullptr;
     return after_line_end(stop, end);

@@ -631,6 +631,42 @@ class TestReport : public QObject {
         }
     }
 
+    // The end of a line with text after its duration is looked for in blocks where the way of
+    // checking has them: every length of that text, at the very end of what was read or
+    // before a next line.
+    void a_line_with_text_after_its_duration_ends_where_the_line_cutting_ends_it() {
+        using namespace log_bytes::layout;
+        const QByteArray line = "21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME: 01:00:00";
+        for (const auto check : available_layout_checks()) {
+            for (const QByteArray& after : {QByteArray("|"), QByteArray(" |")}) {
+                for (int length = 0; length <= 40; ++length) {
+                    for (const QByteArray& end :
+                         {QByteArray(), QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+                        for (const QByteArray& next_line :
+                             {QByteArray(), QByteArray("the next line, long enough for a block")}) {
+                            if (end.isEmpty() && !next_line.isEmpty())
+                                continue;
+                            const QByteArray first = line + after + QByteArray(length, 'n') + end;
+                            const QByteArray bytes = first + next_line;
+                            const char* const begin = bytes.data();
+                            DateMemory starts;
+                            DateMemory stops;
+                            PlainSession plain;
+                            const char* const next =
+                                check == LayoutCheck::sse2
+                                    ? read_plain_session<LayoutCheck::sse2>(
+                                          begin, begin + bytes.size(), starts, stops, plain)
+                                    : read_plain_session<LayoutCheck::bytewise>(
+                                          begin, begin + bytes.size(), starts, stops, plain);
+                            QVERIFY2(next == begin + first.size(), bytes.constData());
+                            QCOMPARE(plain.seconds, 3600);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     void damaged_lines_are_taken_only_where_they_read_alike() {
         std::mt19937 random(7);
         const QByteArray bytes_to_try = " 0123456789-:|T\t\rxd";
