@@ -631,6 +631,45 @@ class TestReport : public QObject {
         }
     }
 
+    // The first digits of a time of day are held to their largest values by the check itself.
+    void times_of_day_are_taken_up_to_their_last_second_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("stop");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the first second of a day")
+            << QByteArray("00:00:00") << QByteArray("00:00:00") << true;
+        QTest::newRow("the last second of a day")
+            << QByteArray("23:59:59") << QByteArray("23:59:59") << true;
+        QTest::newRow("hour 20") << QByteArray("20:00:00") << QByteArray("20:00:00") << true;
+        QTest::newRow("hour 19, minute 59")
+            << QByteArray("19:59:00") << QByteArray("19:59:00") << true;
+        QTest::newRow("hour 24 in the stop")
+            << QByteArray("09:00:00") << QByteArray("24:00:00") << false;
+        QTest::newRow("hour 29 in the start")
+            << QByteArray("29:00:00") << QByteArray("09:00:00") << false;
+        QTest::newRow("hour 30 in the stop")
+            << QByteArray("09:00:00") << QByteArray("30:00:00") << false;
+        QTest::newRow("minute 60 in the start")
+            << QByteArray("09:60:00") << QByteArray("10:00:00") << false;
+        QTest::newRow("second 60 in the start")
+            << QByteArray("09:00:60") << QByteArray("10:00:00") << false;
+        QTest::newRow("second 70 in the stop")
+            << QByteArray("09:00:00") << QByteArray("10:00:70") << false;
+    }
+
+    void times_of_day_are_taken_up_to_their_last_second() {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, stop);
+        QFETCH(bool, taken);
+        const QByteArray line = "21-12-26 " + start + " | 21-12-26 " + stop + " | TIME: 01:00:00";
+        for (const auto check : log_bytes::layout::available_layout_checks()) {
+            log_bytes::layout::DateMemory starts;
+            log_bytes::layout::DateMemory stops;
+            QCOMPARE(plain_reading_of(check, line, "\n", starts, stops),
+                     taken ? Reading::alike : Reading::refused);
+        }
+    }
+
     // The end of a line with text after its duration is looked for in blocks where the way of
     // checking has them: every length of that text, at the very end of what was read or
     // before a next line.
