@@ -107,8 +107,8 @@ inline bool has_plain_fields_sse2(const char* p) {
             bytes[size_t(i)] = pattern[i] == '0' ? 9 : 0;
         for (const int time : {9, STOP_AT + 9}) {
             bytes[size_t(time)] = 2;
-            bytes[size_t(time + 3)] = 5;
-            bytes[size_t(time + 6)] = 5;
+            bytes[size_t(time) + 3] = 5;
+            bytes[size_t(time) + 6] = 5;
         }
         return bytes;
     }();

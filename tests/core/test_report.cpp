@@ -143,6 +143,22 @@ Reading plain_reading_of(log_bytes::layout::LayoutCheck check, const QByteArray&
     return Reading::alike;
 }
 
+// How many bytes of bytes the byte reading takes as one line with its end, or -1 when it
+// refuses it or reads another duration than the line's one hour.
+qsizetype plain_line_length(log_bytes::layout::LayoutCheck check, const QByteArray& bytes) {
+    using namespace log_bytes::layout;
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    DateMemory starts;
+    DateMemory stops;
+    PlainSession plain;
+    const char* const next =
+        check == LayoutCheck::sse2
+            ? read_plain_session<LayoutCheck::sse2>(begin, end, starts, stops, plain)
+            : read_plain_session<LayoutCheck::bytewise>(begin, end, starts, stops, plain);
+    return next && plain.seconds == 3600 ? next - begin : -1;
+}
+
 bool same_rows(const std::vector<ReportRow>& a, const std::vector<ReportRow>& b) {
     if (a.size() != b.size())
         return false;
@@ -674,32 +690,18 @@ class TestReport : public QObject {
     // checking has them: every length of that text, at the very end of what was read or
     // before a next line.
     void a_line_with_text_after_its_duration_ends_where_the_line_cutting_ends_it() {
-        using namespace log_bytes::layout;
         const QByteArray line = "21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME: 01:00:00";
-        for (const auto check : available_layout_checks()) {
+        const QByteArray next_line = "the next line, long enough for a block";
+        for (const auto check : log_bytes::layout::available_layout_checks()) {
             for (const QByteArray& after : {QByteArray("|"), QByteArray(" |")}) {
                 for (int length = 0; length <= 40; ++length) {
+                    const QByteArray text = line + after + QByteArray(length, 'n');
+                    QCOMPARE(plain_line_length(check, text), text.size());
                     for (const QByteArray& end :
-                         {QByteArray(), QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
-                        for (const QByteArray& next_line :
-                             {QByteArray(), QByteArray("the next line, long enough for a block")}) {
-                            if (end.isEmpty() && !next_line.isEmpty())
-                                continue;
-                            const QByteArray first = line + after + QByteArray(length, 'n') + end;
-                            const QByteArray bytes = first + next_line;
-                            const char* const begin = bytes.data();
-                            DateMemory starts;
-                            DateMemory stops;
-                            PlainSession plain;
-                            const char* const next =
-                                check == LayoutCheck::sse2
-                                    ? read_plain_session<LayoutCheck::sse2>(
-                                          begin, begin + bytes.size(), starts, stops, plain)
-                                    : read_plain_session<LayoutCheck::bytewise>(
-                                          begin, begin + bytes.size(), starts, stops, plain);
-                            QVERIFY2(next == begin + first.size(), bytes.constData());
-                            QCOMPARE(plain.seconds, 3600);
-                        }
+                         {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+                        QCOMPARE(plain_line_length(check, text + end), text.size() + end.size());
+                        QCOMPARE(plain_line_length(check, text + end + next_line),
+                                 text.size() + end.size());
                     }
                 }
             }
