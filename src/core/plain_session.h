@@ -7,6 +7,8 @@
 #include "line_layout.h"
 
 #include <QtGlobal>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -48,8 +50,8 @@ inline qint64 julian_day_of(int year, int month, int day) {
            (leap && month > 2 ? 1 : 0) + day - 1;
 }
 
-// The ways of checking a line's layout, one per instruction set, best last; each takes exactly
-// the lines the others take.
+// The ways of checking a line's layout and finding its end, one per instruction set, best last;
+// each takes exactly the lines the others take.
 enum class LayoutCheck { bytewise, sse2 };
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -80,35 +82,79 @@ inline bool has_layout_bytewise(const char* p) {
            digits_like(load8(p + CLOCK_AT), date_mask, time_fixed);
 }
 
+// "HH:MM:SS" at p, its digits checked, a time of day.
+inline bool time_of_day_at(const char* p) {
+    const std::uint64_t pairs = digit_pairs(load8(p));
+    return (pairs & 0xFF) < 24 && ((pairs >> 24) & 0xFF) < 60 && ((pairs >> 48) & 0xFF) < 60;
+}
+
+// The layout, and both stamps' times of day.
+inline bool has_plain_fields_bytewise(const char* p) {
+    return has_layout_bytewise(p) && time_of_day_at(p + 9) && time_of_day_at(p + STOP_AT + 9);
+}
+
 #if defined(__SSE2__) || defined(_M_X64)
-// The same check on sixteen bytes at a time: each byte either equals the layout's separator or,
-// where the layout has a digit (a 0 in the pattern below), is one.
-inline bool has_layout_sse2(const char* p) {
+// The same check on sixteen bytes at a time: each byte XOR the layout's byte (a '0' where a
+// digit belongs) is at most the largest digit its place takes (the first digits of a time of
+// day's hours, minutes and seconds are at most 2, 5 and 5), which only those digits are, and 0
+// elsewhere. Of the hours from 20 on, only 20 to 23 are left to tell.
+inline bool has_plain_fields_sse2(const char* p) {
     static constexpr char pattern[] = "00-00-00 00:00:00 | 00-00-00 00:00:00 | TIME: 00:00:00";
     static_assert(sizeof pattern - 1 == CLOCK_END);
+    static constexpr auto limits = [] {
+        std::array<char, CLOCK_END> bytes{};
+        for (int i = 0; i < CLOCK_END; ++i)
+            bytes[size_t(i)] = pattern[i] == '0' ? 9 : 0;
+        for (const int time : {9, STOP_AT + 9}) {
+            bytes[size_t(time)] = 2;
+            bytes[size_t(time) + 3] = 5;
+            bytes[size_t(time) + 6] = 5;
+        }
+        return bytes;
+    }();
     constexpr int at[4] = {0, 16, 32, CLOCK_END - 16};
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    int all = 0xFFFF;
+    __m128i alike = _mm_set1_epi8(-1);
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[i]));
         const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + at[i]));
-        const __m128i digit_place = _mm_cmpeq_epi8(want, zero);
-        const __m128i digit = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, zero), nine), nine);
-        const __m128i same = _mm_cmpeq_epi8(v, want);
-        all &= _mm_movemask_epi8(
-            _mm_or_si128(_mm_and_si128(digit_place, digit), _mm_andnot_si128(digit_place, same)));
+        const __m128i limit =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits.data() + at[i]));
+        const __m128i off = _mm_xor_si128(v, want);
+        alike = _mm_and_si128(alike, _mm_cmpeq_epi8(_mm_max_epu8(off, limit), limit));
     }
-    return all == 0xFFFF;
+    return _mm_movemask_epi8(alike) == 0xFFFF && !(p[9] == '2' && p[10] > '3') &&
+           !(p[STOP_AT + 9] == '2' && p[STOP_AT + 10] > '3');
+}
+
+// line_end sixteen bytes at a time while sixteen are left.
+inline const char* line_end_sse2(const char* p, const char* end) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int ends =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (ends)
+            return p + std::countr_zero(unsigned(ends));
+    }
+    return line_end(p, end);
 }
 #endif
 
-template <LayoutCheck check> inline bool has_layout(const char* p) {
+template <LayoutCheck check> inline bool has_plain_fields(const char* p) {
 #if defined(__SSE2__) || defined(_M_X64)
     if constexpr (check == LayoutCheck::sse2)
-        return has_layout_sse2(p);
+        return has_plain_fields_sse2(p);
 #endif
-    return has_layout_bytewise(p);
+    return has_plain_fields_bytewise(p);
+}
+
+template <LayoutCheck check> inline const char* line_end_of(const char* p, const char* end) {
+#if defined(__SSE2__) || defined(_M_X64)
+    if constexpr (check == LayoutCheck::sse2)
+        return line_end_sse2(p, end);
+#endif
+    return line_end(p, end);
 }
 
 // "dd-mm-yy" at p, its digits checked, naming a real day.
@@ -130,46 +176,53 @@ inline bool plain_date_at(const char* p, DateMemory& memory, qint64& day) {
 
 // "HH:MM:SS" at p, its digits checked: a time of day, or a clock whose minutes and seconds may
 // pass 59 as the totals read it.
-inline std::uint64_t clock_pairs_at(const char* p, qint64& seconds) {
+inline qint64 clock_seconds_at(const char* p) {
     const std::uint64_t pairs = digit_pairs(load8(p));
-    seconds = qint64(pairs & 0xFF) * 3600 + qint64((pairs >> 24) & 0xFF) * 60 +
-              qint64((pairs >> 48) & 0xFF);
-    return pairs;
-}
-
-inline bool plain_time_at(const char* p, qint64& second) {
-    const std::uint64_t pairs = clock_pairs_at(p, second);
-    return (pairs & 0xFF) < 24 && ((pairs >> 24) & 0xFF) < 60 && ((pairs >> 48) & 0xFF) < 60;
+    return qint64(pairs & 0xFF) * 3600 + qint64((pairs >> 24) & 0xFF) * 60 +
+           qint64((pairs >> 48) & 0xFF);
 }
 
 // The line at p (at least PLAIN_SESSION_READABLE bytes readable before end) when it has the
-// program's layout and both its stamps read: what it says, and the start of the next line
-// (after LF, CR LF or CR). nullptr sends the line to the general reading.
+// program's layout and both its stamps read: its days and duration, and the start of the next
+// line (after LF, CR LF or CR). nullptr sends the line to the general reading. The times of day
+// are left to read_plain_times: most sessions stay within their day and need none.
 template <LayoutCheck check = BEST_LAYOUT_CHECK>
-inline const char* read_plain_session(const char* p, const char* const end, DateMemory& starts,
-                                      DateMemory& stops, PlainSession& session) {
-    if (!has_layout<check>(p))
-        return nullptr;
-    if (!plain_date_at(p, starts, session.start_day) || !plain_time_at(p + 9, session.start_second))
+inline const char* read_plain_days(const char* p, const char* const end, DateMemory& starts,
+                                   DateMemory& stops, PlainSession& session) {
+    if (!has_plain_fields<check>(p) || !plain_date_at(p, starts, session.start_day))
         return nullptr;
     if (load8(p + STOP_AT) == load8(p))
         session.stop_day = session.start_day;
     else if (!plain_date_at(p + STOP_AT, stops, session.stop_day))
         return nullptr;
-    if (!plain_time_at(p + STOP_AT + 9, session.stop_second))
-        return nullptr;
-    clock_pairs_at(p + CLOCK_AT, session.seconds);
+    session.seconds = clock_seconds_at(p + CLOCK_AT);
     const char after = p[CLOCK_END];
     const char* stop;
     if (after == '\n' || after == '\r')
         stop = p + CLOCK_END;
     else if (after == '|')
-        stop = line_end(p + CLOCK_END + 1, end);
+        stop = line_end_of<check>(p + CLOCK_END + 1, end);
     else if (after == ' ' && p[CLOCK_END + 1] == '|')
-        stop = line_end(p + CLOCK_END + 2, end);
+        stop = line_end_of<check>(p + CLOCK_END + 2, end);
     else
         return nullptr;
     return after_line_end(stop, end);
+}
+
+// The times of day of the line at p that read_plain_days took.
+inline void read_plain_times(const char* p, PlainSession& session) {
+    session.start_second = clock_seconds_at(p + 9);
+    session.stop_second = clock_seconds_at(p + STOP_AT + 9);
+}
+
+// read_plain_days and read_plain_times in one.
+template <LayoutCheck check = BEST_LAYOUT_CHECK>
+inline const char* read_plain_session(const char* p, const char* const end, DateMemory& starts,
+                                      DateMemory& stops, PlainSession& session) {
+    const char* const next = read_plain_days<check>(p, end, starts, stops, session);
+    if (next)
+        read_plain_times(p, session);
+    return next;
 }
 
 inline constexpr qsizetype PLAIN_SESSION_READABLE = 56;

@@ -279,8 +279,8 @@ void read_sessions(const QString& path, log_bytes::LineBlockReader& reader,
 }
 
 // The same reading, with the lines in the program's own layout read from their bytes (to
-// on_plain) and every other line by the general reader (to on_session), line for line as
-// read_sessions splits them.
+// on_plain, with where the line starts) and every other line by the general reader (to on_session),
+// line for line as read_sessions splits them.
 template <class OnPlain, class OnSession>
 void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader, OnPlain&& on_plain,
                         OnSession&& on_session) {
@@ -295,13 +295,13 @@ void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader,
         const char* const end = p + block.size();
         while (p < end) {
             if (end - p >= layout::PLAIN_SESSION_READABLE) {
-                if (const char* next = layout::read_plain_session(p, end, starts, stops, plain)) {
-                    on_plain(plain);
+                if (const char* next = layout::read_plain_days(p, end, starts, stops, plain)) {
+                    on_plain(p, plain);
                     p = next;
                     continue;
                 }
             }
-            const char* const stop = line_end(p, end);
+            const char* const stop = layout::line_end_of<layout::BEST_LAYOUT_CHECK>(p, end);
             if (const std::optional<SessionLine> session =
                     read_session_line(QByteArrayView(p, stop - p)))
                 on_session(*session);
@@ -581,12 +581,13 @@ Report run_report(const ReportRequest& request) {
         try {
             read_sessions_fast(
                 logs[index].path, reader,
-                [&](const log_bytes::layout::PlainSession& plain) {
+                [&](const char* line, log_bytes::layout::PlainSession& plain) {
                     if (plain.stop_day <= plain.start_day) {
                         one_day.add(plain.start_day, plain.seconds, reading, one);
                         return;
                     }
                     one_day.flush(reading, one);
+                    log_bytes::layout::read_plain_times(line, plain);
                     tally_dated({plain.start_day, plain.start_second},
                                 DayTime{plain.stop_day, plain.stop_second}, plain.seconds, log,
                                 reading, one);

@@ -143,6 +143,22 @@ Reading plain_reading_of(log_bytes::layout::LayoutCheck check, const QByteArray&
     return Reading::alike;
 }
 
+// How many bytes of bytes the byte reading takes as one line with its end, or -1 when it
+// refuses it or reads another duration than the line's one hour.
+qsizetype plain_line_length(log_bytes::layout::LayoutCheck check, const QByteArray& bytes) {
+    using namespace log_bytes::layout;
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    DateMemory starts;
+    DateMemory stops;
+    PlainSession plain;
+    const char* const next =
+        check == LayoutCheck::sse2
+            ? read_plain_session<LayoutCheck::sse2>(begin, end, starts, stops, plain)
+            : read_plain_session<LayoutCheck::bytewise>(begin, end, starts, stops, plain);
+    return next && plain.seconds == 3600 ? next - begin : -1;
+}
+
 bool same_rows(const std::vector<ReportRow>& a, const std::vector<ReportRow>& b) {
     if (a.size() != b.size())
         return false;
@@ -627,6 +643,67 @@ class TestReport : public QObject {
                 QCOMPARE(plain_reading_of(check, line, end, starts, stops), expected);
                 // Once more with the dates remembered from the line before.
                 QCOMPARE(plain_reading_of(check, line, end, starts, stops), expected);
+            }
+        }
+    }
+
+    // The first digits of a time of day are held to their largest values by the check itself.
+    void times_of_day_are_taken_up_to_their_last_second_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("stop");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the first second of a day")
+            << QByteArray("00:00:00") << QByteArray("00:00:00") << true;
+        QTest::newRow("the last second of a day")
+            << QByteArray("23:59:59") << QByteArray("23:59:59") << true;
+        QTest::newRow("hour 20") << QByteArray("20:00:00") << QByteArray("20:00:00") << true;
+        QTest::newRow("hour 19, minute 59")
+            << QByteArray("19:59:00") << QByteArray("19:59:00") << true;
+        QTest::newRow("hour 24 in the stop")
+            << QByteArray("09:00:00") << QByteArray("24:00:00") << false;
+        QTest::newRow("hour 29 in the start")
+            << QByteArray("29:00:00") << QByteArray("09:00:00") << false;
+        QTest::newRow("hour 30 in the stop")
+            << QByteArray("09:00:00") << QByteArray("30:00:00") << false;
+        QTest::newRow("minute 60 in the start")
+            << QByteArray("09:60:00") << QByteArray("10:00:00") << false;
+        QTest::newRow("second 60 in the start")
+            << QByteArray("09:00:60") << QByteArray("10:00:00") << false;
+        QTest::newRow("second 70 in the stop")
+            << QByteArray("09:00:00") << QByteArray("10:00:70") << false;
+    }
+
+    void times_of_day_are_taken_up_to_their_last_second() {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, stop);
+        QFETCH(bool, taken);
+        const QByteArray line = "21-12-26 " + start + " | 21-12-26 " + stop + " | TIME: 01:00:00";
+        for (const auto check : log_bytes::layout::available_layout_checks()) {
+            log_bytes::layout::DateMemory starts;
+            log_bytes::layout::DateMemory stops;
+            QCOMPARE(plain_reading_of(check, line, "\n", starts, stops),
+                     taken ? Reading::alike : Reading::refused);
+        }
+    }
+
+    // The end of a line with text after its duration is looked for in blocks where the way of
+    // checking has them: every length of that text, at the very end of what was read or
+    // before a next line.
+    void a_line_with_text_after_its_duration_ends_where_the_line_cutting_ends_it() {
+        const QByteArray line = "21-12-26 09:15:00 | 21-12-26 10:15:00 | TIME: 01:00:00";
+        const QByteArray next_line = "the next line, long enough for a block";
+        for (const auto check : log_bytes::layout::available_layout_checks()) {
+            for (const QByteArray& after : {QByteArray("|"), QByteArray(" |")}) {
+                for (int length = 0; length <= 40; ++length) {
+                    const QByteArray text = line + after + QByteArray(length, 'n');
+                    QCOMPARE(plain_line_length(check, text), text.size());
+                    for (const QByteArray& end :
+                         {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+                        QCOMPARE(plain_line_length(check, text + end), text.size() + end.size());
+                        QCOMPARE(plain_line_length(check, text + end + next_line),
+                                 text.size() + end.size());
+                    }
+                }
             }
         }
     }
