@@ -5,6 +5,7 @@
 #include "log_store_error.h"
 #include "plain_session.h"
 #include "statistics.h"
+#include "vector_scan.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -278,12 +279,13 @@ void read_sessions(const QString& path, log_bytes::LineBlockReader& reader,
     }
 }
 
-// The same reading, with the lines in the program's own layout read from their bytes (to
-// on_plain, with where the line starts) and every other line by the general reader (to on_session),
-// line for line as read_sessions splits them.
-template <class OnPlain, class OnSession>
-void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader, OnPlain&& on_plain,
-                        OnSession&& on_session) {
+// The same reading, with the lines in the program's own layout read from their bytes: runs of
+// sessions within one day by the block kernel (to on_run), other such lines one by one (to
+// on_plain, with where the line starts), and every other line by the general reader (to
+// on_session), line for line as read_sessions splits them.
+template <class OnRun, class OnPlain, class OnSession>
+void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader, OnRun&& on_run,
+                        OnPlain&& on_plain, OnSession&& on_session) {
     using namespace log_bytes;
     reader.open(path);
     layout::DateMemory starts;
@@ -294,6 +296,12 @@ void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader,
         const char* p = block.data();
         const char* const end = p + block.size();
         while (p < end) {
+            OneDayLines run;
+            if (const char* next = sum_one_day_lines(p, end, run); next != p) {
+                on_run(run);
+                p = next;
+                continue;
+            }
             if (end - p >= layout::PLAIN_SESSION_READABLE) {
                 if (const char* next = layout::read_plain_days(p, end, starts, stops, plain)) {
                     on_plain(p, plain);
@@ -426,10 +434,14 @@ void tally_dated(DayTime start, const std::optional<DayTime>& stop, qint64 secon
 class OneDayRun {
   public:
     void add(qint64 day, qint64 seconds, Reading& reading, LogTally& one) {
+        add_many(day, 1, seconds, reading, one);
+    }
+
+    void add_many(qint64 day, qint64 sessions, qint64 seconds, Reading& reading, LogTally& one) {
         if (sessions_ && day != day_)
             flush(reading, one);
         day_ = day;
-        ++sessions_;
+        sessions_ += sessions;
         seconds_ += seconds;
     }
 
@@ -581,6 +593,9 @@ Report run_report(const ReportRequest& request) {
         try {
             read_sessions_fast(
                 logs[index].path, reader,
+                [&](const log_bytes::OneDayLines& run) {
+                    one_day.add_many(run.day, run.sessions, run.seconds, reading, one);
+                },
                 [&](const char* line, log_bytes::layout::PlainSession& plain) {
                     if (plain.stop_day <= plain.start_day) {
                         one_day.add(plain.start_day, plain.seconds, reading, one);

@@ -2,6 +2,7 @@
 
 #include "byte_text.h"
 #include "line_layout.h"
+#include "plain_session.h"
 
 #include <array>
 #include <bit>
@@ -100,12 +101,69 @@ constexpr std::array<char, 64> head_span = [] {
         bytes[std::size_t(layout::CLOCK_AT + i)] = "99:99:99"[i] == '9' ? 9 : 0;
     return bytes;
 }();
+// The whole layout of a line for the report's pass, as in has_plain_fields_sse2: each byte XOR
+// its pattern byte is at most its limit (0xFF past the layout's end, so anything passes there).
+constexpr char one_day_pattern[65] =
+    "00-00-00 00:00:00 | 00-00-00 00:00:00 | TIME: 00:00:00\0\0\0\0\0\0\0\0\0";
+constexpr std::array<char, 64> one_day_limits = [] {
+    using namespace layout;
+    std::array<char, 64> bytes{};
+    for (std::size_t i = 0; i < 64; ++i)
+        bytes[i] = i >= std::size_t(CLOCK_END) ? char(0xFF) : one_day_pattern[i] == '0' ? 9 : 0;
+    for (const std::size_t time : {std::size_t(9), std::size_t(STOP_AT + 9)}) {
+        bytes[time] = 2;
+        bytes[time + 3] = 5;
+        bytes[time + 6] = 5;
+    }
+    return bytes;
+}();
 #endif
+
+// Of the hours from 20 on, only 20 to 23 are times of day.
+inline bool hours_in_range(const char* p) {
+    return !(p[9] == '2' && p[10] > '3') &&
+           !(p[layout::STOP_AT + 9] == '2' && p[layout::STOP_AT + 10] > '3');
+}
 
 } // namespace
 
-namespace portable {
+namespace scalar {
+inline WindowBits window_bits(const char* p) {
+    WindowBits w{0, 0};
+    for (int i = 0; i < 64; ++i) {
+        if (is_time_marker(p + i, p + 70))
+            w.markers |= std::uint64_t(1) << i;
+        if (is_line_end(p[i]))
+            w.line_ends |= std::uint64_t(1) << i;
+    }
+    return w;
+}
+inline std::uint64_t bits3(const char* p, char a, char b, char c) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i)
+        bits |= std::uint64_t(p[i] == a || p[i] == b || p[i] == c) << i;
+    return bits;
+}
+inline LineMarks line_marks(const char* p) {
+    LineMarks m{0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+        m.t |= std::uint64_t(p[i] == 'T') << i;
+        m.bars |= std::uint64_t(p[i] == '|') << i;
+        m.ends |= std::uint64_t(is_line_end(p[i])) << i;
+    }
+    return m;
+}
+inline bool plain_head(const char* p) {
+    return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
+}
+inline bool plain_fields(const char* p) {
+    return layout::has_plain_fields<layout::LayoutCheck::bytewise>(p);
+}
+#include "scan_kernel.inc"
+} // namespace scalar
+
 #ifdef PELLOMAR_HAVE_SSE2
+namespace sse2 {
 inline WindowBits window_bits(const char* p) {
     static constexpr char marker[5] = {'T', 'I', 'M', 'E', ':'};
     WindowBits w{0, 0};
@@ -124,19 +182,6 @@ inline WindowBits window_bits(const char* p) {
     }
     return w;
 }
-#else
-inline WindowBits window_bits(const char* p) {
-    WindowBits w{0, 0};
-    for (int i = 0; i < 64; ++i) {
-        if (is_time_marker(p + i, p + 70))
-            w.markers |= std::uint64_t(1) << i;
-        if (is_line_end(p[i]))
-            w.line_ends |= std::uint64_t(1) << i;
-    }
-    return w;
-}
-#endif
-#ifdef PELLOMAR_HAVE_SSE2
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     std::uint64_t bits = 0;
     for (std::ptrdiff_t i = 0; i < 4; ++i) {
@@ -162,28 +207,15 @@ inline LineMarks line_marks(const char* p) {
     }
     return m;
 }
-#else
-inline std::uint64_t bits3(const char* p, char a, char b, char c) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 64; ++i)
-        bits |= std::uint64_t(p[i] == a || p[i] == b || p[i] == c) << i;
-    return bits;
-}
-inline LineMarks line_marks(const char* p) {
-    LineMarks m{0, 0, 0};
-    for (int i = 0; i < 64; ++i) {
-        m.t |= std::uint64_t(p[i] == 'T') << i;
-        m.bars |= std::uint64_t(p[i] == '|') << i;
-        m.ends |= std::uint64_t(is_line_end(p[i])) << i;
-    }
-    return m;
-}
-#endif
 inline bool plain_head(const char* p) {
     return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
 }
+inline bool plain_fields(const char* p) {
+    return layout::has_plain_fields<layout::LayoutCheck::sse2>(p);
+}
 #include "scan_kernel.inc"
-} // namespace portable
+} // namespace sse2
+#endif
 
 #ifdef PELLOMAR_HAVE_WIDE_KERNELS
 #pragma GCC push_options
@@ -233,6 +265,18 @@ inline LineMarks line_marks(const char* p) {
 inline bool plain_head(const char* p) {
     return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
 }
+inline bool plain_fields(const char* p) {
+    __m256i alike = _mm256_set1_epi8(-1);
+    for (std::ptrdiff_t h = 0; h < 2; ++h) {
+        const auto at = [h](const char* q) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h));
+        };
+        const __m256i limit = at(one_day_limits.data());
+        const __m256i off = _mm256_xor_si256(at(p), at(one_day_pattern));
+        alike = _mm256_and_si256(alike, _mm256_cmpeq_epi8(_mm256_max_epu8(off, limit), limit));
+    }
+    return _mm256_movemask_epi8(alike) == -1 && hours_in_range(p);
+}
 #include "scan_kernel.inc"
 } // namespace avx2
 #pragma GCC pop_options
@@ -278,6 +322,12 @@ inline bool plain_head(const char* p) {
         _mm512_loadu_si512(head_span.data()));
     return _kortestz_mask64_u8(specials, outside) != 0;
 }
+inline bool plain_fields(const char* p) {
+    const __m512i off =
+        _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_loadu_si512(one_day_pattern));
+    return _mm512_cmpgt_epu8_mask(off, _mm512_loadu_si512(one_day_limits.data())) == 0 &&
+           hours_in_range(p);
+}
 #include "scan_kernel.inc"
 } // namespace avx512
 #pragma GCC pop_options
@@ -292,15 +342,23 @@ std::vector<ScanKernels> supported_kernels() {
     if (__builtin_cpu_supports("avx512bw"))
         found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
                          avx512::skip_plain_stops_below, avx512::plain_line,
-                         avx512::sum_plain_stops_below, avx512::sum_plain_sessions});
+                         avx512::sum_plain_stops_below, avx512::sum_plain_sessions,
+                         avx512::sum_one_day_lines});
     if (__builtin_cpu_supports("avx2"))
         found.push_back({"avx2", avx2::count_lines, avx2::sum_plain_lines,
                          avx2::skip_plain_stops_below, avx2::plain_line,
-                         avx2::sum_plain_stops_below, avx2::sum_plain_sessions});
+                         avx2::sum_plain_stops_below, avx2::sum_plain_sessions,
+                         avx2::sum_one_day_lines});
 #endif
-    found.push_back({"portable", portable::count_lines, portable::sum_plain_lines,
-                     portable::skip_plain_stops_below, portable::plain_line,
-                     portable::sum_plain_stops_below, portable::sum_plain_sessions});
+#ifdef PELLOMAR_HAVE_SSE2
+    found.push_back({"sse2", sse2::count_lines, sse2::sum_plain_lines, sse2::skip_plain_stops_below,
+                     sse2::plain_line, sse2::sum_plain_stops_below, sse2::sum_plain_sessions,
+                     sse2::sum_one_day_lines});
+#endif
+    found.push_back({"scalar", scalar::count_lines, scalar::sum_plain_lines,
+                     scalar::skip_plain_stops_below, scalar::plain_line,
+                     scalar::sum_plain_stops_below, scalar::sum_plain_sessions,
+                     scalar::sum_one_day_lines});
     return found;
 }
 
@@ -328,6 +386,10 @@ const char* sum_plain_stops_below(const char* p, const char* end, qint64 thresho
 void sum_plain_sessions(const char* p, const char* end, qint64& clocks, qint64& sessions,
                         OtherLine other, void* context) {
     kernels.sum_sessions(p, end, clocks, sessions, other, context);
+}
+
+const char* sum_one_day_lines(const char* p, const char* end, OneDayLines& run) {
+    return kernels.one_day_lines(p, end, run);
 }
 
 } // namespace pellomar::log_bytes

@@ -11,6 +11,13 @@ namespace pellomar::log_bytes {
 // A line that a pass hands on for the general reading: [begin, stop), stop at its line end.
 using OtherLine = void (*)(void* context, const char* begin, const char* stop);
 
+// A run of sessions that all count whole on one day (a Julian day).
+struct OneDayLines {
+    qint64 day = 0;
+    qint64 sessions = 0;
+    qint64 seconds = 0;
+};
+
 // One implementation of the vector kernels below, for one instruction set.
 struct ScanKernels {
     const char* name;
@@ -22,6 +29,7 @@ struct ScanKernels {
                                    qint64& sessions);
     void (*sum_sessions)(const char* p, const char* end, qint64& clocks, qint64& sessions,
                          OtherLine other, void* context);
+    const char* (*one_day_lines)(const char* p, const char* end, OneDayLines& run);
 };
 
 // The implementations this processor can run, best first; the scans use the first. Listed so
@@ -48,5 +56,12 @@ const char* sum_plain_stops_below(const char* p, const char* end, qint64 thresho
 // "TIME:" (no session to any reader). One call for the whole block.
 void sum_plain_sessions(const char* p, const char* end, qint64& clocks, qint64& sessions,
                         OtherLine other, void* context);
+
+// The report's pass: from p, the lines in that layout whose start and stop dates are both the
+// first line's start date, a real day, with both times of day in range: the sessions that
+// read_plain_days reads as staying within their start's day. Returns the first other line, or where
+// fewer than 64 bytes are left; p itself, with no sessions in run, when the line at p is no such
+// line.
+const char* sum_one_day_lines(const char* p, const char* end, OneDayLines& run);
 
 } // namespace pellomar::log_bytes
