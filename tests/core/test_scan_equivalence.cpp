@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <memory>
 #include <random>
 
 using namespace pellomar;
@@ -145,6 +147,61 @@ QByteArray generated_log(std::mt19937& random, int lines) {
     return text;
 }
 
+// Lines around a few days, most in the program's layout and within one day, the rest of every
+// shape the report's pass must stop at: another date, a stop on the next day, a date that is no
+// day, a time of day out of range, a day-long duration, other endings and suffixes, damage.
+QByteArray one_day_log(std::mt19937& random, int lines) {
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const auto two = [&](int n) { return QByteArray::number(n).rightJustified(2, '0'); };
+    static const char* const dates[] = {"14-03-25", "14-03-25", "15-03-25", "28-02-24",
+                                        "29-02-24", "29-02-25", "31-04-25", "00-01-25"};
+    static const char* const odd_times[] = {"24:00:00", "23:60:00", "19:00:60",
+                                            "29:00:00", "23:59:59", "00:00:00"};
+    static const char* const tails[] = {"",    "",   "", " | Recovered session", "|x", " |",
+                                        "  |", " x", "x"};
+    static const char* const ends[] = {"\n", "\r\n", "\r"};
+    const auto time = [&] {
+        if (pick(8) == 0)
+            return QByteArray(odd_times[pick(6)]);
+        return two(pick(24)) + ":" + two(pick(60)) + ":" + two(pick(60));
+    };
+    QByteArray text;
+    QByteArray date = dates[0];
+    for (int i = 0; i < lines; ++i) {
+        if (pick(5) == 0)
+            date = dates[pick(8)];
+        QByteArray line;
+        if (pick(12) == 0) {
+            line = "Notes by hand, TODO: " + QByteArray(pick(70), 'n');
+        } else {
+            const QByteArray stop_date = pick(8) == 0 ? QByteArray(dates[pick(8)]) : date;
+            const QByteArray clock =
+                pick(10) == 0 ? "1d " + two(pick(24)) + ":00:00"
+                              : two(pick(100)) + ":" + two(pick(100)) + ":" + two(pick(100));
+            line = date + " " + time() + " | " + stop_date + " " + time() + " | TIME: " + clock +
+                   tails[pick(9)];
+        }
+        if (pick(10) == 0)
+            line.replace(pick(int(line.size())), 1, "9 -:|\nT"[pick(7)] == '\n' ? "\n" : "x");
+        text += line + ends[pick(5) == 0 ? 1 + pick(2) : 0];
+    }
+    return text;
+}
+
+// A line the report's pass must take on the day given: the layout exactly, both dates the
+// day's, both times of day in range, then the line's end or a bar (after one blank at most).
+bool one_day_line(const QByteArray& line, const QByteArray& date) {
+    static const QRegularExpression layout(
+        QStringLiteral("^(\\d\\d-\\d\\d-\\d\\d) (?:[01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d \\| "
+                       "(\\d\\d-\\d\\d-\\d\\d) (?:[01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d \\| "
+                       "TIME: \\d\\d:\\d\\d:\\d\\d(?: ?\\|.*)?$"));
+    const auto m = layout.match(QString::fromLatin1(line));
+    return m.hasMatch() && m.captured(1).toLatin1() == date && m.captured(2).toLatin1() == date &&
+           QDate::fromString(QStringLiteral("20") + m.captured(1).mid(6) + m.captured(1).left(5),
+                             QStringLiteral("yyyydd-MM"))
+               .isValid();
+}
+
 } // namespace
 
 class TestScanEquivalence : public QObject {
@@ -230,6 +287,60 @@ class TestScanEquivalence : public QObject {
                 QCOMPARE(clocks, reference_sum(kept, "TIME:"));
                 QCOMPARE(clocks, reference_sum(kept, "TIME: "));
             }
+        }
+    }
+
+    // The report's pass, block after block: what it takes is a run of lines within one real
+    // day, counted by the rules' reading of their durations; where it stops, no such line of
+    // that day follows. Each text is also cut at random, so that every shape of line stands at
+    // a block's end, and copied to a buffer of exactly its size, so a read past it shows.
+    void every_kernel_sums_one_day_runs_as_the_plain_reading() {
+        std::mt19937 random(20261224);
+        for (const log_bytes::ScanKernels& kernels : log_bytes::available_scan_kernels()) {
+            qint64 taken = 0;
+            for (int round = 0; round < 300; ++round) {
+                const QByteArray whole = one_day_log(random, 1 + int(random() % 40));
+                const qsizetype size =
+                    round % 2 ? whole.size() : qsizetype(random() % unsigned(whole.size() + 1));
+                const auto bytes = std::make_unique<char[]>(size_t(std::max<qsizetype>(size, 1)));
+                std::memcpy(bytes.get(), whole.constData(), size_t(size));
+                const char* p = bytes.get();
+                const char* const end = p + size;
+                while (p < end) {
+                    log_bytes::OneDayLines run;
+                    const char* const next = kernels.one_day_lines(p, end, run);
+                    const char* const line_stop = log_bytes::line_end(p, end);
+                    const QByteArray first(p, line_stop - p);
+                    if (next == p) {
+                        QCOMPARE(run.sessions, qint64(0));
+                        QVERIFY2(end - p < 64 || !one_day_line(first, first.left(8)),
+                                 kernels.name + QByteArray(": ") + first);
+                        p = log_bytes::after_line_end(line_stop, end);
+                        continue;
+                    }
+                    const QByteArray date = first.left(8);
+                    const QByteArray run_text(p, next - p);
+                    qint64 sessions = 0;
+                    for (const QByteArray& line : lines_of(run_text)) {
+                        QVERIFY2(one_day_line(line, date), kernels.name + QByteArray(": ") + line);
+                        ++sessions;
+                    }
+                    QVERIFY(next == end || next[-1] == '\n' || next[-1] == '\r');
+                    QCOMPARE(run.sessions, sessions);
+                    QCOMPARE(run.seconds, reference_sum(run_text, "TIME: "));
+                    const QDate day = QDate::fromString("20" + date.mid(6) + date.left(5),
+                                                        QStringLiteral("yyyydd-MM"));
+                    QCOMPARE(run.day, day.toJulianDay());
+                    if (end - next >= 64) {
+                        const QByteArray after(next, log_bytes::line_end(next, end) - next);
+                        QVERIFY2(!one_day_line(after, date),
+                                 kernels.name + QByteArray(": ") + after);
+                    }
+                    taken += sessions;
+                    p = next;
+                }
+            }
+            QVERIFY2(taken > 1000, kernels.name);
         }
     }
 
