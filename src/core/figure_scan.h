@@ -8,31 +8,10 @@
 #include "vector_scan.h"
 
 #include <QByteArrayView>
-#include <limits>
 
 namespace pellomar {
 
-// A threshold no stop reaches: with it the fast pass takes every line it can.
-inline constexpr qint64 NO_TABLE = std::numeric_limits<qint64>::max();
-
-// The figures of one block; each line whose stop may still make the table's cut is handed to
-// offer. threshold() is the table's bar for the stops at that moment.
-template <class Threshold, class Offer>
-void scan_block(QByteArrayView block, BlockFigures& figures, Threshold&& threshold, Offer&& offer) {
-    const char* p = block.data();
-    const char* const end = p + block.size();
-    while (p < end) {
-        p = log_bytes::sum_plain_stops_below(p, end, threshold(), figures.clocks, figures.sessions);
-        if (p == end)
-            break;
-        const char* const stop = log_bytes::line_end(p, end);
-        add_line(figures, p, stop, end);
-        offer(QByteArrayView(p, stop));
-        p = log_bytes::after_line_end(stop, end);
-    }
-}
-
-// The figures alone: no table to offer lines to, so the whole block goes through one pass.
+// The figures of a block in one pass; a table wanting the same block takes its own pass.
 inline void scan_figures(QByteArrayView block, BlockFigures& figures) {
     log_bytes::sum_plain_sessions(
         block.data(), block.data() + block.size(), figures.clocks, figures.sessions,

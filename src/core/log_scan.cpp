@@ -92,25 +92,17 @@ class BestRows {
                     const QByteArray& log_name) {
         reader.open(path);
         QByteArrayView block;
-        while (reader.next(block)) {
-            // Logs are mostly written in time order, so the newest lines of a block are near its
-            // end: offered first, they raise the bar the rest is passed over against. The order
-            // of offering does not change which rows are kept.
-            const char* const begin = block.data();
-            const char* const end = begin + block.size();
-            const char* split = log_bytes::line_end(end - block.size() / 8, end);
-            split = log_bytes::after_line_end(split, end);
-            offer_block(QByteArrayView(split, end), log_name);
-            offer_block(QByteArrayView(begin, split), log_name);
-        }
+        while (reader.next(block))
+            offer_newest_first(block, log_name);
     }
 
     // The rows and the log's figures from one scan of the block, in file order.
+    // Two passes over a block still in the processor's cache: the figures' kernel takes the
+    // whole block in one call, where a pass shared with the table stops at every line it offers.
     void offer_block_with_figures(QByteArrayView block, const QByteArray& log_name,
                                   BlockFigures& figures) {
-        scan_block(
-            block, figures, [this] { return threshold(); },
-            [&](QByteArrayView line) { offer_line(line, log_name); });
+        scan_figures(block, figures);
+        offer_newest_first(block, log_name);
     }
 
     void merge(BestRows&& other) {
@@ -177,6 +169,18 @@ class BestRows {
 
     // Line by line; a line the program wrote that cannot make the cut is passed over on its
     // stop alone, read through its known layout.
+    // Logs are mostly written in time order, so the newest lines of a block are near its end:
+    // offered first, they raise the bar the rest is passed over against. The order of offering
+    // does not change which rows are kept.
+    void offer_newest_first(QByteArrayView block, const QByteArray& log_name) {
+        const char* const begin = block.data();
+        const char* const end = begin + block.size();
+        const char* split = log_bytes::line_end(end - block.size() / 8, end);
+        split = log_bytes::after_line_end(split, end);
+        offer_block(QByteArrayView(split, end), log_name);
+        offer_block(QByteArrayView(begin, split), log_name);
+    }
+
     void offer_block(QByteArrayView block, const QByteArray& log_name) {
         const char* p = block.data();
         const char* const end = p + block.size();

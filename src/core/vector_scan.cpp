@@ -29,13 +29,6 @@ struct WindowBits {
     std::uint64_t line_ends;
 };
 
-// Bits of one 64-byte window: where a 'T', a '|' and a line end stand.
-struct LineMarks {
-    std::uint64_t t;
-    std::uint64_t bars;
-    std::uint64_t ends;
-};
-
 inline bool is_time_marker(const char* at, const char* end) {
     return end - at >= 5 && std::memcmp(at, "TIME:", 5) == 0;
 }
@@ -144,15 +137,6 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
         bits |= std::uint64_t(p[i] == a || p[i] == b || p[i] == c) << i;
     return bits;
 }
-inline LineMarks line_marks(const char* p) {
-    LineMarks m{0, 0, 0};
-    for (int i = 0; i < 64; ++i) {
-        m.t |= std::uint64_t(p[i] == 'T') << i;
-        m.bars |= std::uint64_t(p[i] == '|') << i;
-        m.ends |= std::uint64_t(is_line_end(p[i])) << i;
-    }
-    return m;
-}
 inline bool plain_head(const char* p) {
     return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
 }
@@ -192,20 +176,6 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
         bits |= std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
     }
     return bits;
-}
-inline LineMarks line_marks(const char* p) {
-    LineMarks m{0, 0, 0};
-    for (std::ptrdiff_t i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const auto bits = [i](__m128i hits) {
-            return std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * i);
-        };
-        m.t |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('T')));
-        m.bars |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('|')));
-        m.ends |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-    }
-    return m;
 }
 inline bool plain_head(const char* p) {
     return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
@@ -251,17 +221,6 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     }
     return mask_of(hits[0], hits[1]);
 }
-inline LineMarks line_marks(const char* p) {
-    __m256i t[2], bars[2], ends[2];
-    for (int h = 0; h < 2; ++h) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * h));
-        t[h] = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('T'));
-        bars[h] = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('|'));
-        ends[h] = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                                  _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-    }
-    return {mask_of(t[0], t[1]), mask_of(bars[0], bars[1]), mask_of(ends[0], ends[1])};
-}
 inline bool plain_head(const char* p) {
     return head_in_layout(p, bits3(p, 'T', '\n', '\r'));
 }
@@ -301,13 +260,6 @@ inline std::uint64_t bits3(const char* p, char a, char b, char c) {
            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(b)) |
            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
 }
-inline LineMarks line_marks(const char* p) {
-    const __m512i v = _mm512_loadu_si512(p);
-    return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('T')),
-            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('|')),
-            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
-                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'))};
-}
 // The whole head in one look at the line's bytes, the same test as head_in_layout.
 inline bool plain_head(const char* p) {
     using namespace layout;
@@ -342,22 +294,18 @@ std::vector<ScanKernels> supported_kernels() {
     if (__builtin_cpu_supports("avx512bw"))
         found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
                          avx512::skip_plain_stops_below, avx512::plain_line,
-                         avx512::sum_plain_stops_below, avx512::sum_plain_sessions,
-                         avx512::sum_one_day_lines});
+                         avx512::sum_plain_sessions, avx512::sum_one_day_lines});
     if (__builtin_cpu_supports("avx2"))
         found.push_back({"avx2", avx2::count_lines, avx2::sum_plain_lines,
-                         avx2::skip_plain_stops_below, avx2::plain_line,
-                         avx2::sum_plain_stops_below, avx2::sum_plain_sessions,
+                         avx2::skip_plain_stops_below, avx2::plain_line, avx2::sum_plain_sessions,
                          avx2::sum_one_day_lines});
 #endif
 #ifdef PELLOMAR_HAVE_SSE2
     found.push_back({"sse2", sse2::count_lines, sse2::sum_plain_lines, sse2::skip_plain_stops_below,
-                     sse2::plain_line, sse2::sum_plain_stops_below, sse2::sum_plain_sessions,
-                     sse2::sum_one_day_lines});
+                     sse2::plain_line, sse2::sum_plain_sessions, sse2::sum_one_day_lines});
 #endif
     found.push_back({"scalar", scalar::count_lines, scalar::sum_plain_lines,
-                     scalar::skip_plain_stops_below, scalar::plain_line,
-                     scalar::sum_plain_stops_below, scalar::sum_plain_sessions,
+                     scalar::skip_plain_stops_below, scalar::plain_line, scalar::sum_plain_sessions,
                      scalar::sum_one_day_lines});
     return found;
 }
@@ -376,11 +324,6 @@ const char* skip_plain_stops_below(const char* p, const char* end, qint64 thresh
 
 const char* plain_line(const char* p, const char* end, qint64& seconds) {
     return kernels.plain_line(p, end, seconds);
-}
-
-const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
-                                  qint64& sessions) {
-    return kernels.sum_plain_below(p, end, threshold, clocks, sessions);
 }
 
 void sum_plain_sessions(const char* p, const char* end, qint64& clocks, qint64& sessions,

@@ -25,8 +25,6 @@ struct ScanKernels {
     const char* (*sum_plain)(const char* p, const char* end, qint64& clocks);
     const char* (*skip_plain)(const char* p, const char* end, qint64 threshold);
     const char* (*plain_line)(const char* p, const char* end, qint64& seconds);
-    const char* (*sum_plain_below)(const char* p, const char* end, qint64 threshold, qint64& clocks,
-                                   qint64& sessions);
     void (*sum_sessions)(const char* p, const char* end, qint64& clocks, qint64& sessions,
                          OtherLine other, void* context);
     const char* (*one_day_lines)(const char* p, const char* end, OneDayLines& run);
@@ -44,11 +42,6 @@ const char* skip_plain_stops_below(const char* p, const char* end, qint64 thresh
 // One line in that layout at p, with 64 bytes readable: its clock and the start of the next
 // line, or nullptr. The passes take exactly the lines this takes.
 const char* plain_line(const char* p, const char* end, qint64& seconds);
-
-// The two passes as one, for a scan that wants the figures and the table together: lines in
-// that layout whose stop orders below threshold add their clocks and count as sessions.
-const char* sum_plain_stops_below(const char* p, const char* end, qint64 threshold, qint64& clocks,
-                                  qint64& sessions);
 
 // The figures' pass over a block of whole lines, without a table: each line plain_line takes
 // adds its clock to clocks and one to sessions; every other line, and every line with fewer

@@ -235,23 +235,6 @@ class TestScanEquivalence : public QObject {
                     QVERIFY2(bar >= 0 && reference_stop_key(line) < bar,
                              qPrintable(QString::fromLatin1(kernels.name) + ": " +
                                         QString::fromLatin1(line)));
-
-                // The pass for the figures and the table together: what it takes adds up as the
-                // rules read it, and orders below the bar unless there is no table.
-                for (const qint64 threshold : {bar, NO_TABLE}) {
-                    qint64 both_clocks = 0;
-                    qint64 sessions = 0;
-                    const char* const to =
-                        kernels.sum_plain_below(begin, end, threshold, both_clocks, sessions);
-                    const QByteArray both = text.left(to - begin);
-                    QCOMPARE(both_clocks, reference_sum(both, "TIME:"));
-                    QCOMPARE(both_clocks, reference_sum(both, "TIME: "));
-                    QCOMPARE(sessions, reference_count(both));
-                    if (threshold != NO_TABLE) {
-                        for (const QByteArray& line : lines_of(both))
-                            QVERIFY(reference_stop_key(line) < bar);
-                    }
-                }
             }
         }
     }
