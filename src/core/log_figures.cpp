@@ -16,17 +16,6 @@ void add_block(LogFigures& log, const BlockFigures& block) {
     log.sessions += block.sessions;
 }
 
-void add_line(BlockFigures& figures, const char* p, const char* stop, const char* end) {
-    // The same split as the single-purpose scans: a line in the program's layout with 64 bytes
-    // left in the block counts as a clock, any other by the one reader of a session line.
-    if (qint64 seconds = 0; end - p >= 64 && log_bytes::plain_line(p, end, seconds)) {
-        figures.clocks += seconds;
-        ++figures.sessions;
-        return;
-    }
-    add_other_line(figures, QByteArrayView(p, stop));
-}
-
 void add_other_line(BlockFigures& figures, QByteArrayView line) {
     const std::optional<SessionSeconds> session = read_session_seconds(line);
     if (!session)

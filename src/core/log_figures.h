@@ -27,9 +27,6 @@ struct BlockFigures {
 
 void add_block(LogFigures& log, const BlockFigures& block);
 
-// One line [p, stop) of a block ending at end, by the rules.
-void add_line(BlockFigures& figures, const char* p, const char* stop, const char* end);
-
 // A line the fast pass did not take, by the one reader of a session line.
 void add_other_line(BlockFigures& figures, QByteArrayView line);
 

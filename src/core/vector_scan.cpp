@@ -23,16 +23,6 @@ namespace pellomar::log_bytes {
 
 namespace {
 
-// Bits of one 64-byte window: where a marker starts and where lines end.
-struct WindowBits {
-    std::uint64_t markers;
-    std::uint64_t line_ends;
-};
-
-inline bool is_time_marker(const char* at, const char* end) {
-    return end - at >= 5 && std::memcmp(at, "TIME:", 5) == 0;
-}
-
 // The head of a line in the program's layout, given the bits of the 'T's and line ends among
 // its first 64 bytes: none before the marker, "TIME: " at it, then a clock's digits.
 inline bool head_in_layout(const char* p, std::uint64_t t_and_ends) {
@@ -121,16 +111,6 @@ inline bool hours_in_range(const char* p) {
 } // namespace
 
 namespace scalar {
-inline WindowBits window_bits(const char* p) {
-    WindowBits w{0, 0};
-    for (int i = 0; i < 64; ++i) {
-        if (is_time_marker(p + i, p + 70))
-            w.markers |= std::uint64_t(1) << i;
-        if (is_line_end(p[i]))
-            w.line_ends |= std::uint64_t(1) << i;
-    }
-    return w;
-}
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     std::uint64_t bits = 0;
     for (int i = 0; i < 64; ++i)
@@ -148,24 +128,6 @@ inline bool plain_fields(const char* p) {
 
 #ifdef PELLOMAR_HAVE_SSE2
 namespace sse2 {
-inline WindowBits window_bits(const char* p) {
-    static constexpr char marker[5] = {'T', 'I', 'M', 'E', ':'};
-    WindowBits w{0, 0};
-    for (std::ptrdiff_t i = 0; i < 4; ++i) {
-        const char* const q = p + 16 * i;
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(marker[0]));
-        for (int k = 1; k < 5; ++k)
-            m = _mm_and_si128(
-                m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k)),
-                                  _mm_set1_epi8(marker[k])));
-        const __m128i e = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-        w.markers |= std::uint64_t(unsigned(_mm_movemask_epi8(m))) << (16 * i);
-        w.line_ends |= std::uint64_t(unsigned(_mm_movemask_epi8(e))) << (16 * i);
-    }
-    return w;
-}
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     std::uint64_t bits = 0;
     for (std::ptrdiff_t i = 0; i < 4; ++i) {
@@ -194,22 +156,6 @@ namespace avx2 {
 inline std::uint64_t mask_of(__m256i lo, __m256i hi) {
     return std::uint64_t(unsigned(_mm256_movemask_epi8(lo))) |
            (std::uint64_t(unsigned(_mm256_movemask_epi8(hi))) << 32);
-}
-inline __m256i equal_at(const char* q, char c) {
-    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)),
-                             _mm256_set1_epi8(c));
-}
-inline WindowBits window_bits(const char* p) {
-    __m256i m[2], e[2];
-    for (std::ptrdiff_t h = 0; h < 2; ++h) {
-        const char* const q = p + 32 * h;
-        m[h] = _mm256_and_si256(
-            _mm256_and_si256(_mm256_and_si256(equal_at(q, 'T'), equal_at(q + 1, 'I')),
-                             _mm256_and_si256(equal_at(q + 2, 'M'), equal_at(q + 3, 'E'))),
-            equal_at(q + 4, ':'));
-        e[h] = _mm256_or_si256(equal_at(q, '\n'), equal_at(q, '\r'));
-    }
-    return {mask_of(m[0], m[1]), mask_of(e[0], e[1])};
 }
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     __m256i hits[2];
@@ -243,17 +189,6 @@ inline bool plain_fields(const char* p) {
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
 namespace avx512 {
-inline __mmask64 equal_at(const char* q, char c, __mmask64 within = ~__mmask64(0)) {
-    return _mm512_mask_cmpeq_epi8_mask(within, _mm512_loadu_si512(q), _mm512_set1_epi8(c));
-}
-inline WindowBits window_bits(const char* p) {
-    __mmask64 m = equal_at(p, 'T');
-    m = equal_at(p + 1, 'I', m);
-    m = equal_at(p + 2, 'M', m);
-    m = equal_at(p + 3, 'E', m);
-    m = equal_at(p + 4, ':', m);
-    return {m, equal_at(p, '\n') | equal_at(p, '\r')};
-}
 inline std::uint64_t bits3(const char* p, char a, char b, char c) {
     const __m512i v = _mm512_loadu_si512(p);
     return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(a)) |
@@ -292,20 +227,17 @@ std::vector<ScanKernels> supported_kernels() {
 #ifdef PELLOMAR_HAVE_WIDE_KERNELS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512bw"))
-        found.push_back({"avx512", avx512::count_lines, avx512::sum_plain_lines,
-                         avx512::skip_plain_stops_below, avx512::plain_line,
-                         avx512::sum_plain_sessions, avx512::sum_one_day_lines});
+        found.push_back({"avx512", avx512::skip_plain_stops_below, avx512::sum_plain_sessions,
+                         avx512::sum_one_day_lines});
     if (__builtin_cpu_supports("avx2"))
-        found.push_back({"avx2", avx2::count_lines, avx2::sum_plain_lines,
-                         avx2::skip_plain_stops_below, avx2::plain_line, avx2::sum_plain_sessions,
+        found.push_back({"avx2", avx2::skip_plain_stops_below, avx2::sum_plain_sessions,
                          avx2::sum_one_day_lines});
 #endif
 #ifdef PELLOMAR_HAVE_SSE2
-    found.push_back({"sse2", sse2::count_lines, sse2::sum_plain_lines, sse2::skip_plain_stops_below,
-                     sse2::plain_line, sse2::sum_plain_sessions, sse2::sum_one_day_lines});
+    found.push_back(
+        {"sse2", sse2::skip_plain_stops_below, sse2::sum_plain_sessions, sse2::sum_one_day_lines});
 #endif
-    found.push_back({"scalar", scalar::count_lines, scalar::sum_plain_lines,
-                     scalar::skip_plain_stops_below, scalar::plain_line, scalar::sum_plain_sessions,
+    found.push_back({"scalar", scalar::skip_plain_stops_below, scalar::sum_plain_sessions,
                      scalar::sum_one_day_lines});
     return found;
 }
@@ -320,10 +252,6 @@ std::vector<ScanKernels> available_scan_kernels() {
 
 const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold) {
     return kernels.skip_plain(p, end, threshold);
-}
-
-const char* plain_line(const char* p, const char* end, qint64& seconds) {
-    return kernels.plain_line(p, end, seconds);
 }
 
 void sum_plain_sessions(const char* p, const char* end, qint64& clocks, qint64& sessions,

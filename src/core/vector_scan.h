@@ -21,10 +21,7 @@ struct OneDayLines {
 // One implementation of the vector kernels below, for one instruction set.
 struct ScanKernels {
     const char* name;
-    qint64 (*count)(const char* p, const char* end);
-    const char* (*sum_plain)(const char* p, const char* end, qint64& clocks);
     const char* (*skip_plain)(const char* p, const char* end, qint64 threshold);
-    const char* (*plain_line)(const char* p, const char* end, qint64& seconds);
     void (*sum_sessions)(const char* p, const char* end, qint64& clocks, qint64& sessions,
                          OtherLine other, void* context);
     const char* (*one_day_lines)(const char* p, const char* end, OneDayLines& run);
@@ -39,11 +36,7 @@ std::vector<ScanKernels> available_scan_kernels();
 // (read_session_line), or where fewer than 64 bytes are left.
 const char* skip_plain_stops_below(const char* p, const char* end, qint64 threshold);
 
-// One line in that layout at p, with 64 bytes readable: its clock and the start of the next
-// line, or nullptr. The passes take exactly the lines this takes.
-const char* plain_line(const char* p, const char* end, qint64& seconds);
-
-// The figures' pass over a block of whole lines, without a table: each line plain_line takes
+// The figures' pass over a block of whole lines, without a table: each line in that layout
 // adds its clock to clocks and one to sessions; every other line, and every line with fewer
 // than 64 bytes left, is handed to other, in file order, but for lines it can tell hold no
 // "TIME:" (no session to any reader). One call for the whole block.
