@@ -67,13 +67,7 @@ void write_bytes(Output output, QByteArrayView bytes) {
 void write_text(Output output, QStringView text) {
     QString lines = text.toString();
     lines.replace(QLatin1Char('\n'), QString::fromLatin1(LINE_END));
-    if (const HANDLE console = console_of(output)) {
-        std::fflush(file_of(output));
-        write_to_console(console, lines);
-        return;
-    }
-    const QByteArray bytes = lines.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file_of(output));
+    write_bytes(output, lines.toUtf8());
 }
 
 } // namespace pellomar
