@@ -435,12 +435,23 @@ void Program::start(const QStringList& extra_environment) {
 
 XWindow Program::wait_for_main_window() {
     XWindow main = 0;
-    // Shown, and given the focus by the window manager: ready for keys and clicks.
-    session_.wait_until([&] {
-        main = session_.window_titled(pid(), QStringLiteral("Pellomar"));
-        return main != 0 && session_.geometry(main).width() == 660 &&
-               session_.active_window() == main;
-    });
+    // Shown, and given the focus by the window manager: ready for keys and clicks. A first
+    // start on a loaded machine, its libraries not yet in memory, can take seconds.
+    const bool ready = session_.wait_until(
+        [&] {
+            main = session_.window_titled(pid(), QStringLiteral("Pellomar"));
+            return main != 0 && session_.geometry(main).width() == 660 &&
+                   session_.active_window() == main;
+        },
+        20000);
+    if (!ready) {
+        QStringList seen;
+        for (const XWindow window : session_.windows_of(pid()))
+            seen << QLatin1Char('"') + session_.title(window) + QLatin1Char('"');
+        qWarning("main window not ready: process %s, its windows: %s",
+                 process_.state() == QProcess::Running ? "running" : "not running",
+                 qPrintable(seen.join(QStringLiteral(", "))));
+    }
     return main;
 }
 
