@@ -8,9 +8,14 @@
 #include "vector_scan.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace pellomar {
@@ -59,6 +64,22 @@ DayTime day_time(const Stamp& stamp) {
     return {stamp.date.toJulianDay(), qint64(stamp.time.msecsSinceStartOfDay() / 1000)};
 }
 
+// A table over every day a stamp can name, made in pieces as days are met: a log spans a few
+// years, and a reading keeps only those.
+template <class T> class CalendarTable {
+  public:
+    T& operator[](size_t index) {
+        std::unique_ptr<T[]>& piece = pieces_[index / PIECE_DAYS];
+        if (!piece)
+            piece = std::make_unique<T[]>(PIECE_DAYS);
+        return piece[index % PIECE_DAYS];
+    }
+
+  private:
+    static constexpr size_t PIECE_DAYS = 512;
+    std::vector<std::unique_ptr<T[]>> pieces_{(size_t(STAMP_DAYS) + PIECE_DAYS - 1) / PIECE_DAYS};
+};
+
 // Seconds since the epoch of local date-times in one zone. Only the midnights are asked of the
 // zone, once per day; a day whose length is not 24 hours holds a clock change, and its times
 // are asked one by one.
@@ -70,8 +91,6 @@ class LocalTimes {
         const qint64 index = day - FIRST_STAMP_DAY;
         if (index < 0 || index >= STAMP_DAYS)
             return midnight(day);
-        if (midnights_.empty())
-            midnights_.assign(size_t(STAMP_DAYS), UNKNOWN);
         qint64& known = midnights_[size_t(index)];
         if (known == UNKNOWN)
             known = midnight(day);
@@ -88,7 +107,8 @@ class LocalTimes {
     }
 
   private:
-    static constexpr qint64 UNKNOWN = std::numeric_limits<qint64>::min();
+    // Where the table starts: no midnight of a stamp's day falls on the epoch.
+    static constexpr qint64 UNKNOWN = 0;
 
     // A midnight skipped by a clock change moves on to the day's first instant.
     qint64 midnight(qint64 day) const {
@@ -96,7 +116,7 @@ class LocalTimes {
     }
 
     QTimeZone zone_;
-    std::vector<qint64> midnights_;
+    CalendarTable<qint64> midnights_;
 };
 
 // A share of a session's time on one day (a Julian day, or UNDATED).
@@ -199,12 +219,10 @@ struct DayCell {
 };
 
 // One log's figures by day, kept apart until the whole log has been read, so that a log whose
-// reading fails halfway is passed over whole. The days are a flat table over every day a
-// stamp can name, reused from log to log: its size is the calendar's, not the sessions'.
+// reading fails halfway is passed over whole. The days are a table over the calendar, reused
+// from log to log: its size is that of the years met, not the sessions'.
 class LogTally {
   public:
-    LogTally() : days_(size_t(STAMP_DAYS)) {}
-
     DayCell& cell(qint64 day) {
         if (day == UNDATED) {
             has_undated_ = true;
@@ -251,7 +269,7 @@ class LogTally {
     qint64 last_day = std::numeric_limits<qint64>::min();
 
   private:
-    std::vector<DayCell> days_;
+    CalendarTable<DayCell> days_;
     DayCell undated_;
     bool has_undated_ = false;
     qint64 low_ = std::numeric_limits<qint64>::max();
@@ -505,34 +523,55 @@ void hand_over(LogTally& one, qint64 log, Grouping& grouping, std::vector<Entry>
     });
 }
 
-// The entries' order in the groups' natural order, as indices: the entries stay where they are.
-// Logs were read in text order and each log's entries rise, so by log they already are; by a
-// date first they are laid out by day, a counting sort over the calendar that keeps the logs'
-// order within a day.
-std::vector<std::uint32_t> order_entries(const std::vector<Entry>& entries,
-                                         const Grouping& grouping) {
-    std::vector<std::uint32_t> order(entries.size());
+// What one log gave: its figures and its pairs of groups, or why it could not be read.
+struct LogResult {
+    std::optional<QString> unreadable;
+    ReportFigures total;
+    qint64 undated_left_out = 0;
+    qint64 first_day = UNDATED;
+    qint64 last_day = std::numeric_limits<qint64>::min();
+    std::vector<Entry> entries;
+};
+
+// The groups of a date's keys over the calendar, "(undated)" last. A week of the first days
+// starts up to six days before them.
+size_t date_slot(qint64 key) {
+    const qint64 base = FIRST_STAMP_DAY - 6;
+    return size_t(key == UNDATED ? STAMP_DAYS + 6 : key - base);
+}
+
+size_t date_slots() {
+    return size_t(STAMP_DAYS) + 7;
+}
+
+// Every log's entries in the groups' natural order, where they stand. Logs were read in text
+// order and each log's entries rise, so by log they already are; by a date first they are laid
+// out by day, a counting sort over the calendar that keeps the logs' order within a day.
+std::vector<const Entry*> order_entries(const std::vector<LogResult>& results,
+                                        const Grouping& grouping) {
+    size_t count = 0;
+    for (const LogResult& result : results)
+        count += result.entries.size();
+    std::vector<const Entry*> order;
     if (grouping.group(0) == ReportGroup::log) {
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = std::uint32_t(i);
+        order.reserve(count);
+        for (const LogResult& result : results)
+            for (const Entry& entry : result.entries)
+                order.push_back(&entry);
         return order;
     }
-    // A week of the first days starts up to six days before them.
-    const qint64 base = FIRST_STAMP_DAY - 6;
-    const qint64 key_slots = STAMP_DAYS + 6;
-    const auto slot = [&](qint64 key) { return size_t(key == UNDATED ? key_slots : key - base); };
-    std::vector<std::uint32_t> starts(size_t(key_slots) + 2, 0);
-    for (const Entry& entry : entries)
-        ++starts[slot(entry.first_key) + 1];
+    order.resize(count);
+    std::vector<std::uint32_t> starts(date_slots() + 1, 0);
+    for (const LogResult& result : results)
+        for (const Entry& entry : result.entries)
+            ++starts[date_slot(entry.first_key) + 1];
     for (size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
-    for (size_t i = 0; i < entries.size(); ++i)
-        order[starts[slot(entries[i].first_key)]++] = std::uint32_t(i);
-    if (grouping.levels() < 2 || grouping.group(1) == ReportGroup::log)
-        return order;
-    const auto by_keys = [&](std::uint32_t a, std::uint32_t b) {
-        return std::pair(entries[a].first_key, entries[a].second_key) <
-               std::pair(entries[b].first_key, entries[b].second_key);
+    for (const LogResult& result : results)
+        for (const Entry& entry : result.entries)
+            order[starts[date_slot(entry.first_key)]++] = &entry;
+    const auto by_keys = [](const Entry* a, const Entry* b) {
+        return std::pair(a->first_key, a->second_key) < std::pair(b->first_key, b->second_key);
     };
     if (!std::is_sorted(order.begin(), order.end(), by_keys))
         std::stable_sort(order.begin(), order.end(), by_keys);
@@ -540,91 +579,201 @@ std::vector<std::uint32_t> order_entries(const std::vector<Entry>& entries,
 }
 
 // The groups in their natural order, the pairs of several logs that fall together added up.
-std::vector<ReportRow> rows_of(const std::vector<Entry>& entries,
-                               const std::vector<std::uint32_t>& order, const Grouping& grouping,
-                               const std::vector<LogFile>& logs) {
-    std::vector<ReportRow> rows;
+void add_rows_in_order(const std::vector<LogResult>& results, const Grouping& grouping,
+                       const std::vector<LogFile>& logs, Report& report) {
+    const std::vector<const Entry*> order = order_entries(results, grouping);
     const bool nested = grouping.levels() > 1;
     for (size_t at = 0; at < order.size();) {
-        const qint64 first = entries[order[at]].first_key;
-        size_t run_end = at;
-        while (run_end < order.size() && entries[order[run_end]].first_key == first)
-            ++run_end;
-        ReportRow row{key_of(grouping.group(0), first, logs), {}, {}};
-        if (nested)
-            row.children.reserve(run_end - at);
-        for (size_t i = at; i < run_end; ++i) {
-            const Entry& entry = entries[order[i]];
+        const qint64 first = order[at]->first_key;
+        ReportRow row{
+            key_of(grouping.group(0), first, logs), {}, qsizetype(report.children.size()), 0};
+        size_t i = at;
+        for (; i < order.size() && order[i]->first_key == first; ++i) {
+            const Entry& entry = *order[i];
             add_to(row.figures, entry.figures.first.sessions, entry.figures.first.seconds);
             if (!nested)
                 continue;
-            if (i == at || entries[order[i - 1]].second_key != entry.second_key)
-                row.children.push_back(
-                    ReportRow{key_of(grouping.group(1), entry.second_key, logs), {}, {}});
-            add_to(row.children.back().figures, entry.figures.pair.sessions,
+            if (i == at || order[i - 1]->second_key != entry.second_key)
+                report.children.push_back(
+                    ReportRow{key_of(grouping.group(1), entry.second_key, logs), {}, 0, 0});
+            add_to(report.children.back().figures, entry.figures.pair.sessions,
                    entry.figures.pair.seconds);
         }
-        rows.push_back(std::move(row));
-        at = run_end;
+        row.child_count = qsizetype(report.children.size()) - row.first_child;
+        report.rows.push_back(std::move(row));
+        at = i;
     }
-    return rows;
+}
+
+// By a date, alone or then by log: each log has at most one entry per date, so every entry is
+// a child of its own, and the entries go straight to their places in log order, counted first.
+void add_rows_by_date(const std::vector<LogResult>& results, const Grouping& grouping,
+                      const std::vector<LogFile>& logs, Report& report) {
+    const bool nested = grouping.levels() > 1;
+    std::vector<std::uint32_t> place(date_slots(), 0);
+    for (const LogResult& result : results)
+        for (const Entry& entry : result.entries)
+            ++place[date_slot(entry.first_key)];
+    std::vector<std::uint32_t> row_of(date_slots(), 0);
+    std::uint32_t children = 0;
+    for (size_t slot = 0; slot < place.size(); ++slot) {
+        if (place[slot] == 0)
+            continue;
+        const std::uint32_t count = place[slot];
+        const qint64 key = slot == date_slots() - 1 ? UNDATED : qint64(slot) + FIRST_STAMP_DAY - 6;
+        row_of[slot] = std::uint32_t(report.rows.size());
+        report.rows.push_back(
+            ReportRow{key_of(grouping.group(0), key, logs), {}, children, nested ? count : 0});
+        place[slot] = children;
+        if (nested)
+            children += count;
+    }
+    report.children.resize(children);
+    for (const LogResult& result : results) {
+        for (const Entry& entry : result.entries) {
+            const size_t slot = date_slot(entry.first_key);
+            ReportRow& row = report.rows[row_of[slot]];
+            add_to(row.figures, entry.figures.first.sessions, entry.figures.first.seconds);
+            if (nested)
+                report.children[place[slot]++] =
+                    ReportRow{key_of(ReportGroup::log, entry.second_key, logs),
+                              {entry.figures.pair.sessions, entry.figures.pair.seconds},
+                              0,
+                              0};
+        }
+    }
+}
+
+void add_rows(const std::vector<LogResult>& results, const Grouping& grouping,
+              const std::vector<LogFile>& logs, Report& report) {
+    if (grouping.group(0) != ReportGroup::log &&
+        (grouping.levels() < 2 || grouping.group(1) == ReportGroup::log))
+        add_rows_by_date(results, grouping, logs, report);
+    else
+        add_rows_in_order(results, grouping, logs, report);
+}
+
+// Everything one reader of logs reuses from one log to the next; each thread has its own.
+class LogReader {
+  public:
+    LogReader(const ReportRequest& request, const DaySpan& span, const QTimeZone& zone)
+        : grouping_(request), times_(zone), reading_{grouping_, span, times_, parts_},
+          reader_(buffer_) {}
+
+    void read(const LogFile& file, qint64 log, LogResult& result) {
+        one_.clear();
+        try {
+            read_sessions_fast(
+                file.path, reader_,
+                [&](const log_bytes::OneDayLines& run) {
+                    one_day_.add_many(run.day, run.sessions, run.seconds, reading_, one_);
+                },
+                [&](const char* line, log_bytes::layout::PlainSession& plain) {
+                    if (plain.stop_day <= plain.start_day) {
+                        one_day_.add(plain.start_day, plain.seconds, reading_, one_);
+                        return;
+                    }
+                    one_day_.flush(reading_, one_);
+                    log_bytes::layout::read_plain_times(line, plain);
+                    tally_dated({plain.start_day, plain.start_second},
+                                DayTime{plain.stop_day, plain.stop_second}, plain.seconds, log,
+                                reading_, one_);
+                },
+                [&](const SessionLine& session) {
+                    one_day_.flush(reading_, one_);
+                    tally_session(session, log, reading_, one_);
+                });
+            one_day_.flush(reading_, one_);
+        } catch (const LogStoreError& error) {
+            one_day_ = {};
+            result.unreadable =
+                QFileInfo(file.path).fileName() + QStringLiteral(": ") + error.reason();
+            return;
+        }
+        result.total = one_.total;
+        result.undated_left_out = one_.undated_left_out;
+        result.first_day = one_.first_day;
+        result.last_day = one_.last_day;
+        hand_over(one_, log, grouping_, result.entries);
+    }
+
+  private:
+    Grouping grouping_;
+    LocalTimes times_;
+    std::vector<Part> parts_;
+    Reading reading_;
+    QByteArray buffer_;
+    log_bytes::LineBlockReader reader_;
+    LogTally one_;
+    OneDayRun one_day_;
+};
+
+// Logs are independent until their groups are merged: several are read at once, each thread
+// taking the next log not yet taken. Few logs are not worth a thread.
+constexpr size_t LOGS_PER_THREAD = 4;
+constexpr int MOST_THREADS = 8;
+
+std::vector<LogResult> read_logs(const ReportRequest& request, const std::vector<LogFile>& logs,
+                                 const DaySpan& span) {
+    std::vector<LogResult> results(logs.size());
+    // A zone of its own for each thread, as a zone's copies share their backend; one that cannot
+    // be made again from its name is read by this thread alone.
+    const auto own_zone = [&] { return QTimeZone(request.zone.id()); };
+    const bool zone_remade = own_zone().isValid() == request.zone.isValid();
+    const size_t threads =
+        zone_remade
+            ? std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, MOST_THREADS)),
+                                std::max<size_t>(1, logs.size() / LOGS_PER_THREAD)})
+            : 1;
+    std::atomic<size_t> next{0};
+    std::mutex failure_guard;
+    std::exception_ptr failure;
+    const auto work = [&](const QTimeZone& zone) {
+        try {
+            LogReader reader(request, span, zone);
+            for (size_t index = next++; index < logs.size(); index = next++)
+                reader.read(logs[index], qint64(index), results[index]);
+        } catch (...) {
+            const std::lock_guard lock(failure_guard);
+            if (!failure)
+                failure = std::current_exception();
+            next = logs.size();
+        }
+    };
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (size_t i = 1; i < threads; ++i) {
+        helpers.emplace_back(QThread::create(work, own_zone()));
+        helpers.back()->start();
+    }
+    work(request.zone);
+    for (const auto& helper : helpers)
+        helper->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    return results;
 }
 
 } // namespace
 
 Report run_report(const ReportRequest& request) {
     const std::vector<LogFile> logs = chosen_logs(request.log_folder, request.log);
-    Grouping grouping(request);
+    const Grouping grouping(request);
     const DaySpan span(request.span);
-    LocalTimes times(request.zone);
-    std::vector<Part> parts;
-    Reading reading{grouping, span, times, parts};
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
-    LogTally one;
-    OneDayRun one_day;
-    std::vector<Entry> entries;
+    const std::vector<LogResult> results = read_logs(request, logs, span);
+
     Report report;
     qint64 first_day = UNDATED;
     qint64 last_day = std::numeric_limits<qint64>::min();
-    for (size_t index = 0; index < logs.size(); ++index) {
-        const qint64 log = qint64(index);
-        one.clear();
-        try {
-            read_sessions_fast(
-                logs[index].path, reader,
-                [&](const log_bytes::OneDayLines& run) {
-                    one_day.add_many(run.day, run.sessions, run.seconds, reading, one);
-                },
-                [&](const char* line, log_bytes::layout::PlainSession& plain) {
-                    if (plain.stop_day <= plain.start_day) {
-                        one_day.add(plain.start_day, plain.seconds, reading, one);
-                        return;
-                    }
-                    one_day.flush(reading, one);
-                    log_bytes::layout::read_plain_times(line, plain);
-                    tally_dated({plain.start_day, plain.start_second},
-                                DayTime{plain.stop_day, plain.stop_second}, plain.seconds, log,
-                                reading, one);
-                },
-                [&](const SessionLine& session) {
-                    one_day.flush(reading, one);
-                    tally_session(session, log, reading, one);
-                });
-            one_day.flush(reading, one);
-        } catch (const LogStoreError& error) {
-            report.unreadable << QFileInfo(logs[index].path).fileName() + QStringLiteral(": ") +
-                                     error.reason();
+    for (const LogResult& result : results) {
+        if (result.unreadable) {
+            report.unreadable << *result.unreadable;
             continue;
         }
-        add_to(report.total, one.total.sessions, one.total.seconds);
-        report.undated_left_out += one.undated_left_out;
-        first_day = std::min(first_day, one.first_day);
-        last_day = std::max(last_day, one.last_day);
-        hand_over(one, log, grouping, entries);
+        add_to(report.total, result.total.sessions, result.total.seconds);
+        report.undated_left_out += result.undated_left_out;
+        first_day = std::min(first_day, result.first_day);
+        last_day = std::max(last_day, result.last_day);
     }
-    const std::vector<std::uint32_t> order = order_entries(entries, grouping);
-
     report.groups = {grouping.group(0)};
     if (grouping.levels() > 1)
         report.groups.push_back(grouping.group(1));
@@ -634,7 +783,7 @@ Report run_report(const ReportRequest& request) {
         report.first_day = QDate::fromJulianDay(first_day);
         report.last_day = QDate::fromJulianDay(last_day);
     }
-    report.rows = rows_of(entries, order, grouping, logs);
+    add_rows(results, grouping, logs, report);
     return report;
 }
 

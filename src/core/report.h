@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pellomar {
@@ -74,7 +75,10 @@ struct ReportKey {
 struct ReportRow {
     ReportKey key;
     ReportFigures figures;
-    std::vector<ReportRow> children; // the second level, in its natural order
+    // Its groups of the second level, in their natural order: child_count of the report's
+    // children from first_child on.
+    qsizetype first_child = 0;
+    qsizetype child_count = 0;
 };
 
 struct Report {
@@ -83,6 +87,8 @@ struct Report {
     Qt::DayOfWeek first_day_of_week = Qt::Monday;
     // Log names by their text, days, weeks and months by date, "(undated)" last.
     std::vector<ReportRow> rows;
+    // The second level of every row, one row's after another's: one block for them all.
+    std::vector<ReportRow> children;
     // Every session counted once, however many groups its time falls into.
     ReportFigures total;
     // Sessions without a readable start, outside any period but all time.
@@ -93,6 +99,10 @@ struct Report {
     // "{file name}: {reason}" for each log that could not be read; it is passed over whole.
     QStringList unreadable;
 };
+
+inline std::span<const ReportRow> children_of(const Report& report, const ReportRow& row) {
+    return std::span(report.children).subspan(size_t(row.first_child), size_t(row.child_count));
+}
 
 // Throws LogStoreError when the folder cannot be listed.
 Report run_report(const ReportRequest& request);

@@ -210,7 +210,7 @@ QByteArray report_csv(const Report& report) {
             append_row(out, QStringList{first} + figure_fields(row.figures));
             continue;
         }
-        for (const ReportRow& child : row.children)
+        for (const ReportRow& child : children_of(report, row))
             append_row(out,
                        QStringList{first, csv_group_value(report.groups[1], child.key, first_day)} +
                            figure_fields(child.figures));
@@ -273,7 +273,7 @@ QByteArray report_json(const Report& report) {
         QJsonObject object = row_json(row, report.groups[0]);
         if (report.groups.size() > 1) {
             QJsonArray children;
-            for (const ReportRow& child : row.children)
+            for (const ReportRow& child : children_of(report, row))
                 children.append(row_json(child, report.groups[1]));
             object.insert(QStringLiteral("children"), children);
         }
@@ -314,7 +314,7 @@ QString report_text_table(const Report& report) {
     };
     for (const ReportRow& row : report.rows) {
         add(group_label(report.groups[0], row.key, first_day), row.figures, true);
-        for (const ReportRow& child : row.children)
+        for (const ReportRow& child : children_of(report, row))
             add(QStringLiteral("  ") + group_label(report.groups[1], child.key, first_day),
                 child.figures, false);
     }

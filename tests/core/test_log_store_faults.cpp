@@ -7,6 +7,7 @@
 #include "log_file.h"
 #include "log_scan.h"
 #include "log_store_error.h"
+#include "report.h"
 #include "statistics.h"
 #include "support/fault_matrix.h"
 #include "support/fresh_reading.h"
@@ -301,6 +302,33 @@ class TestLogStoreFaults : public QObject {
         QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total(bad));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));
         QVERIFY(fault_hits() >= 5);
+    }
+
+    // A report passes over a log whose reading fails halfway, whole: what its first blocks held
+    // goes neither into its own row nor into the next log's.
+    void a_report_passes_over_whole_a_log_whose_reading_fails_halfway() {
+        QTemporaryDir dir;
+        // Lines long enough that the last one of a block is still read from its bytes: the
+        // block ends with its day's sessions not yet added.
+        QByteArray one_day;
+        while (one_day.size() < 3 * log_bytes::LineBlockReader::BLOCK_SIZE)
+            one_day += "01-01-25 10:00:00 | 01-01-25 10:00:05 | TIME: 00:00:05 | Recovered "
+                       "session\n";
+        write_bytes(dir.filePath("a.txt"), one_day);
+        write_bytes(dir.filePath("b.txt"),
+                    "02-01-25 10:00:00 | 02-01-25 10:00:07 | TIME: 00:00:07\n");
+        ReportRequest request;
+        request.log_folder = dir.path();
+        request.groups = {ReportGroup::log};
+        Faults faults(dir.filePath("a.txt"), "read:2:EIO");
+        const Report report = run_report(request);
+        QCOMPARE(fault_hits(), 1L);
+        QCOMPARE(report.unreadable.size(), qsizetype(1));
+        QVERIFY2(report.unreadable[0].startsWith("a.txt: "), qPrintable(report.unreadable[0]));
+        QCOMPARE(report.rows.size(), std::size_t(1));
+        QCOMPARE(report.rows[0].key.log, QString("b"));
+        QCOMPARE(report.rows[0].figures, (ReportFigures{1, 7}));
+        QCOMPARE(report.total, (ReportFigures{1, 7}));
     }
 
     void a_log_the_system_cannot_tell_about_fails_with_the_systems_reason_data() {

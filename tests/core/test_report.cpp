@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <random>
 
 using namespace pellomar;
@@ -159,14 +160,21 @@ qsizetype plain_line_length(log_bytes::layout::LayoutCheck check, const QByteArr
     return next && plain.seconds == 3600 ? next - begin : -1;
 }
 
-bool same_rows(const std::vector<ReportRow>& a, const std::vector<ReportRow>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!(a[i].key == b[i].key) || !(a[i].figures == b[i].figures) ||
-            !same_rows(a[i].children, b[i].children))
+bool same_rows(const Report& a, const Report& b) {
+    const auto same = [](std::span<const ReportRow> x, std::span<const ReportRow> y,
+                         const auto& children_same) {
+        if (x.size() != y.size())
             return false;
-    return true;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!(x[i].key == y[i].key) || !(x[i].figures == y[i].figures) ||
+                !children_same(x[i], y[i]))
+                return false;
+        return true;
+    };
+    const auto no_children = [](const ReportRow&, const ReportRow&) { return true; };
+    return same(a.rows, b.rows, [&](const ReportRow& x, const ReportRow& y) {
+        return same(children_of(a, x), children_of(b, y), no_children);
+    });
 }
 
 // The program's lines with a tab between each stamp's date and time: the general reading reads
@@ -228,11 +236,83 @@ class TestReport : public QObject {
                     if (groups.size() < 2)
                         continue;
                     qint64 children_sum = 0;
-                    for (const ReportRow& child : row.children)
+                    for (const ReportRow& child : children_of(report, row))
                         children_sum += child.figures.seconds;
                     QCOMPARE(children_sum, row.figures.seconds);
                 }
                 QCOMPARE(rows_sum, report.total.seconds);
+            }
+        }
+    }
+
+    // The finest report, by log then day, rolled up by hand into every other grouping gives
+    // that grouping's keys, in their order, with their time: each way of building the rows
+    // puts every cell under its groups and adds up the cells that fall together.
+    void every_grouping_is_the_finest_one_rolled_up() {
+        const std::vector<ReportGroup> all{ReportGroup::log, ReportGroup::day, ReportGroup::week,
+                                           ReportGroup::month};
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            QTemporaryDir dir;
+            std::mt19937 random(seed);
+            bool disagree = false;
+            for (int log = 0; log < 5; ++log)
+                write_bytes(dir.filePath(QStringLiteral("log %1.txt").arg(log)),
+                            random_log(random, disagree));
+            ReportRequest request = request_for(dir.path());
+            request.zone = BERLIN;
+            request.first_day_of_week = Qt::Sunday;
+            request.groups = {ReportGroup::log, ReportGroup::day};
+            const Report finest = run_report(request);
+            QVERIFY(!finest.children.empty());
+
+            // A group's place in the natural order: logs by their rows' order, dates by day,
+            // "(undated)" last.
+            const auto place = [&](ReportGroup group, qint64 log, QDate day) -> qint64 {
+                if (group == ReportGroup::log)
+                    return log;
+                if (!day.isValid())
+                    return std::numeric_limits<qint64>::max();
+                if (group == ReportGroup::week)
+                    return week_start(day, Qt::Sunday).toJulianDay();
+                if (group == ReportGroup::month)
+                    return QDate(day.year(), day.month(), 1).toJulianDay();
+                return day.toJulianDay();
+            };
+            const auto key_place = [&](ReportGroup group, const ReportKey& key) -> qint64 {
+                if (group != ReportGroup::log)
+                    return place(group, 0, key.date);
+                for (size_t i = 0; i < finest.rows.size(); ++i)
+                    if (finest.rows[i].key.log == key.log)
+                        return qint64(i);
+                return -1;
+            };
+            for (const ReportGroup first : all) {
+                for (const ReportGroup second : all) {
+                    const bool nested = second != first;
+                    std::map<std::pair<qint64, qint64>, qint64> expected;
+                    for (size_t log = 0; log < finest.rows.size(); ++log)
+                        for (const ReportRow& day : children_of(finest, finest.rows[log]))
+                            expected[{place(first, qint64(log), day.key.date),
+                                      nested ? place(second, qint64(log), day.key.date) : 0}] +=
+                                day.figures.seconds;
+                    request.groups = nested ? std::vector{first, second} : std::vector{first};
+                    const Report report = run_report(request);
+                    std::vector<std::pair<std::pair<qint64, qint64>, qint64>> shown;
+                    for (const ReportRow& row : report.rows) {
+                        const qint64 a = key_place(first, row.key);
+                        if (!nested)
+                            shown.push_back({{a, 0}, row.figures.seconds});
+                        for (const ReportRow& child : children_of(report, row))
+                            shown.push_back(
+                                {{a, key_place(second, child.key)}, child.figures.seconds});
+                    }
+                    const std::vector<std::pair<std::pair<qint64, qint64>, qint64>> wanted(
+                        expected.begin(), expected.end());
+                    QVERIFY2(shown == wanted, qPrintable(QStringLiteral("seed %1, groups %2 %3")
+                                                             .arg(seed)
+                                                             .arg(int(first))
+                                                             .arg(nested ? int(second) : -1)));
+                }
             }
         }
     }
@@ -779,7 +859,7 @@ class TestReport : public QObject {
                     QCOMPARE(a.undated_left_out, b.undated_left_out);
                     QCOMPARE(a.first_day, b.first_day);
                     QCOMPARE(a.last_day, b.last_day);
-                    QVERIFY2(same_rows(a.rows, b.rows), qPrintable(QString::number(seed)));
+                    QVERIFY2(same_rows(a, b), qPrintable(QString::number(seed)));
                 }
             }
         }

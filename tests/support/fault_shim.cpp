@@ -19,6 +19,7 @@
 //   unlink  unlink, unlinkat
 //   stat    stat, lstat, fstat, fstatat, statx (and their 64-bit variants); not among the fault
 //           matrix's calls, whose every stat would multiply its rows: a rule names it on purpose
+//   read    read, pread, pread64, readv; not among the matrix's calls either
 // The variables are read on every call; changing either starts the counts afresh.
 // pellomar_fault_hits() tells a test how many calls were made to fail since then,
 // pellomar_fault_calls("write") how many such calls on the folder were made at all (a rule
@@ -44,10 +45,10 @@
 
 namespace {
 
-enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, STAT, CALL_COUNT };
+enum Call { OPEN, WRITE, FSYNC, RENAME, CHMOD, LINK, UNLINK, STAT, READ, CALL_COUNT };
 
-const char* const CALL_NAMES[CALL_COUNT] = {"open",  "write", "fsync",  "rename",
-                                            "chmod", "link",  "unlink", "stat"};
+const char* const CALL_NAMES[CALL_COUNT] = {"open", "write",  "fsync", "rename", "chmod",
+                                            "link", "unlink", "stat",  "read"};
 
 struct Rule {
     Call call;
@@ -328,6 +329,23 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
 ssize_t writev(int fd, const struct iovec* iov, int count) {
     PELLOMAR_REAL(writev, ssize_t(*)(int, const struct iovec*, int));
     return fail_fd(WRITE, fd) ? -1 : real_writev(fd, iov, count);
+}
+
+ssize_t read(int fd, void* data, size_t size) {
+    PELLOMAR_REAL(read, ssize_t(*)(int, void*, size_t));
+    return fail_fd(READ, fd) ? -1 : real_read(fd, data, size);
+}
+ssize_t pread(int fd, void* data, size_t size, off_t offset) {
+    PELLOMAR_REAL(pread, ssize_t(*)(int, void*, size_t, off_t));
+    return fail_fd(READ, fd) ? -1 : real_pread(fd, data, size, offset);
+}
+ssize_t pread64(int fd, void* data, size_t size, off64_t offset) {
+    PELLOMAR_REAL(pread64, ssize_t(*)(int, void*, size_t, off64_t));
+    return fail_fd(READ, fd) ? -1 : real_pread64(fd, data, size, offset);
+}
+ssize_t readv(int fd, const struct iovec* iov, int count) {
+    PELLOMAR_REAL(readv, ssize_t(*)(int, const struct iovec*, int));
+    return fail_fd(READ, fd) ? -1 : real_readv(fd, iov, count);
 }
 
 int fsync(int fd) {

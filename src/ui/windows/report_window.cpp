@@ -224,7 +224,7 @@ void show_report(QWidget* window, const Report& report) {
         ReportItem* item =
             add_row(tree, nullptr, group_label(report.groups[0], row.key, first_day), order++,
                     row.figures, share_text(row.figures.seconds, report.total.seconds));
-        for (const ReportRow& child : row.children)
+        for (const ReportRow& child : children_of(report, row))
             add_row(tree, item, group_label(report.groups[1], child.key, first_day), order++,
                     child.figures, QString());
     }
