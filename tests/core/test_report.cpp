@@ -184,6 +184,55 @@ QByteArray tabbed(const QByteArray& bytes) {
     return QString::fromLatin1(bytes).replace(stamp_blank, QStringLiteral("\\1\t")).toLatin1();
 }
 
+// A report's cells in their order: the places of their groups and their time.
+using Cells = std::vector<std::pair<std::pair<qint64, qint64>, qint64>>;
+
+// A group's place in the natural order: logs by the order of the finest report's rows, dates
+// by day, "(undated)" last; weeks start on Sunday.
+qint64 group_place(ReportGroup group, qint64 log, QDate day) {
+    if (group == ReportGroup::log)
+        return log;
+    if (!day.isValid())
+        return std::numeric_limits<qint64>::max();
+    if (group == ReportGroup::week)
+        return week_start(day, Qt::Sunday).toJulianDay();
+    if (group == ReportGroup::month)
+        return QDate(day.year(), day.month(), 1).toJulianDay();
+    return day.toJulianDay();
+}
+
+qint64 key_place(ReportGroup group, const ReportKey& key, const Report& finest) {
+    if (group != ReportGroup::log)
+        return group_place(group, 0, key.date);
+    const auto row = std::find_if(finest.rows.begin(), finest.rows.end(),
+                                  [&](const ReportRow& r) { return r.key.log == key.log; });
+    return row - finest.rows.begin();
+}
+
+Cells cells_of(const Report& report, const Report& finest) {
+    Cells cells;
+    for (const ReportRow& row : report.rows) {
+        const qint64 first = key_place(report.groups[0], row.key, finest);
+        if (report.groups.size() < 2)
+            cells.push_back({{first, 0}, row.figures.seconds});
+        for (const ReportRow& child : children_of(report, row))
+            cells.push_back(
+                {{first, key_place(report.groups[1], child.key, finest)}, child.figures.seconds});
+    }
+    return cells;
+}
+
+// The finest report, by log then day, added up by other groups.
+Cells rolled_up(const Report& finest, const std::vector<ReportGroup>& groups) {
+    std::map<std::pair<qint64, qint64>, qint64> sums;
+    for (size_t log = 0; log < finest.rows.size(); ++log)
+        for (const ReportRow& day : children_of(finest, finest.rows[log]))
+            sums[{group_place(groups[0], qint64(log), day.key.date),
+                  groups.size() > 1 ? group_place(groups[1], qint64(log), day.key.date) : 0}] +=
+                day.figures.seconds;
+    return Cells(sums.begin(), sums.end());
+}
+
 } // namespace
 
 class TestReport : public QObject {
@@ -264,54 +313,16 @@ class TestReport : public QObject {
             request.groups = {ReportGroup::log, ReportGroup::day};
             const Report finest = run_report(request);
             QVERIFY(!finest.children.empty());
-
-            // A group's place in the natural order: logs by their rows' order, dates by day,
-            // "(undated)" last.
-            const auto place = [&](ReportGroup group, qint64 log, QDate day) -> qint64 {
-                if (group == ReportGroup::log)
-                    return log;
-                if (!day.isValid())
-                    return std::numeric_limits<qint64>::max();
-                if (group == ReportGroup::week)
-                    return week_start(day, Qt::Sunday).toJulianDay();
-                if (group == ReportGroup::month)
-                    return QDate(day.year(), day.month(), 1).toJulianDay();
-                return day.toJulianDay();
-            };
-            const auto key_place = [&](ReportGroup group, const ReportKey& key) -> qint64 {
-                if (group != ReportGroup::log)
-                    return place(group, 0, key.date);
-                for (size_t i = 0; i < finest.rows.size(); ++i)
-                    if (finest.rows[i].key.log == key.log)
-                        return qint64(i);
-                return -1;
-            };
             for (const ReportGroup first : all) {
                 for (const ReportGroup second : all) {
-                    const bool nested = second != first;
-                    std::map<std::pair<qint64, qint64>, qint64> expected;
-                    for (size_t log = 0; log < finest.rows.size(); ++log)
-                        for (const ReportRow& day : children_of(finest, finest.rows[log]))
-                            expected[{place(first, qint64(log), day.key.date),
-                                      nested ? place(second, qint64(log), day.key.date) : 0}] +=
-                                day.figures.seconds;
-                    request.groups = nested ? std::vector{first, second} : std::vector{first};
-                    const Report report = run_report(request);
-                    std::vector<std::pair<std::pair<qint64, qint64>, qint64>> shown;
-                    for (const ReportRow& row : report.rows) {
-                        const qint64 a = key_place(first, row.key);
-                        if (!nested)
-                            shown.push_back({{a, 0}, row.figures.seconds});
-                        for (const ReportRow& child : children_of(report, row))
-                            shown.push_back(
-                                {{a, key_place(second, child.key)}, child.figures.seconds});
-                    }
-                    const std::vector<std::pair<std::pair<qint64, qint64>, qint64>> wanted(
-                        expected.begin(), expected.end());
-                    QVERIFY2(shown == wanted, qPrintable(QStringLiteral("seed %1, groups %2 %3")
-                                                             .arg(seed)
-                                                             .arg(int(first))
-                                                             .arg(nested ? int(second) : -1)));
+                    request.groups =
+                        second != first ? std::vector{first, second} : std::vector{first};
+                    QVERIFY2(cells_of(run_report(request), finest) ==
+                                 rolled_up(finest, request.groups),
+                             qPrintable(QStringLiteral("seed %1, groups %2 %3")
+                                            .arg(seed)
+                                            .arg(int(first))
+                                            .arg(int(second))));
                 }
             }
         }
