@@ -80,21 +80,37 @@ template <class T> class CalendarTable {
     std::vector<std::unique_ptr<T[]>> pieces_{(size_t(STAMP_DAYS) + PIECE_DAYS - 1) / PIECE_DAYS};
 };
 
+// The midnights of the days a stamp can name, shared by the threads of one reading: asking the
+// zone is by far the dearest step, so each day's is asked once, by whichever thread meets the
+// day first (two that meet it at once find the same). Zero, which no such midnight is, is not
+// known yet.
+class Midnights {
+  public:
+    std::atomic<qint64>& operator[](size_t index) { return known_[index]; }
+
+  private:
+    std::unique_ptr<std::atomic<qint64>[]> known_ =
+        std::make_unique<std::atomic<qint64>[]>(size_t(STAMP_DAYS));
+};
+
 // Seconds since the epoch of local date-times in one zone. Only the midnights are asked of the
 // zone, once per day; a day whose length is not 24 hours holds a clock change, and its times
 // are asked one by one.
 class LocalTimes {
   public:
-    explicit LocalTimes(const QTimeZone& zone) : zone_(zone) {}
+    LocalTimes(const QTimeZone& zone, Midnights& midnights) : zone_(zone), known_(midnights) {}
 
     qint64 day_start(qint64 day) {
         const qint64 index = day - FIRST_STAMP_DAY;
         if (index < 0 || index >= STAMP_DAYS)
             return midnight(day);
-        qint64& known = midnights_[size_t(index)];
-        if (known == UNKNOWN)
-            known = midnight(day);
-        return known;
+        std::atomic<qint64>& known = known_[size_t(index)];
+        qint64 start = known.load(std::memory_order_relaxed);
+        if (start == 0) {
+            start = midnight(day);
+            known.store(start, std::memory_order_relaxed);
+        }
+        return start;
     }
 
     qint64 epoch(DayTime stamp) {
@@ -107,16 +123,13 @@ class LocalTimes {
     }
 
   private:
-    // Where the table starts: no midnight of a stamp's day falls on the epoch.
-    static constexpr qint64 UNKNOWN = 0;
-
     // A midnight skipped by a clock change moves on to the day's first instant.
     qint64 midnight(qint64 day) const {
         return QDateTime(QDate::fromJulianDay(day), QTime(0, 0), zone_).toSecsSinceEpoch();
     }
 
     QTimeZone zone_;
-    CalendarTable<qint64> midnights_;
+    Midnights& known_;
 };
 
 // A share of a session's time on one day (a Julian day, or UNDATED).
@@ -656,8 +669,9 @@ void add_rows(const std::vector<LogResult>& results, const Grouping& grouping,
 // Everything one reader of logs reuses from one log to the next; each thread has its own.
 class LogReader {
   public:
-    LogReader(const ReportRequest& request, const DaySpan& span, const QTimeZone& zone)
-        : grouping_(request), times_(zone), reading_{grouping_, span, times_, parts_},
+    LogReader(const ReportRequest& request, const DaySpan& span, const QTimeZone& zone,
+              Midnights& midnights)
+        : grouping_(request), times_(zone, midnights), reading_{grouping_, span, times_, parts_},
           reader_(buffer_) {}
 
     void read(const LogFile& file, qint64 log, LogResult& result) {
@@ -725,12 +739,13 @@ std::vector<LogResult> read_logs(const ReportRequest& request, const std::vector
             ? std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, MOST_THREADS)),
                                 std::max<size_t>(1, logs.size() / LOGS_PER_THREAD)})
             : 1;
+    Midnights midnights;
     std::atomic<size_t> next{0};
     std::mutex failure_guard;
     std::exception_ptr failure;
     const auto work = [&](const QTimeZone& zone) {
         try {
-            LogReader reader(request, span, zone);
+            LogReader reader(request, span, zone, midnights);
             for (size_t index = next++; index < logs.size(); index = next++)
                 reader.read(logs[index], qint64(index), results[index]);
         } catch (...) {
