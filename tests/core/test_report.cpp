@@ -328,6 +328,46 @@ class TestReport : public QObject {
         }
     }
 
+    // Many logs are read by several threads at once: the report is the one its logs give one
+    // by one, in the same order.
+    void a_folder_of_many_logs_reads_as_its_logs_one_by_one() {
+        QTemporaryDir dir;
+        std::mt19937 random(7);
+        bool disagree = false;
+        for (int log = 0; log < 40; ++log)
+            write_bytes(dir.filePath(QStringLiteral("log %1.txt").arg(log)),
+                        random_log(random, disagree));
+        ReportRequest request = request_for(dir.path());
+        request.zone = BERLIN;
+        request.groups = {ReportGroup::log, ReportGroup::day};
+        const Report whole = run_report(request);
+        const auto same = [](const ReportRow& a, const ReportRow& b) {
+            return a.key == b.key && a.figures == b.figures;
+        };
+        ReportFigures total;
+        size_t row = 0;
+        for (const QString& name : report_log_names(dir.path())) {
+            request.log = name;
+            const Report one = run_report(request);
+            total.sessions += one.total.sessions;
+            total.seconds += one.total.seconds;
+            if (one.rows.empty())
+                continue;
+            QVERIFY(row < whole.rows.size());
+            QVERIFY2(same(whole.rows[row], one.rows[0]), qPrintable(name));
+            const auto days = children_of(whole, whole.rows[row]);
+            const auto own_days = children_of(one, one.rows[0]);
+            QVERIFY2(std::equal(days.begin(), days.end(), own_days.begin(), own_days.end(), same),
+                     qPrintable(name));
+            ++row;
+        }
+        QCOMPARE(row, whole.rows.size());
+        QCOMPARE(whole.total, total);
+        request.log.clear();
+        request.groups = {ReportGroup::day, ReportGroup::log};
+        QVERIFY(cells_of(run_report(request), whole) == rolled_up(whole, request.groups));
+    }
+
     void time_falls_on_its_days_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("zone");
