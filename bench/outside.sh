@@ -46,7 +46,22 @@ share() {
     awk -v ns=$((after - before)) -v t="$seconds" 'BEGIN { printf "%.3f", 100 * ns / (t * 1e9) }'
 }
 
-main_window() { xdotool search --onlyvisible --name '^Pellomar$' | head -n 1; }
+# The first visible window whose name matches, waited for and looked for every 20 ms. A window
+# that goes away while xdotool asks about it (a menu closing) fails that one search, not the wait.
+visible_window() {
+    local deadline=$((SECONDS + 30)) found
+    while ((SECONDS < deadline)); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [[ -n $found ]]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.02
+    done
+    echo "no window named $1 appeared" >&2
+    return 1
+}
+main_window() { visible_window '^Pellomar$'; }
 
 declare -A compact idle
 for history in empty 250 5000 future; do
@@ -92,8 +107,7 @@ for history in empty 250 5000 future; do
     xdotool key Down Down
     opened=$(date +%s%N)
     xdotool key Return
-    # xdotool looks every half second: below that, a bound rather than a measure.
-    xdotool search --sync --onlyvisible --name '^Pellomar Report$' >/dev/null
+    visible_window '^Pellomar Report$' >/dev/null
     report_ms=$((($(date +%s%N) - opened) / 1000000))
     # Closed as its title bar would close it (openbox's Alt+F4).
     xdotool key alt+F4
@@ -121,7 +135,7 @@ for history in empty 250 5000 future; do
     sleep 0.5
     xdotool key Down Down Down Return
     sleep 1
-    if ! xdotool search --onlyvisible --name '^Pellomar$' getwindowgeometry %@ | grep -q '270x85'; then
+    if ! xdotool getwindowgeometry "$(main_window)" | grep -q '270x85'; then
         echo "the compact view did not open" >&2
         exit 1
     fi
