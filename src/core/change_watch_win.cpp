@@ -1,6 +1,7 @@
 // Change notifications: one handle per folder, asked without waiting. A handle is signalled for
 // a name made, removed or renamed in the folder, a file written, resized or given new
 // attributes or times.
+#include "change_events_win.h"
 #include "change_watch.h"
 
 #include <QDir>
@@ -10,11 +11,6 @@
 namespace pellomar {
 
 namespace {
-
-constexpr DWORD FOLDER_EVENTS = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                                FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
-                                FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION |
-                                FILE_NOTIFY_CHANGE_SECURITY;
 
 struct Notifications {
     std::vector<HANDLE> handles;
@@ -43,7 +39,7 @@ struct Notifications {
             }
             const HANDLE handle = FindFirstChangeNotificationW(
                 reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(folder).utf16()), FALSE,
-                FOLDER_EVENTS);
+                FOLDER_CHANGE_EVENTS);
             if (handle == INVALID_HANDLE_VALUE) {
                 all = false;
                 continue;

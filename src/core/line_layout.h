@@ -51,7 +51,8 @@ inline std::uint64_t digit_pairs(std::uint64_t x) {
     return v * 10 + (v >> 8);
 }
 
-// The seconds of "HH:MM:SS" at p, its digits known to be digits.
+// The seconds of "HH:MM:SS" at p, its digits known to be digits: a time of day, or a clock
+// whose minutes and seconds may pass 59 as the totals read it.
 inline qint64 clock_value(const char* p) {
     const std::uint64_t pairs = digit_pairs(load8(p));
     return qint64(pairs & 0xFF) * 3600 + qint64((pairs >> 24) & 0xFF) * 60 +

@@ -93,37 +93,46 @@ inline bool has_plain_fields_bytewise(const char* p) {
     return has_layout_bytewise(p) && time_of_day_at(p + 9) && time_of_day_at(p + STOP_AT + 9);
 }
 
+// The layout as bytes for the checks that look at many bytes at once: each byte of a line XOR
+// its pattern byte (a '0' where a digit belongs) is at most its limit, the largest digit its
+// place takes (the first digits of a time of day's hours, minutes and seconds are at most 2, 5
+// and 5), which only those digits are, and 0 elsewhere. Both run on to 64 bytes, past the
+// layout's end with limits that let any byte pass. Of the hours from 20 on, hours_in_range
+// tells 20 to 23 from the rest.
+inline constexpr char FIELDS_PATTERN[65] =
+    "00-00-00 00:00:00 | 00-00-00 00:00:00 | TIME: 00:00:00\0\0\0\0\0\0\0\0\0";
+inline constexpr std::array<char, 64> FIELDS_LIMITS = [] {
+    std::array<char, 64> bytes{};
+    for (int i = 0; i < CLOCK_END; ++i)
+        bytes[size_t(i)] = FIELDS_PATTERN[i] == '0' ? 9 : 0;
+    for (int i = CLOCK_END; i < 64; ++i)
+        bytes[size_t(i)] = char(0xFF);
+    for (const int time : {9, STOP_AT + 9}) {
+        bytes[size_t(time)] = 2;
+        bytes[size_t(time) + 3] = 5;
+        bytes[size_t(time) + 6] = 5;
+    }
+    return bytes;
+}();
+
+inline bool hours_in_range(const char* p) {
+    return !(p[9] == '2' && p[10] > '3') && !(p[STOP_AT + 9] == '2' && p[STOP_AT + 10] > '3');
+}
+
 #if defined(__SSE2__) || defined(_M_X64)
-// The same check on sixteen bytes at a time: each byte XOR the layout's byte (a '0' where a
-// digit belongs) is at most the largest digit its place takes (the first digits of a time of
-// day's hours, minutes and seconds are at most 2, 5 and 5), which only those digits are, and 0
-// elsewhere. Of the hours from 20 on, only 20 to 23 are left to tell.
+// The same check on sixteen bytes at a time.
 inline bool has_plain_fields_sse2(const char* p) {
-    static constexpr char pattern[] = "00-00-00 00:00:00 | 00-00-00 00:00:00 | TIME: 00:00:00";
-    static_assert(sizeof pattern - 1 == CLOCK_END);
-    static constexpr auto limits = [] {
-        std::array<char, CLOCK_END> bytes{};
-        for (int i = 0; i < CLOCK_END; ++i)
-            bytes[size_t(i)] = pattern[i] == '0' ? 9 : 0;
-        for (const int time : {9, STOP_AT + 9}) {
-            bytes[size_t(time)] = 2;
-            bytes[size_t(time) + 3] = 5;
-            bytes[size_t(time) + 6] = 5;
-        }
-        return bytes;
-    }();
     constexpr int at[4] = {0, 16, 32, CLOCK_END - 16};
     __m128i alike = _mm_set1_epi8(-1);
     for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at[i]));
-        const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + at[i]));
-        const __m128i limit =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(limits.data() + at[i]));
-        const __m128i off = _mm_xor_si128(v, want);
+        const auto load = [&](const char* q) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at[i]));
+        };
+        const __m128i limit = load(FIELDS_LIMITS.data());
+        const __m128i off = _mm_xor_si128(load(p), load(FIELDS_PATTERN));
         alike = _mm_and_si128(alike, _mm_cmpeq_epi8(_mm_max_epu8(off, limit), limit));
     }
-    return _mm_movemask_epi8(alike) == 0xFFFF && !(p[9] == '2' && p[10] > '3') &&
-           !(p[STOP_AT + 9] == '2' && p[STOP_AT + 10] > '3');
+    return _mm_movemask_epi8(alike) == 0xFFFF && hours_in_range(p);
 }
 
 // line_end sixteen bytes at a time while sixteen are left.
@@ -174,14 +183,6 @@ inline bool plain_date_at(const char* p, DateMemory& memory, qint64& day) {
     return true;
 }
 
-// "HH:MM:SS" at p, its digits checked: a time of day, or a clock whose minutes and seconds may
-// pass 59 as the totals read it.
-inline qint64 clock_seconds_at(const char* p) {
-    const std::uint64_t pairs = digit_pairs(load8(p));
-    return qint64(pairs & 0xFF) * 3600 + qint64((pairs >> 24) & 0xFF) * 60 +
-           qint64((pairs >> 48) & 0xFF);
-}
-
 // The line at p (at least PLAIN_SESSION_READABLE bytes readable before end) when it has the
 // program's layout and both its stamps read: its days and duration, and the start of the next
 // line (after LF, CR LF or CR). nullptr sends the line to the general reading. The times of day
@@ -195,7 +196,7 @@ inline const char* read_plain_days(const char* p, const char* const end, DateMem
         session.stop_day = session.start_day;
     else if (!plain_date_at(p + STOP_AT, stops, session.stop_day))
         return nullptr;
-    session.seconds = clock_seconds_at(p + CLOCK_AT);
+    session.seconds = clock_value(p + CLOCK_AT);
     const char after = p[CLOCK_END];
     const char* stop;
     if (after == '\n' || after == '\r')
@@ -211,8 +212,8 @@ inline const char* read_plain_days(const char* p, const char* const end, DateMem
 
 // The times of day of the line at p that read_plain_days took.
 inline void read_plain_times(const char* p, PlainSession& session) {
-    session.start_second = clock_seconds_at(p + 9);
-    session.stop_second = clock_seconds_at(p + STOP_AT + 9);
+    session.start_second = clock_value(p + 9);
+    session.stop_second = clock_value(p + STOP_AT + 9);
 }
 
 // read_plain_days and read_plain_times in one.

@@ -548,13 +548,16 @@ struct LogResult {
 
 // The groups of a date's keys over the calendar, "(undated)" last. A week of the first days
 // starts up to six days before them.
-size_t date_slot(qint64 key) {
-    const qint64 base = FIRST_STAMP_DAY - 6;
-    return size_t(key == UNDATED ? STAMP_DAYS + 6 : key - base);
-}
-
 size_t date_slots() {
     return size_t(STAMP_DAYS) + 7;
+}
+
+size_t date_slot(qint64 key) {
+    return size_t(key == UNDATED ? qint64(date_slots()) - 1 : key - (FIRST_STAMP_DAY - 6));
+}
+
+qint64 date_key(size_t slot) {
+    return slot == date_slots() - 1 ? UNDATED : qint64(slot) + (FIRST_STAMP_DAY - 6);
 }
 
 // Every log's entries in the groups' natural order, where they stand. Logs were read in text
@@ -633,10 +636,9 @@ void add_rows_by_date(const std::vector<LogResult>& results, const Grouping& gro
         if (place[slot] == 0)
             continue;
         const std::uint32_t count = place[slot];
-        const qint64 key = slot == date_slots() - 1 ? UNDATED : qint64(slot) + FIRST_STAMP_DAY - 6;
         row_of[slot] = std::uint32_t(report.rows.size());
-        report.rows.push_back(
-            ReportRow{key_of(grouping.group(0), key, logs), {}, children, nested ? count : 0});
+        report.rows.push_back(ReportRow{
+            key_of(grouping.group(0), date_key(slot), logs), {}, children, nested ? count : 0});
         place[slot] = children;
         if (nested)
             children += count;

@@ -84,29 +84,7 @@ constexpr std::array<char, 64> head_span = [] {
         bytes[std::size_t(layout::CLOCK_AT + i)] = "99:99:99"[i] == '9' ? 9 : 0;
     return bytes;
 }();
-// The whole layout of a line for the report's pass, as in has_plain_fields_sse2: each byte XOR
-// its pattern byte is at most its limit (0xFF past the layout's end, so anything passes there).
-constexpr char one_day_pattern[65] =
-    "00-00-00 00:00:00 | 00-00-00 00:00:00 | TIME: 00:00:00\0\0\0\0\0\0\0\0\0";
-constexpr std::array<char, 64> one_day_limits = [] {
-    using namespace layout;
-    std::array<char, 64> bytes{};
-    for (std::size_t i = 0; i < 64; ++i)
-        bytes[i] = i >= std::size_t(CLOCK_END) ? char(0xFF) : one_day_pattern[i] == '0' ? 9 : 0;
-    for (const std::size_t time : {std::size_t(9), std::size_t(STOP_AT + 9)}) {
-        bytes[time] = 2;
-        bytes[time + 3] = 5;
-        bytes[time + 6] = 5;
-    }
-    return bytes;
-}();
 #endif
-
-// Of the hours from 20 on, only 20 to 23 are times of day.
-inline bool hours_in_range(const char* p) {
-    return !(p[9] == '2' && p[10] > '3') &&
-           !(p[layout::STOP_AT + 9] == '2' && p[layout::STOP_AT + 10] > '3');
-}
 
 } // namespace
 
@@ -176,11 +154,11 @@ inline bool plain_fields(const char* p) {
         const auto at = [h](const char* q) {
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h));
         };
-        const __m256i limit = at(one_day_limits.data());
-        const __m256i off = _mm256_xor_si256(at(p), at(one_day_pattern));
+        const __m256i limit = at(layout::FIELDS_LIMITS.data());
+        const __m256i off = _mm256_xor_si256(at(p), at(layout::FIELDS_PATTERN));
         alike = _mm256_and_si256(alike, _mm256_cmpeq_epi8(_mm256_max_epu8(off, limit), limit));
     }
-    return _mm256_movemask_epi8(alike) == -1 && hours_in_range(p);
+    return _mm256_movemask_epi8(alike) == -1 && layout::hours_in_range(p);
 }
 #include "scan_kernel.inc"
 } // namespace avx2
@@ -211,9 +189,9 @@ inline bool plain_head(const char* p) {
 }
 inline bool plain_fields(const char* p) {
     const __m512i off =
-        _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_loadu_si512(one_day_pattern));
-    return _mm512_cmpgt_epu8_mask(off, _mm512_loadu_si512(one_day_limits.data())) == 0 &&
-           hours_in_range(p);
+        _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_loadu_si512(layout::FIELDS_PATTERN));
+    return _mm512_cmpgt_epu8_mask(off, _mm512_loadu_si512(layout::FIELDS_LIMITS.data())) == 0 &&
+           layout::hours_in_range(p);
 }
 #include "scan_kernel.inc"
 } // namespace avx512

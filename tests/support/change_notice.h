@@ -11,6 +11,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include "change_events_win.h"
+
 #include <vector>
 #include <windows.h>
 #endif
@@ -26,10 +28,7 @@ class ChangeNotice {
             // folder in one pass, so this one being told means the program's is too.
             const HANDLE handle = FindFirstChangeNotificationW(
                 reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(folder).utf16()), FALSE,
-                FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                    FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
-                    FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION |
-                    FILE_NOTIFY_CHANGE_SECURITY);
+                FOLDER_CHANGE_EVENTS);
             if (handle == INVALID_HANDLE_VALUE)
                 armed_ = false;
             else
