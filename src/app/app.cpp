@@ -113,6 +113,14 @@ int run(Seams seams) {
             seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
                                      QStringLiteral("Pellomar is already running."));
         return 0;
+    case InstanceClaim::obstructed:
+        seams.desktop.show_error(
+            nullptr, QStringLiteral("Pellomar"),
+            QStringLiteral("Pellomar cannot start: %1 is %2. Remove it, then start Pellomar "
+                           "again.")
+                .arg(QDir::toNativeSeparators(instance_lock_file(guard.busy_folder)),
+                     guard.obstruction));
+        return 1;
     case InstanceClaim::failed:
         seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
                                  QStringLiteral("Pellomar cannot start: its folder %1 cannot "
