@@ -24,12 +24,8 @@ namespace {
 const QString YELLOW = QStringLiteral("#DADA08");
 const QString SKY = QStringLiteral("#87CEEB");
 
-QDateTime local_at(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0)).toLocalTime();
-}
-
 QString clock_text(double seconds) {
-    return local_at(seconds).toString(QStringLiteral("HH:mm:ss"));
+    return local_time_at(seconds).toString(QStringLiteral("HH:mm:ss"));
 }
 
 void forget_clocks(App& app) {
@@ -185,7 +181,9 @@ void close_away_window(App& app) {
 } // namespace
 
 void notice_time_away(App& app) {
-    if (!app.session->running || !app.session->start_time) {
+    // With a stop chosen and not stored yet, the time from here on is dropped or belongs to the
+    // session started again: nothing to ask about.
+    if (!app.session->running || !app.session->start_time || app.session->chosen_stop) {
         forget_clocks(app);
         return;
     }
@@ -203,14 +201,20 @@ void keep_time_away(App& app) {
 
 void stop_at_time_away(App& app, bool start_again) {
     const double stop_seconds = app.away->away_from;
+    const double back_seconds = app.away->away_to;
     close_away_window(app);
     if (!app.session->start_time)
         return;
-    stop_session_at(app, stop_seconds, local_at(stop_seconds));
-    // STOP that could not store the session leaves it running, its reason on the status line.
-    if (app.session->start_time || !start_again)
+    stop_session_at(app, stop_seconds, local_time_at(stop_seconds));
+    // STOP that could not store the session leaves it running, its reason on the status line;
+    // the answer stays, and the next STOP stores the session up to it.
+    if (app.session->start_time) {
+        app.session->chosen_stop =
+            ChosenStop{stop_seconds, start_again ? std::optional(back_seconds) : std::nullopt};
         return;
-    start_timer(app);
+    }
+    if (start_again)
+        start_session_at(app, back_seconds);
 }
 
 } // namespace pellomar
