@@ -368,6 +368,45 @@ class TestDesktop : public QObject {
         QCOMPARE(driver.exitCode(), 0);
     }
 
+    // Its message wraps onto a second line: both lines are drawn whole, one above the other,
+    // inside the label, as the X server shows them.
+    void the_away_window_shows_its_whole_message() {
+        QProcess driver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", session_.display_name());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        driver.setProcessEnvironment(environment);
+        driver.start(AWAY_WINDOW_DRIVER);
+        QVERIFY(driver.waitForReadyRead(20000));
+        const QList<QByteArray> fields = driver.readLine().trimmed().split(' ');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields[0], QByteArray("label"));
+        const QRect label(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(),
+                          fields[4].toInt());
+        settle(300);
+        session_.shot("away-window");
+        const QImage screen = session_.screenshot();
+        // The rows of the label where text is drawn, in bands of touching rows: one per line.
+        QList<QPair<int, int>> lines;
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            bool ink = false;
+            for (int x = label.left(); x <= label.right() && !ink; ++x)
+                ink = qGray(screen.pixel(x, y)) < 80;
+            if (!ink)
+                continue;
+            if (!lines.isEmpty() && lines.back().second == y - 1)
+                lines.back().second = y;
+            else
+                lines.append({y, y});
+        }
+        driver.kill();
+        driver.waitForFinished();
+        QCOMPARE(lines.size(), 2);
+        // Neither line is cut by the label's edge.
+        QVERIFY(lines.front().first > label.top());
+        QVERIFY(lines.back().second < label.bottom());
+    }
+
     void closing_the_main_window_asks_first_and_the_question_blocks_it() {
         Program program(session_);
         program.start();

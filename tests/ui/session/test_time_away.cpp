@@ -211,6 +211,34 @@ class TestTimeAway : public QObject {
         QVERIFY(!autosave_file_exists(app.storage.AUTOSAVE_FILE));
     }
 
+    // Laid out from its text: every line of the message has room above the check box, and a
+    // hand-made name of hundreds of characters gives up its middle instead of filling the screen.
+    void the_window_has_room_for_its_whole_message_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("a short name") << "Project" << false;
+        QTest::newRow("a name of 250 characters") << QString(250, 'W') << true;
+    }
+    void the_window_has_room_for_its_whole_message() {
+        QFETCH(QString, name);
+        QFETCH(bool, elided);
+        AppFixture fixture;
+        fixture.write_log(name + ".txt", "");
+        App& app = fixture.start();
+        start_session(app, name);
+        be_away(fixture, Away::sleep);
+        QDialog* window = away_window(app);
+        QVERIFY(window);
+        const auto* label = window->findChild<QLabel*>("away_label");
+        QCOMPARE(label->text().contains(QChar(0x2026)), elided);
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        const QWidget* dont_ask = window->findChild<QCheckBox*>("away_dont_ask");
+        QVERIFY(label->geometry().bottom() < dont_ask->geometry().top());
+        const QWidget* again = button_of(window, "away_stop_start_button");
+        QVERIFY(again->mapTo(window, QPoint(0, again->height())).y() <= window->height());
+        QVERIFY(window->height() < 400);
+    }
+
     void dont_ask_again_holds_until_the_session_stops() {
         AppFixture fixture;
         App& app = fixture.start();
