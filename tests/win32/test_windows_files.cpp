@@ -252,6 +252,24 @@ class TestWindowsFiles : public QObject {
                         : QString("❌ Session not started: Work.txt is open in another program"));
     }
 
+    // The same log typed in other letters: its sessions, the status line and the last-name
+    // file all name it as its file does.
+    void a_log_typed_in_other_letters_goes_by_its_file_s_spelling() {
+        AppFixture fixture;
+        fixture.write_log("GAMMA.txt", LINE + "\r\nTOTAL: 00:00:01\r\n");
+        App& app = fixture.start();
+        start_and_stop(fixture, app, "gamma", 2000);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:02 to GAMMA"));
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->text(0), QString("GAMMA"));
+        QCOMPARE(app.widgets.tree->topLevelItem(1)->text(0), QString("GAMMA"));
+        QCOMPARE(raw_bytes(app.storage.CONFIG_FILE), QByteArray("GAMMA"));
+        QCOMPARE(folder_entries(fixture.log_folder()), QStringList({"GAMMA.txt"}));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:03"));
+        // A new log keeps the letters it was typed in.
+        start_and_stop(fixture, app, "delta", 1000);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:01 to delta"));
+    }
+
     // Windows file names ignore letter case: a log named by hand with capitals in its
     // extension is the one STOP writes to, and every listing shows it under its own name.
     void a_log_with_capitals_in_its_extension_is_listed_counted_and_written() {

@@ -86,7 +86,10 @@ void start_timer(App& app) {
         show_temporary_status(app, refused_name_text(fault), REFUSED_COLOUR, IDLE_TEXT);
         return;
     }
-    begin_session(app, name, app.seams.clock.now_seconds(), app.seams.clock.local_now());
+    // Windows ignores letter case in file names: a log that exists goes by its file's spelling,
+    // in the table, on the status line and in the last-name file alike.
+    begin_session(app, stored_log_name(app.storage.LOG_FOLDER, name), app.seams.clock.now_seconds(),
+                  app.seams.clock.local_now());
 }
 
 void start_session_at(App& app, double start_seconds) {
