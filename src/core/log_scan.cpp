@@ -271,7 +271,7 @@ std::vector<TableEntry> load_table_entries(const QString& log_folder, const QStr
     if (name.isEmpty())
         return load_all_log_entries(log_folder);
     const std::optional<QString> path = log_file_for_name(log_folder, name);
-    if (!path || !QFileInfo(*path).isFile())
+    if (!path || !log_file_exists(log_folder, name))
         return {};
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,10 +91,9 @@ class TableBindings : public QObject {
 // The log file of a name, if the name passes the log name rules and the file is there. A
 // refused name never becomes a path: it is a log without a file.
 std::optional<QString> existing_log_file(const App& app, const QString& name) {
-    std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
-    if (path && !QFileInfo(*path).isFile())
+    if (!log_file_exists(app.storage.LOG_FOLDER, name))
         return std::nullopt;
-    return path;
+    return log_file_for_name(app.storage.LOG_FOLDER, name);
 }
 
 // The focus row: the current item, if it is selected. While Qt empties the table it reports a
@@ -168,7 +166,7 @@ void select_log_from_table(App& app) {
         return;
     // The name comes from a file or a recovered session, not from typing, yet it becomes a path
     // only under the same rules. The total is read first, so a failed read changes nothing.
-    const QString name = row->text(0);
+    const QString name = row_entry(*row).log_name;
     const std::optional<QString> path = existing_log_file(app, name);
     const qint64 total =
         path ? reading(name, [&] { return calculate_total(*path, *app.log_cache); }) : 0;
@@ -193,7 +191,7 @@ void open_selected_log(App& app) {
     const QTreeWidgetItem* row = focus_row(app);
     if (!row)
         return;
-    if (const std::optional<QString> path = existing_log_file(app, row->text(0)))
+    if (const std::optional<QString> path = existing_log_file(app, row_entry(*row).log_name))
         app.seams.desktop.open_path(*path);
 }
 
