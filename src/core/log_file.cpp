@@ -97,6 +97,10 @@ QString log_file_path(const QString& log_folder, const QString& name) {
     return QDir(log_folder).filePath(name + QLatin1String(".txt"));
 }
 
+QString log_name_of_file(const QString& path) {
+    return QFileInfo(path).fileName().chopped(4);
+}
+
 bool is_log_file_name(QStringView file_name, Qt::CaseSensitivity extension_case) {
     return file_name.endsWith(QLatin1String(".txt"), extension_case);
 }

@@ -18,6 +18,9 @@ QString format_timestamp(const QDateTime& local);
 // LOG_FOLDER joined with name + ".txt". The name must already have passed the log name rules.
 QString log_file_path(const QString& log_folder, const QString& name);
 
+// The log name of a log file's path: its file name without ".txt".
+QString log_name_of_file(const QString& path);
+
 // ".txt" as the file system compares names: on Windows "Work.TXT" is the log STOP writes for
 // "Work".
 inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = FILE_NAME_CASE;

@@ -126,13 +126,15 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
 // Each load reads first and replaces the rows after: a failed one leaves the table as it was.
 void load_all_logs(App& app) {
     FolderReading reading;
-    read_whole_folder(app,
-                      [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
+    read_whole_folder(app, [&] {
+        reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache);
+        return reading.counts;
+    });
     show_entries(app.widgets.tree, reading.entries);
     app.table->searched_log.clear();
-    // The first reading that has the total of all logs gives it to a label that never had one.
-    if (app.widgets.total_label->text() == UNKNOWN_TOTAL)
-        show_total(app, reading.total);
+    // The first reading that has the total of all logs gives it to a label that lacks it.
+    if (total_of_all_logs_unknown(app))
+        show_total_of_all_logs(app, reading.total, reading.counts);
 }
 
 void load_table(App& app) {
@@ -156,6 +158,7 @@ TableEntry row_entry(const QTreeWidgetItem& row) {
 
 std::vector<TableEntry> table_entries(const QTreeWidget* tree) {
     std::vector<TableEntry> entries;
+    entries.reserve(static_cast<std::size_t>(tree->topLevelItemCount()));
     for (int row = 0; row < tree->topLevelItemCount(); ++row)
         entries.push_back(row_entry(*tree->topLevelItem(row)));
     return entries;
