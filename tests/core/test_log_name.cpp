@@ -149,8 +149,11 @@ class TestLogName : public QObject {
         QTest::addColumn<QString>("name");
         QTest::addColumn<LogNameFault>("fault");
         QTest::newRow("a long name") << QString(80, 'a') << LogNameFault::too_long;
+#ifndef Q_OS_WIN
         // The listing is asked for a device name: it too must find a file, not a folder.
+        // Windows makes no such folder under its plain name.
         QTest::newRow("a device name") << "aux" << LogNameFault::reserved;
+#endif
     }
     void a_folder_is_no_log_made_by_hand() {
         QFETCH(QString, name);
