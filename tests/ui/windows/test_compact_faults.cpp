@@ -2,6 +2,7 @@
 #include "app_state.h"
 #include "compact_state.h"
 #include "compact_view.h"
+#include "statistics_labels.h"
 #include "support/app_fixture.h"
 #include "support/faults.h"
 
@@ -45,7 +46,7 @@ class TestCompactFaults : public QObject {
             if (typed == "Play")
                 QCOMPARE(shown, total);
             else
-                QCOMPARE(shown, UNKNOWN_COMPACT_TOTAL);
+                QCOMPARE(shown, UNKNOWN_TOTAL);
         }
         // Readable again: the next tick has it.
         fixture.time.advance(500);
