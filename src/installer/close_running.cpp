@@ -50,7 +50,7 @@ constexpr int RUNS = 10;
 constexpr int REFUSED = 11;
 constexpr int STILL_RUNS = 12;
 constexpr int NO_WINDOW = 13;
-constexpr int NOT_STARTED = 14;
+constexpr int NOT_DONE = 14;
 constexpr int WRONG_USE = 2;
 // As long as Windows waits for one program's answer at a log-off.
 constexpr UINT ANSWER_TIMEOUT_MS = 5000;
@@ -290,7 +290,7 @@ int start_again(const std::wstring& file, const std::wstring& program) {
         return NONE_RUNS;
     }
     const HANDLE parent = OpenProcess(PROCESS_DUP_HANDLE, FALSE, parent_process_id());
-    int result = parent ? NONE_RUNS : NOT_STARTED;
+    int result = parent ? NONE_RUNS : NOT_DONE;
     unsigned long long value = 0;
     while (parent && std::fscanf(in, "%llu", &value) == 1) {
         HANDLE token = nullptr;
@@ -299,11 +299,11 @@ int start_again(const std::wstring& file, const std::wstring& program) {
                              DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE)) {
             std::printf("The user of a Pellomar closed is not known any more (error %lu)\n",
                         GetLastError());
-            result = NOT_STARTED;
+            result = NOT_DONE;
             continue;
         }
         if (!start_as(token, program))
-            result = NOT_STARTED;
+            result = NOT_DONE;
         CloseHandle(token);
     }
     if (!parent)
@@ -342,7 +342,7 @@ int remove_after_exit(const std::wstring& uninstaller) {
     }
     // A running program's file cannot be deleted, so this copy goes at the next start.
     MoveFileExW(own.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    return removed ? NONE_RUNS : NOT_STARTED;
+    return removed ? NONE_RUNS : NOT_DONE;
 }
 
 } // namespace
