@@ -351,8 +351,11 @@ void undo_last_change(App& app) {
     }
 }
 
-void finish_change_cut_short(App& app) {
-    const ChangeFinished finished = finish_log_change(record_path(app), app.storage.LOG_FOLDER);
+ChangeFinished finish_change_cut_short(App& app) {
+    return finish_log_change(record_path(app), app.storage.LOG_FOLDER);
+}
+
+void tell_change_finished(App& app, const ChangeFinished& finished) {
     QStringList logs;
     for (const QString& name : finished.file_names)
         logs.append(log_name_of(name));

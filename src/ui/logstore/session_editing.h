@@ -47,8 +47,10 @@ void rename_selected_log(App& app);
 void undo_last_change(App& app);
 
 // At start-up, before the logs are read: a change of two logs that a crash cut short is
-// finished, and the status line says so.
-void finish_change_cut_short(App& app);
+// finished. Throws LogStoreError when a write fails (the record stays for the next start).
+ChangeFinished finish_change_cut_short(App& app);
+// Then, once the main window shows: what was done, on the status line.
+void tell_change_finished(App& app, const ChangeFinished& finished);
 
 // The table loaded again as it was: the searched log, or all logs.
 void reload_table_as_shown(App& app);
