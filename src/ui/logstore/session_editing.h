@@ -20,7 +20,7 @@ inline const QString RENAME_WINDOW_TITLE = QStringLiteral("Pellomar Rename Log")
 inline constexpr int DELETE_QUESTION_WIDTH = 420;
 inline constexpr int DELETE_QUESTION_HEIGHT = 190;
 inline constexpr int RENAME_WINDOW_WIDTH = 420;
-inline constexpr int RENAME_WINDOW_HEIGHT = 200;
+inline constexpr int RENAME_WINDOW_HEIGHT = 175;
 // The changes an undo can go back through; older ones are forgotten.
 inline constexpr size_t MAX_UNDO_CHANGES = 100;
 

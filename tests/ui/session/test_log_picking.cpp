@@ -33,7 +33,7 @@ QAbstractItemView* popup(App& app) {
     return app.widgets.category_entry->findChild<QCompleter*>()->popup();
 }
 
-QStringList offered(App& app) {
+QStringList offered_in(App& app) {
     QStringList names;
     QAbstractItemView* view = popup(app);
     if (!view->isVisible())
@@ -63,18 +63,17 @@ class TestLogPicking : public QObject {
     void the_entry_offers_the_logs() {
         QFETCH(QString, typed);
         QFETCH(QStringList, offered);
-        const QStringList offered_names = offered;
         AppFixture fixture;
         App& app =
             start_with(fixture, {"Acme Corp", "acme labs", "Big Acme", "Admin", "Admin tasks"});
         QVERIFY(QTest::qWaitForWindowExposed(app.widgets.window));
         app.widgets.category_entry->setFocus();
         QTest::keyClicks(app.widgets.category_entry, typed);
-        QStringList expected = offered_names;
+        QStringList expected = offered;
         std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return a.compare(b, Qt::CaseInsensitive) < 0;
         });
-        QCOMPARE(::offered(app), expected);
+        QCOMPARE(offered_in(app), expected);
         // Typing on is typing: the text is what was typed.
         QCOMPARE(app.widgets.category_entry->text(), typed);
     }
@@ -85,7 +84,7 @@ class TestLogPicking : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(app.widgets.window));
         app.widgets.category_entry->setFocus();
         QTest::keyClicks(app.widgets.category_entry, "acm");
-        QCOMPARE(offered(app), (QStringList{"Acme Corp", "Big Acme"}));
+        QCOMPARE(offered_in(app), (QStringList{"Acme Corp", "Big Acme"}));
         QTest::keyClick(popup(app), Qt::Key_Down);
         QTest::keyClick(popup(app), Qt::Key_Down);
         QTest::keyClick(popup(app), Qt::Key_Return);
