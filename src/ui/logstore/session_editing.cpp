@@ -88,11 +88,24 @@ void update_undo_action(App& app) {
         app.table->undo_action->setEnabled(!app.table->changes.empty());
 }
 
+qint64 bytes_held(const UndoableChange& change) {
+    qint64 bytes = 0;
+    for (const FileChange& file : change.change.files)
+        bytes +=
+            file.before.value_or(QByteArray()).size() + file.after.value_or(QByteArray()).size();
+    return bytes;
+}
+
 void remember(App& app, UndoableChange change) {
     auto& changes = app.table->changes;
     changes.push_back(std::move(change));
-    if (changes.size() > MAX_UNDO_CHANGES)
+    qint64 held = 0;
+    for (const UndoableChange& kept : changes)
+        held += bytes_held(kept);
+    while (changes.size() > 1 && (changes.size() > MAX_UNDO_CHANGES || held > MAX_UNDO_BYTES)) {
+        held -= bytes_held(changes.front());
         changes.erase(changes.begin());
+    }
     update_undo_action(app);
 }
 
