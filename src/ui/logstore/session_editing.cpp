@@ -41,8 +41,8 @@ struct SelectedSession {
     QString note;
 };
 
-std::optional<SelectedSession> selected_session(const App& app) {
-    const QTreeWidgetItem* item = focus_row(app);
+// The session a row shows, if its log file exists.
+std::optional<SelectedSession> session_of_row(const App& app, const QTreeWidgetItem* item) {
     if (!item)
         return std::nullopt;
     const TableEntry row{item->text(0), item->text(1), item->text(2), item->text(3)};
@@ -50,6 +50,10 @@ std::optional<SelectedSession> selected_session(const App& app) {
     if (!path)
         return std::nullopt;
     return SelectedSession{row, *path, {}};
+}
+
+std::optional<SelectedSession> selected_session(const App& app) {
+    return session_of_row(app, focus_row(app));
 }
 
 QString record_path(const App& app) {
@@ -261,13 +265,10 @@ class NoteTips : public QObject {
     bool show_note(const QHelpEvent* event) {
         QTreeWidget* tree = app_.widgets.tree;
         const QTreeWidgetItem* item = tree->itemAt(event->pos());
-        if (!item)
+        const std::optional<SelectedSession> session = session_of_row(app_, item);
+        if (!session)
             return false;
-        const TableEntry row{item->text(0), item->text(1), item->text(2), item->text(3)};
-        const std::optional<QString> path = existing_log_file(app_, row.log_name);
-        if (!path)
-            return false;
-        const QString note = note_of_row({row, *path, {}}).value_or(QString());
+        const QString note = note_of_row(*session).value_or(QString());
         if (note.isEmpty())
             return false;
         QString tip = item->toolTip(tree->columnAt(event->pos().x()));
