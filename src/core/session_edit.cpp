@@ -4,6 +4,7 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "duration_text.h"
+#include "log_changes.h"
 #include "log_figures.h"
 #include "log_file.h"
 #include "log_folder_lock.h"
@@ -53,10 +54,19 @@ std::optional<MatchedLine> find_session_line(QByteArrayView bytes, const TableEn
     return found;
 }
 
-QString edited_session_line(const EditedSession& session, bool recovered) {
-    return session_line(format_timestamp(session.start), format_timestamp(session.stop),
-                        format_time(static_cast<double>(session.start.secsTo(session.stop))),
-                        recovered);
+QByteArray edited_session_line(QByteArrayView old_line, const EditedSession& session) {
+    QByteArray line =
+        session_line(format_timestamp(session.start), format_timestamp(session.stop),
+                     format_time(static_cast<double>(session.start.secsTo(session.stop))))
+            .toUtf8();
+    const QByteArrayView tail = session_line_tail(old_line);
+    if (!session.note) {
+        line.append(tail);
+    } else {
+        line.append(without_note(tail));
+        line.append(note_field(*session.note).toUtf8());
+    }
+    return line;
 }
 
 QByteArray rewritten_log(QByteArrayView bytes, const MatchedLine& line,
@@ -93,30 +103,16 @@ QByteArray rewritten_log(QByteArrayView bytes, const MatchedLine& line,
 
 RewriteOutcome rewrite_log_lines(const QString& path, const TableEntry& row,
                                  const std::optional<EditedSession>& edited) {
-    const QFileInfo info(path);
     // From the read to the rename, as STOP's append: another Pellomar's save of this log can
     // neither come in between nor be lost to this one.
-    const LogFolderLock lock(info.absolutePath());
-    QByteArray bytes;
-    if (!log_bytes::read_file_bytes_if_exists(path, bytes))
+    const LogFolderLock lock(QFileInfo(path).absolutePath());
+    std::optional<LogChange> change = plan_session_rewrite(path, row, edited);
+    if (!change)
         return {};
-    const std::optional<MatchedLine> line = find_session_line(bytes, row);
-    if (!line)
-        return {};
-    std::optional<QByteArray> replacement;
-    if (edited)
-        replacement = edited_session_line(*edited, line->recovered).toUtf8();
-    const QByteArray content = rewritten_log(bytes, *line, replacement);
-
     // A link is replaced, never written through: its target keeps its bits. The old file is
     // never made writable: the new one takes its place read-only.
-    RewriteOutcome outcome{true, {}};
-    try {
-        save_file_atomically(path, content, FinalAccess::read_only);
-    } catch (const FolderNotSyncedError& error) {
-        outcome.warning = error.reason();
-    }
-    return outcome;
+    const QString warning = apply_log_change(QString(), *change);
+    return {true, warning, std::move(*change)};
 }
 
 } // namespace pellomar

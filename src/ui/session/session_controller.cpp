@@ -5,6 +5,7 @@
 #include "autosave_file.h"
 #include "guard.h"
 #include "log_cache.h"
+#include "log_changes.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
@@ -56,6 +57,7 @@ void begin_session(App& app, const QString& name, double start_seconds,
     app.session->start_time = start_seconds;
     app.session->start_label_time = start_label_time;
     app.session->chosen_stop.reset();
+    app.session->note.clear();
     app.session->running = true;
 
     set_main_status(app, MainStatus::running);
@@ -65,6 +67,10 @@ void begin_session(App& app, const QString& name, double start_seconds,
     // The file is never read back: a failed write must not keep the session from starting.
     save_last_category(app, name);
     set_running_colors(app);
+    if (const std::optional<QString> existing = log_differing_in_case(app.storage.LOG_FOLDER, name))
+        show_temporary_status(
+            app, QStringLiteral("⚠️ New log %1: %2 already exists").arg(name, *existing),
+            REFUSED_COLOUR, running_status_text(app));
 }
 
 } // namespace
@@ -126,7 +132,8 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     std::optional<LogCache::Written> written;
     try {
         written = LogCache::Written{
-            path, append_session_line(path, session_line(entry.start, entry.stop, entry.duration))};
+            path, append_session_line(path, session_line(entry.start, entry.stop, entry.duration,
+                                                         false, app.session->note))};
     } catch (const FolderNotSyncedError& error) {
         // In the log, only not yet sure to outlast a power cut: stored all the same.
         failure = error.reason();
@@ -142,6 +149,7 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     app.session->start_time.reset();
     app.session->chosen_stop.reset();
     app.session->running = false;
+    app.session->note.clear();
     const auto step = [&app, &failure](const std::function<void()>& action) {
         run_guarded(app, [&] {
             try {
