@@ -415,10 +415,10 @@ void undo_last_change(App& app) {
         update_undo_action(app);
         show_changed(app, last.log_name, QStringLiteral("↩️ Undone: ") + last.done, warning);
     } catch (const FileChangedError& error) {
-        show_temporary_status(
-            app,
-            QStringLiteral("❌ Nothing undone: %1 changed since").arg(log_name_of_file(error.path())),
-            REFUSED_COLOUR, idle_or_ready_text(app));
+        show_temporary_status(app,
+                              QStringLiteral("❌ Nothing undone: %1 changed since")
+                                  .arg(log_name_of_file(error.path())),
+                              REFUSED_COLOUR, idle_or_ready_text(app));
     } catch (const LogStoreError& error) {
         show_temporary_status(app, QStringLiteral("❌ Nothing undone: ") + error.reason(),
                               REFUSED_COLOUR, idle_or_ready_text(app));
