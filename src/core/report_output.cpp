@@ -4,10 +4,9 @@
 #include "log_store_error.h"
 
 #include <QIODevice>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
+#include <QStringEncoder>
+#include <charconv>
 #include <cstdlib>
 
 namespace pellomar {
@@ -15,101 +14,383 @@ namespace pellomar {
 namespace {
 
 constexpr QByteArrayView CRLF = "\r\n";
+// Rows are handed on in pieces of about this size: few calls, and a buffer that stays small.
+constexpr qsizetype PIECE_BYTES = 64 * 1024;
 
 // English names whatever the system's language: the rest of the program speaks English.
-const QLocale& english() {
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
-}
+constexpr const char* DAY_NAMES[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr const char* MONTH_NAMES[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
-QString iso_day(QDate day) {
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
+// The rows of one output, made into one buffer and handed on whole once it holds a piece.
+class Out {
+  public:
+    explicit Out(const ByteSink& sink) : sink_(sink) { bytes.reserve(PIECE_BYTES + 4096); }
 
-QString week_number_suffix(QDate first, Qt::DayOfWeek first_day, const QString& before) {
-    return first_day == Qt::Monday
-               ? before + QStringLiteral("%1").arg(first.weekNumber(), 2, 10, QLatin1Char('0'))
-               : QString();
-}
-
-// The group a log column holds is a name a user typed: it is the one field a spreadsheet must
-// never run.
-QString csv_group_value(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    const QString value = group_value(group, key, first_day);
-    return group == ReportGroup::log ? formula_guarded(value) : value;
-}
-
-void append_row(QByteArray& out, const QStringList& fields) {
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out.append(',');
-        out.append(csv_field(fields[i]));
+    void row_done() {
+        if (bytes.size() >= PIECE_BYTES)
+            flush();
     }
-    out.append(CRLF);
+
+    void flush() {
+        if (bytes.isEmpty())
+            return;
+        sink_(bytes);
+        bytes.resize(0); // keeps its capacity
+    }
+
+    QByteArray bytes;
+
+  private:
+    const ByteSink& sink_;
+};
+
+QByteArray collected(const std::function<void(const ByteSink&)>& write) {
+    QByteArray all;
+    write([&all](QByteArrayView piece) { all.append(piece); });
+    return all;
 }
 
-QStringList figure_fields(const ReportFigures& figures) {
-    return {QString::number(figures.sessions), QString::number(figures.seconds),
-            clock_hours_text(figures.seconds), decimal_hours_text(figures.seconds)};
+int digits_of(quint64 value) {
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
 }
 
-QJsonObject figures_json(const ReportFigures& figures) {
-    return QJsonObject{{QStringLiteral("sessions"), double(figures.sessions)},
-                       {QStringLiteral("seconds"), double(figures.seconds)},
-                       {QStringLiteral("time"), clock_hours_text(figures.seconds)},
-                       {QStringLiteral("hours"), decimal_hours_text(figures.seconds)}};
+quint64 magnitude_of(qint64 value) {
+    return value < 0 ? 0 - quint64(value) : quint64(value);
 }
 
-QString group_name(ReportGroup group) {
-    return group_heading(group).toLower();
+void put_unsigned(QByteArray& out, quint64 value, int min_digits = 1) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (qsizetype pad = min_digits - (end - digits); pad > 0; --pad)
+        out.append('0');
+    out.append(digits, end - digits);
 }
 
-qsizetype width_of(const QString& text) {
+void put_int(QByteArray& out, qint64 value) {
+    if (value < 0)
+        out.append('-');
+    put_unsigned(out, magnitude_of(value));
+}
+
+int int_width(qint64 value) {
+    return (value < 0 ? 1 : 0) + digits_of(magnitude_of(value));
+}
+
+void put_clock(QByteArray& out, qint64 seconds) {
+    const quint64 magnitude = magnitude_of(seconds);
+    if (seconds < 0)
+        out.append('-');
+    put_unsigned(out, magnitude / 3600, 2);
+    out.append(':');
+    put_unsigned(out, magnitude % 3600 / 60, 2);
+    out.append(':');
+    put_unsigned(out, magnitude % 60, 2);
+}
+
+int clock_width(qint64 seconds) {
+    return (seconds < 0 ? 1 : 0) + std::max(2, digits_of(magnitude_of(seconds) / 3600)) + 6;
+}
+
+// Hundredths of an hour, rounded half away from zero, in whole numbers: no binary fraction
+// between the seconds and the text.
+quint64 hundredths_of(qint64 seconds) {
+    const quint64 magnitude = magnitude_of(seconds);
+    return magnitude / 36 + (magnitude % 36 >= 18 ? 1 : 0);
+}
+
+void put_hours(QByteArray& out, qint64 seconds, char point = '.') {
+    const quint64 hundredths = hundredths_of(seconds);
+    if (seconds < 0 && hundredths > 0)
+        out.append('-');
+    put_unsigned(out, hundredths / 100);
+    out.append(point);
+    put_unsigned(out, hundredths % 100, 2);
+}
+
+int hours_width(qint64 seconds) {
+    const quint64 hundredths = hundredths_of(seconds);
+    return (seconds < 0 && hundredths > 0 ? 1 : 0) + digits_of(hundredths / 100) + 3;
+}
+
+void put_share(QByteArray& out, qint64 part, qint64 whole) {
+    if (whole <= 0)
+        return;
+    // Only first-level rows have a share: few enough for the library's own rounding.
+    out.append(QByteArray::number(100.0 * double(part) / double(whole), 'f', 1));
+    out.append('%');
+}
+
+void put_utf8(QByteArray& out, QStringView text) {
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(text.size()));
+    char* const end = encoder.appendToBuffer(out.data() + at, text);
+    out.resize(end - out.constData());
+}
+
+// A stamp's text as the file holds it, decoded as every text shown is (invalid bytes replaced).
+void put_file_text(QByteArray& out, QByteArrayView text) {
+    for (const char c : text)
+        if (uchar(c) >= 0x80) {
+            out.append(QString::fromUtf8(text).toUtf8());
+            return;
+        }
+    out.append(text);
+}
+
+// Code points, as a console draws most of them one column wide.
+qsizetype width_of(QStringView text) {
     qsizetype width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text[i].isLowSurrogate())
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
             ++width;
     return width;
 }
 
-QString padded(const QString& text, qsizetype width, bool right) {
-    const QString blanks(std::max<qsizetype>(0, width - width_of(text)), QLatin1Char(' '));
-    return right ? blanks + text : text + blanks;
+qsizetype width_of(QByteArrayView utf8) {
+    qsizetype width = 0;
+    for (const char c : utf8)
+        if ((uchar(c) & 0xC0) != 0x80)
+            ++width;
+    return width;
+}
+
+bool is_control(uint code) {
+    return code < 0x20 || code == 0x7F;
+}
+
+void blank_controls(QByteArray& out, qsizetype from) {
+    for (qsizetype i = from; i < out.size(); ++i)
+        if (is_control(uchar(out[i])))
+            out[i] = ' ';
+}
+
+void put_day_digits(QByteArray& out, int day, int month, int year) {
+    put_unsigned(out, quint64(day), 2);
+    out.append('-');
+    put_unsigned(out, quint64(month), 2);
+    out.append('-');
+    put_unsigned(out, quint64(std::abs(year) % 100), 2);
+}
+
+void put_log_day(QByteArray& out, QDate date) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    put_day_digits(out, day, month, year);
+}
+
+void put_iso_day(QByteArray& out, QDate date) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    put_unsigned(out, quint64(year), 4);
+    out.append('-');
+    put_unsigned(out, quint64(month), 2);
+    out.append('-');
+    put_unsigned(out, quint64(day), 2);
+}
+
+void put_week_number(QByteArray& out, QDate first) {
+    put_unsigned(out, quint64(first.weekNumber()), 2);
+}
+
+void put_label(QByteArray& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
+    if (group == ReportGroup::log) {
+        put_utf8(out, key.log);
+        return;
+    }
+    if (!key.date.isValid()) {
+        out.append("(undated)");
+        return;
+    }
+    switch (group) {
+    case ReportGroup::day:
+        put_log_day(out, key.date);
+        out.append(' ');
+        out.append(DAY_NAMES[key.date.dayOfWeek() - 1]);
+        return;
+    case ReportGroup::week:
+        put_log_day(out, key.date);
+        out.append(" \u2013 ");
+        put_log_day(out, key.date.addDays(6));
+        if (first_day == Qt::Monday) {
+            out.append(" \u00B7 W");
+            put_week_number(out, key.date);
+        }
+        return;
+    case ReportGroup::month:
+        out.append(MONTH_NAMES[key.date.month() - 1]);
+        out.append(' ');
+        put_int(out, key.date.year());
+        return;
+    case ReportGroup::log:
+        break;
+    }
+}
+
+qsizetype label_width(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
+    if (group == ReportGroup::log)
+        return width_of(key.log);
+    if (!key.date.isValid())
+        return 9;
+    switch (group) {
+    case ReportGroup::day:
+        return 12;
+    case ReportGroup::week:
+        return first_day == Qt::Monday ? 25 : 19;
+    case ReportGroup::month:
+        return qsizetype(std::strlen(MONTH_NAMES[key.date.month() - 1])) + 1 +
+               int_width(key.date.year());
+    case ReportGroup::log:
+        break;
+    }
+    return 0;
+}
+
+void put_value(QByteArray& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
+    if (group == ReportGroup::log) {
+        put_utf8(out, key.log);
+        return;
+    }
+    if (!key.date.isValid()) {
+        out.append("(undated)");
+        return;
+    }
+    switch (group) {
+    case ReportGroup::day:
+        put_iso_day(out, key.date);
+        return;
+    case ReportGroup::week:
+        put_iso_day(out, key.date);
+        out.append(" to ");
+        put_iso_day(out, key.date.addDays(6));
+        if (first_day == Qt::Monday) {
+            out.append(" (W");
+            put_week_number(out, key.date);
+            out.append(')');
+        }
+        return;
+    case ReportGroup::month: {
+        int year = 0;
+        int month = 0;
+        key.date.getDate(&year, &month, nullptr);
+        put_unsigned(out, quint64(year), 4);
+        out.append('-');
+        put_unsigned(out, quint64(month), 2);
+        return;
+    }
+    case ReportGroup::log:
+        break;
+    }
+}
+
+char separator_of(CsvForm form) {
+    return form == CsvForm::decimal_comma ? ';' : ',';
+}
+
+char decimal_point_of(CsvForm form) {
+    return form == CsvForm::decimal_comma ? ',' : '.';
+}
+
+bool starts_formula(QChar first) {
+    // Tab and CR start formulas in some spreadsheet programs too.
+    static const QString STARTS = QStringLiteral("=+-@\t\r");
+    return STARTS.contains(first);
+}
+
+// The field made from out[from...] quoted where it must be, in place.
+void quote_field_from(QByteArray& out, qsizetype from, CsvForm form) {
+    const char separator = separator_of(form);
+    bool quote = false;
+    for (qsizetype i = from; i < out.size() && !quote; ++i) {
+        const char c = out[i];
+        quote = c == separator || c == '"' || c == '\n' || c == '\r';
+    }
+    if (!quote)
+        return;
+    QByteArray field = out.mid(from);
+    field.replace('"', QByteArrayLiteral("\"\""));
+    out.truncate(from);
+    out.append('"');
+    out.append(field);
+    out.append('"');
+}
+
+// A name a user typed: the one field a spreadsheet must never run.
+void put_guarded_field(QByteArray& out, QStringView text, CsvForm form) {
+    const qsizetype from = out.size();
+    if (!text.isEmpty() && starts_formula(text.front()))
+        out.append('\'');
+    put_utf8(out, text);
+    quote_field_from(out, from, form);
+}
+
+void put_csv_value(QByteArray& out, ReportGroup group, const ReportKey& key,
+                   Qt::DayOfWeek first_day, CsvForm form) {
+    if (group == ReportGroup::log) {
+        put_guarded_field(out, key.log, form);
+        return;
+    }
+    const qsizetype from = out.size();
+    put_value(out, group, key, first_day);
+    quote_field_from(out, from, form);
+}
+
+void put_csv_figures(QByteArray& out, const ReportFigures& figures, CsvForm form) {
+    const char separator = separator_of(form);
+    out.append(separator);
+    put_int(out, figures.sessions);
+    out.append(separator);
+    put_int(out, figures.seconds);
+    out.append(separator);
+    put_clock(out, figures.seconds);
+    out.append(separator);
+    put_hours(out, figures.seconds, decimal_point_of(form));
+    out.append(CRLF);
+}
+
+void put_csv_header(QByteArray& out, const QStringList& headings, CsvForm form) {
+    out.append(CSV_BOM);
+    for (qsizetype i = 0; i < headings.size(); ++i) {
+        if (i > 0)
+            out.append(separator_of(form));
+        out.append(headings[i].toLatin1());
+    }
+    out.append(CRLF);
+}
+
+QString from_bytes(const std::function<void(QByteArray&)>& put) {
+    QByteArray bytes;
+    put(bytes);
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
 
 QString clock_hours_text(qint64 seconds) {
-    const bool negative = seconds < 0;
-    const quint64 magnitude = negative ? 0 - quint64(seconds) : quint64(seconds);
-    return QStringLiteral("%1%2:%3:%4")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-        .arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'))
-        .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return from_bytes([&](QByteArray& out) { put_clock(out, seconds); });
 }
 
 QString decimal_hours_text(qint64 seconds) {
-    // Hundredths of an hour, rounded half away from zero, in whole numbers: no binary fraction
-    // between the seconds and the text.
-    const bool negative = seconds < 0;
-    const quint64 magnitude = negative ? 0 - quint64(seconds) : quint64(seconds);
-    const quint64 hundredths = magnitude / 36 + (magnitude % 36 >= 18 ? 1 : 0);
-    return QStringLiteral("%1%2.%3")
-        .arg(negative && hundredths > 0 ? QStringLiteral("-") : QString())
-        .arg(hundredths / 100)
-        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return from_bytes([&](QByteArray& out) { put_hours(out, seconds); });
 }
 
 QString share_text(qint64 part, qint64 whole) {
-    if (whole <= 0)
-        return {};
-    const double percent = 100.0 * double(part) / double(whole);
-    return QString::number(percent, 'f', 1) + QLatin1Char('%');
+    return from_bytes([&](QByteArray& out) { put_share(out, part, whole); });
 }
 
 QString log_day_text(QDate day) {
-    return day.toString(QStringLiteral("dd-MM-yy"));
+    return from_bytes([&](QByteArray& out) { put_log_day(out, day); });
 }
 
 QString group_heading(ReportGroup group) {
@@ -129,43 +410,13 @@ QString group_heading(ReportGroup group) {
 QString group_label(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
     if (group == ReportGroup::log)
         return key.log;
-    if (!key.date.isValid())
-        return UNDATED_LABEL;
-    switch (group) {
-    case ReportGroup::day:
-        return log_day_text(key.date) + QLatin1Char(' ') +
-               english().dayName(key.date.dayOfWeek(), QLocale::ShortFormat);
-    case ReportGroup::week:
-        return log_day_text(key.date) + QStringLiteral(" – ") + log_day_text(key.date.addDays(6)) +
-               week_number_suffix(key.date, first_day, QStringLiteral(" · W"));
-    case ReportGroup::month:
-        return english().monthName(key.date.month()) + QLatin1Char(' ') +
-               QString::number(key.date.year());
-    case ReportGroup::log:
-        break;
-    }
-    return {};
+    return from_bytes([&](QByteArray& out) { put_label(out, group, key, first_day); });
 }
 
 QString group_value(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
     if (group == ReportGroup::log)
         return key.log;
-    if (!key.date.isValid())
-        return UNDATED_LABEL;
-    switch (group) {
-    case ReportGroup::day:
-        return iso_day(key.date);
-    case ReportGroup::week: {
-        const QString number = week_number_suffix(key.date, first_day, QStringLiteral(" (W"));
-        return iso_day(key.date) + QStringLiteral(" to ") + iso_day(key.date.addDays(6)) +
-               (number.isEmpty() ? QString() : number + QLatin1Char(')'));
-    }
-    case ReportGroup::month:
-        return key.date.toString(QStringLiteral("yyyy-MM"));
-    case ReportGroup::log:
-        break;
-    }
-    return {};
+    return from_bytes([&](QByteArray& out) { put_value(out, group, key, first_day); });
 }
 
 QString undated_note(qint64 left_out) {
@@ -177,173 +428,560 @@ QString undated_note(qint64 left_out) {
         .arg(left_out);
 }
 
-QByteArray csv_field(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') &&
-        !bytes.contains('\r'))
-        return bytes;
-    bytes.replace('"', QByteArrayLiteral("\"\""));
-    return '"' + bytes + '"';
+CsvForm csv_form_of(const QLocale& locale) {
+    return locale.decimalPoint() == QStringLiteral(",") ? CsvForm::decimal_comma : CsvForm::plain;
+}
+
+QByteArray csv_field(const QString& text, CsvForm form) {
+    QByteArray out = text.toUtf8();
+    quote_field_from(out, 0, form);
+    return out;
 }
 
 QString formula_guarded(const QString& text) {
-    // Tab and CR start formulas in some spreadsheet programs too.
-    static const QString STARTS = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && STARTS.contains(text.front()))
+    if (!text.isEmpty() && starts_formula(text.front()))
         return QLatin1Char('\'') + text;
     return text;
 }
 
-QByteArray report_csv(const Report& report) {
-    QByteArray out(CSV_BOM);
-    QStringList header;
+QString one_line(QString text) {
+    for (QChar& c : text)
+        if (is_control(c.unicode()))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+void write_report_csv(const Report& report, const ByteSink& sink, CsvForm form) {
+    Out out(sink);
+    QStringList headings;
     for (const ReportGroup group : report.groups)
-        header << group_heading(group);
-    header << QStringLiteral("Sessions") << QStringLiteral("Seconds") << QStringLiteral("Time")
-           << QStringLiteral("Hours");
-    append_row(out, header);
+        headings << group_heading(group);
+    headings << QStringLiteral("Sessions") << QStringLiteral("Seconds") << QStringLiteral("Time")
+             << QStringLiteral("Hours");
+    put_csv_header(out.bytes, headings, form);
     const Qt::DayOfWeek first_day = report.first_day_of_week;
     const bool nested = report.groups.size() > 1;
+    const char separator = separator_of(form);
     for (const ReportRow& row : report.rows) {
-        const QString first = csv_group_value(report.groups[0], row.key, first_day);
         if (!nested) {
-            append_row(out, QStringList{first} + figure_fields(row.figures));
+            put_csv_value(out.bytes, report.groups[0], row.key, first_day, form);
+            put_csv_figures(out.bytes, row.figures, form);
+            out.row_done();
             continue;
         }
-        for (const ReportRow& child : children_of(report, row))
-            append_row(out,
-                       QStringList{first, csv_group_value(report.groups[1], child.key, first_day)} +
-                           figure_fields(child.figures));
+        for (const ReportRow& child : children_of(report, row)) {
+            put_csv_value(out.bytes, report.groups[0], row.key, first_day, form);
+            out.bytes.append(separator);
+            put_csv_value(out.bytes, report.groups[1], child.key, first_day, form);
+            put_csv_figures(out.bytes, child.figures, form);
+            out.row_done();
+        }
     }
-    QStringList total{TOTAL_LABEL};
+    out.bytes.append("TOTAL");
     if (nested)
-        total << QString();
-    append_row(out, total + figure_fields(report.total));
-    return out;
+        out.bytes.append(separator);
+    put_csv_figures(out.bytes, report.total, form);
+    for (const QString& log : report.unreadable_logs) {
+        out.bytes.append("NOT READ");
+        out.bytes.append(separator);
+        put_guarded_field(out.bytes, log, form);
+        out.bytes.append(CRLF);
+    }
+    out.flush();
 }
 
-QByteArray session_csv_header() {
-    QByteArray out(CSV_BOM);
-    append_row(out,
-               {QStringLiteral("Log"), QStringLiteral("Start"), QStringLiteral("Stop"),
-                QStringLiteral("Seconds"), QStringLiteral("Time"), QStringLiteral("Recovered")});
-    return out;
+QByteArray report_csv(const Report& report, CsvForm form) {
+    return collected([&](const ByteSink& sink) { write_report_csv(report, sink, form); });
 }
 
-QByteArray session_csv_row(const ReportSession& session) {
-    const auto when = [](const std::optional<Stamp>& stamp, QByteArrayView text) {
-        if (!stamp)
-            return QString::fromUtf8(text);
-        return iso_day(stamp->date) + QLatin1Char('T') +
-               stamp->time.toString(QStringLiteral("HH:mm:ss"));
-    };
+QByteArray session_csv_header(CsvForm form) {
     QByteArray out;
-    append_row(out, {formula_guarded(session.log), when(session.start, session.start_text),
-                     when(session.stop, session.stop_text), QString::number(session.seconds),
-                     clock_hours_text(session.seconds),
-                     session.recovered ? QStringLiteral("yes") : QString()});
+    put_csv_header(out,
+                   {QStringLiteral("Log"), QStringLiteral("Start"), QStringLiteral("Stop"),
+                    QStringLiteral("Seconds"), QStringLiteral("Time"), QStringLiteral("Recovered")},
+                   form);
     return out;
 }
 
-void save_session_csv(const ReportRequest& request, const QString& path) {
-    save_file_atomically_with(path, [&request](QIODevice& device) {
+namespace {
+
+void put_stamp_field(QByteArray& out, const std::optional<Stamp>& stamp, QByteArrayView text,
+                     CsvForm form) {
+    if (stamp) {
+        put_iso_day(out, stamp->date);
+        out.append('T');
+        put_unsigned(out, quint64(stamp->time.hour()), 2);
+        out.append(':');
+        put_unsigned(out, quint64(stamp->time.minute()), 2);
+        out.append(':');
+        put_unsigned(out, quint64(stamp->time.second()), 2);
+        return;
+    }
+    // Hand-written text: guarded as a name is.
+    const qsizetype from = out.size();
+    if (!text.isEmpty() && starts_formula(QLatin1Char(text.front())))
+        out.append('\'');
+    put_file_text(out, text);
+    quote_field_from(out, from, form);
+}
+
+void put_session_row(QByteArray& out, const ReportSession& session, CsvForm form) {
+    const char separator = separator_of(form);
+    put_guarded_field(out, session.log, form);
+    out.append(separator);
+    put_stamp_field(out, session.start, session.start_text, form);
+    out.append(separator);
+    put_stamp_field(out, session.stop, session.stop_text, form);
+    out.append(separator);
+    put_int(out, session.seconds);
+    out.append(separator);
+    put_clock(out, session.seconds);
+    out.append(separator);
+    if (session.recovered)
+        out.append("yes");
+    out.append(CRLF);
+}
+
+} // namespace
+
+QByteArray session_csv_row(const ReportSession& session, CsvForm form) {
+    QByteArray out;
+    put_session_row(out, session, form);
+    return out;
+}
+
+void write_session_csv(const ReportRequest& request, const ByteSink& sink, CsvForm form) {
+    Out out(sink);
+    out.bytes.append(session_csv_header(form));
+    for_each_report_session(request, [&](const ReportSession& session) {
+        put_session_row(out.bytes, session, form);
+        out.row_done();
+    });
+    out.flush();
+}
+
+void save_session_csv(const ReportRequest& request, const QString& path, CsvForm form) {
+    save_file_atomically_with(path, [&](QIODevice& device) {
         // A failed write ends the reading too: the rest of the logs would be read for nothing.
-        const auto put = [&device](const QByteArray& bytes) {
-            if (device.write(bytes) != bytes.size())
-                throw LogStoreError(device.errorString());
-        };
-        put(session_csv_header());
-        for_each_report_session(
-            request, [&put](const ReportSession& session) { put(session_csv_row(session)); });
+        write_session_csv(
+            request,
+            [&device](QByteArrayView bytes) {
+                if (device.write(bytes.data(), bytes.size()) != bytes.size())
+                    throw LogStoreError(device.errorString());
+            },
+            form);
     });
 }
 
-QByteArray report_json(const Report& report) {
-    QJsonArray groups;
-    for (const ReportGroup group : report.groups)
-        groups.append(group_name(group));
-    const Qt::DayOfWeek first_day = report.first_day_of_week;
-    const auto row_json = [&](const ReportRow& row, ReportGroup group) {
-        QJsonObject object = figures_json(row.figures);
-        object.insert(group_name(group), group_value(group, row.key, first_day));
-        return object;
-    };
-    QJsonArray rows;
-    for (const ReportRow& row : report.rows) {
-        QJsonObject object = row_json(row, report.groups[0]);
-        if (report.groups.size() > 1) {
-            QJsonArray children;
-            for (const ReportRow& child : children_of(report, row))
-                children.append(row_json(child, report.groups[1]));
-            object.insert(QStringLiteral("children"), children);
+namespace {
+
+// JSON as QJsonDocument's indented form lays it out, keys in their sorted order, made as the
+// rows are read.
+class JsonOut {
+  public:
+    explicit JsonOut(const ByteSink& sink) : out_(sink) {}
+
+    QByteArray& bytes() { return out_.bytes; }
+
+    void indent(int level) {
+        for (int i = 0; i < level; ++i)
+            out_.bytes.append("    ");
+    }
+
+    void key(int level, const char* name) {
+        indent(level);
+        out_.bytes.append('"');
+        out_.bytes.append(name);
+        out_.bytes.append("\": ");
+    }
+
+    // Escaped as QJsonDocument escapes: quote, backslash and control characters.
+    void string_from(qsizetype from) {
+        QByteArray& out = out_.bytes;
+        bool plain = true;
+        for (qsizetype i = from; i < out.size() && plain; ++i)
+            plain = !(uchar(out[i]) < 0x20 || out[i] == '"' || out[i] == '\\');
+        if (!plain) {
+            const QByteArray text = out.mid(from);
+            out.truncate(from);
+            for (const char c : text) {
+                const uchar u = uchar(c);
+                if (u >= 0x20 && c != '"' && c != '\\') {
+                    out.append(c);
+                    continue;
+                }
+                out.append('\\');
+                switch (u) {
+                case '"':
+                    out.append('"');
+                    break;
+                case '\\':
+                    out.append('\\');
+                    break;
+                case 0x8:
+                    out.append('b');
+                    break;
+                case 0xC:
+                    out.append('f');
+                    break;
+                case 0xA:
+                    out.append('n');
+                    break;
+                case 0xD:
+                    out.append('r');
+                    break;
+                case 0x9:
+                    out.append('t');
+                    break;
+                default:
+                    out.append("u00");
+                    out.append("0123456789abcdef"[u >> 4]);
+                    out.append("0123456789abcdef"[u & 0xF]);
+                }
+            }
         }
-        rows.append(object);
     }
-    QJsonObject period;
-    if (report.span) {
-        const auto day = [](QDate date) {
-            return date.isValid() ? QJsonValue(iso_day(date)) : QJsonValue();
-        };
-        period = {{QStringLiteral("from"), day(report.span->from)},
-                  {QStringLiteral("to"), day(report.span->to)}};
-    } else {
-        period = {{QStringLiteral("all_time"), true}};
+
+    void string(QStringView text) {
+        out_.bytes.append('"');
+        const qsizetype from = out_.bytes.size();
+        put_utf8(out_.bytes, text);
+        string_from(from);
+        out_.bytes.append('"');
     }
-    const QJsonObject root{
-        {QStringLiteral("period"), period},
-        {QStringLiteral("group_by"), groups},
-        {QStringLiteral("rows"), rows},
-        {QStringLiteral("total"), figures_json(report.total)},
-        {QStringLiteral("undated_left_out"), double(report.undated_left_out)},
-        {QStringLiteral("unreadable"), QJsonArray::fromStringList(report.unreadable)}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+
+    // Numbers go through a double, as QJsonValue holds them.
+    void number(qint64 value) {
+        const double held = double(value);
+        if (held >= -9.2e18 && held <= 9.2e18)
+            put_int(out_.bytes, qint64(held));
+        else
+            out_.bytes.append(QByteArray::number(held, 'g', QLocale::FloatingPointShortest));
+    }
+
+    void line_end(bool last) { out_.bytes.append(last ? "\n" : ",\n"); }
+
+    void row_done() { out_.row_done(); }
+    void flush() { out_.flush(); }
+
+  private:
+    Out out_;
+};
+
+QByteArray group_name(ReportGroup group) {
+    return group_heading(group).toLower().toLatin1();
 }
 
-QString report_text_table(const Report& report) {
+// A row's keys in sorted order: "children", then the group's name among the figures' names.
+void json_row(JsonOut& json, int level, const Report& report, const ReportRow& row,
+              size_t group_level) {
+    const ReportGroup group = report.groups[group_level];
+    const QByteArray name = group_name(group);
     const Qt::DayOfWeek first_day = report.first_day_of_week;
-    QStringList heading;
+    QByteArray& out = json.bytes();
+    json.indent(level);
+    out.append("{\n");
+    if (group_level == 0 && report.groups.size() > 1) {
+        json.key(level + 1, "children");
+        out.append("[\n");
+        const auto children = children_of(report, row);
+        for (size_t i = 0; i < children.size(); ++i) {
+            json_row(json, level + 2, report, children[i], 1);
+            json.line_end(i + 1 == children.size());
+            json.row_done();
+        }
+        json.indent(level + 1);
+        out.append("],\n");
+    }
+    const auto group_field = [&] {
+        json.key(level + 1, name.constData());
+        out.append('"');
+        const qsizetype from = out.size();
+        put_value(out, group, row.key, first_day);
+        json.string_from(from);
+        out.append("\",\n");
+    };
+    if (name < "hours")
+        group_field();
+    json.key(level + 1, "hours");
+    out.append('"');
+    put_hours(out, row.figures.seconds);
+    out.append("\",\n");
+    if (name > "hours" && name < "seconds")
+        group_field();
+    json.key(level + 1, "seconds");
+    json.number(row.figures.seconds);
+    out.append(",\n");
+    json.key(level + 1, "sessions");
+    json.number(row.figures.sessions);
+    out.append(",\n");
+    json.key(level + 1, "time");
+    out.append('"');
+    put_clock(out, row.figures.seconds);
+    out.append('"');
+    if (name > "time") {
+        out.append(",\n");
+        json.key(level + 1, name.constData());
+        out.append('"');
+        const qsizetype from = out.size();
+        put_value(out, group, row.key, first_day);
+        json.string_from(from);
+        out.append('"');
+    }
+    out.append('\n');
+    json.indent(level);
+    out.append('}');
+}
+
+void json_figures(JsonOut& json, int level, const ReportFigures& figures) {
+    QByteArray& out = json.bytes();
+    out.append("{\n");
+    json.key(level + 1, "hours");
+    out.append('"');
+    put_hours(out, figures.seconds);
+    out.append("\",\n");
+    json.key(level + 1, "seconds");
+    json.number(figures.seconds);
+    out.append(",\n");
+    json.key(level + 1, "sessions");
+    json.number(figures.sessions);
+    out.append(",\n");
+    json.key(level + 1, "time");
+    out.append('"');
+    put_clock(out, figures.seconds);
+    out.append("\"\n");
+    json.indent(level);
+    out.append('}');
+}
+
+} // namespace
+
+void write_report_json(const Report& report, const ByteSink& sink) {
+    JsonOut json(sink);
+    QByteArray& out = json.bytes();
+    out.append("{\n");
+    json.key(1, "group_by");
+    out.append("[\n");
+    for (size_t i = 0; i < report.groups.size(); ++i) {
+        json.indent(2);
+        out.append('"');
+        out.append(group_name(report.groups[i]));
+        out.append('"');
+        json.line_end(i + 1 == report.groups.size());
+    }
+    json.indent(1);
+    out.append("],\n");
+    json.key(1, "period");
+    out.append("{\n");
+    if (report.span) {
+        const auto day = [&](const char* name, QDate date, bool last) {
+            json.key(2, name);
+            if (date.isValid()) {
+                out.append('"');
+                put_iso_day(out, date);
+                out.append('"');
+            } else {
+                out.append("null");
+            }
+            json.line_end(last);
+        };
+        day("from", report.span->from, false);
+        day("to", report.span->to, true);
+    } else {
+        json.key(2, "all_time");
+        out.append("true\n");
+    }
+    json.indent(1);
+    out.append("},\n");
+    json.key(1, "rows");
+    out.append("[\n");
+    for (size_t i = 0; i < report.rows.size(); ++i) {
+        json_row(json, 2, report, report.rows[i], 0);
+        json.line_end(i + 1 == report.rows.size());
+        json.row_done();
+    }
+    json.indent(1);
+    out.append("],\n");
+    json.key(1, "total");
+    json_figures(json, 1, report.total);
+    out.append(",\n");
+    json.key(1, "undated_left_out");
+    json.number(report.undated_left_out);
+    out.append(",\n");
+    json.key(1, "unreadable");
+    out.append("[\n");
+    for (qsizetype i = 0; i < report.unreadable.size(); ++i) {
+        json.indent(2);
+        json.string(report.unreadable[i]);
+        json.line_end(i + 1 == report.unreadable.size());
+    }
+    json.indent(1);
+    out.append("]\n}\n");
+    json.flush();
+}
+
+QByteArray report_json(const Report& report) {
+    return collected([&](const ByteSink& sink) { write_report_json(report, sink); });
+}
+
+namespace {
+
+// The TOTAL row's label, naming the logs it lacks.
+QByteArray total_label(const Report& report) {
+    QByteArray label = TOTAL_LABEL.toLatin1();
+    if (!report.unreadable_logs.isEmpty())
+        label += " (without " +
+                 one_line(report.unreadable_logs.join(QStringLiteral(", "))).toUtf8() +
+                 ": not readable)";
+    return label;
+}
+
+struct TableWidths {
+    qsizetype label = 0;
+    qsizetype sessions = 8; // "Sessions"
+    qsizetype time = 4;     // "Time"
+    qsizetype hours = 5;    // "Hours"
+    qsizetype share = 5;    // "Share"
+
+    void add(const ReportFigures& figures) {
+        sessions = std::max<qsizetype>(sessions, int_width(figures.sessions));
+        time = std::max<qsizetype>(time, clock_width(figures.seconds));
+        hours = std::max<qsizetype>(hours, hours_width(figures.seconds));
+    }
+};
+
+void put_blanks(QByteArray& out, qsizetype count) {
+    for (; count > 0; --count)
+        out.append(' ');
+}
+
+// One line: the label padded on the right, each number on the left, blanks at the end cut.
+class TableLine {
+  public:
+    TableLine(QByteArray& out, const TableWidths& widths) : out_(out), widths_(widths) {
+        start_ = out.size();
+    }
+
+    void label_done() {
+        put_blanks(out_, widths_.label - width_of(QByteArrayView(out_).sliced(start_)));
+    }
+
+    template <class Put> void column(qsizetype width, qsizetype own, Put&& put) {
+        out_.append("  ");
+        put_blanks(out_, width - own);
+        put();
+    }
+
+    void end() {
+        qsizetype size = out_.size();
+        while (size > start_ && out_[size - 1] == ' ')
+            --size;
+        out_.truncate(size);
+        out_.append('\n');
+    }
+
+  private:
+    QByteArray& out_;
+    const TableWidths& widths_;
+    qsizetype start_ = 0;
+};
+
+void put_table_figures(QByteArray& out, TableLine& line, const TableWidths& widths,
+                       const ReportFigures& figures) {
+    line.column(widths.sessions, int_width(figures.sessions),
+                [&] { put_int(out, figures.sessions); });
+    line.column(widths.time, clock_width(figures.seconds),
+                [&] { put_clock(out, figures.seconds); });
+    line.column(widths.hours, hours_width(figures.seconds),
+                [&] { put_hours(out, figures.seconds); });
+}
+
+} // namespace
+
+void write_report_text_table(const Report& report, const ByteSink& sink) {
+    const Qt::DayOfWeek first_day = report.first_day_of_week;
+    const bool nested = report.groups.size() > 1;
+    QStringList headings;
     for (const ReportGroup group : report.groups)
-        heading << group_heading(group);
-    QList<QStringList> rows{{heading.join(QStringLiteral(" / ")), QStringLiteral("Sessions"),
-                             QStringLiteral("Time"), QStringLiteral("Hours"),
-                             QStringLiteral("Share")}};
-    const auto add = [&](const QString& label, const ReportFigures& figures, bool share) {
-        rows.append({label, QString::number(figures.sessions), clock_hours_text(figures.seconds),
-                     decimal_hours_text(figures.seconds),
-                     share ? share_text(figures.seconds, report.total.seconds) : QString()});
+        headings << group_heading(group);
+    const QByteArray heading = headings.join(QStringLiteral(" / ")).toLatin1();
+    const QByteArray total = total_label(report);
+
+    // The widths before the first row: from the numbers and the names, nothing formatted but
+    // the shares of the first level.
+    TableWidths widths;
+    widths.label = std::max(qsizetype(heading.size()), width_of(QByteArrayView(total)));
+    QByteArray share;
+    for (const ReportRow& row : report.rows) {
+        widths.label = std::max(widths.label, label_width(report.groups[0], row.key, first_day));
+        widths.add(row.figures);
+        share.resize(0);
+        put_share(share, row.figures.seconds, report.total.seconds);
+        widths.share = std::max(widths.share, qsizetype(share.size()));
+        if (nested)
+            for (const ReportRow& child : children_of(report, row)) {
+                widths.label =
+                    std::max(widths.label, 2 + label_width(report.groups[1], child.key, first_day));
+                widths.add(child.figures);
+            }
+    }
+    widths.add(report.total);
+
+    Out out(sink);
+    QByteArray& bytes = out.bytes;
+    {
+        TableLine line(bytes, widths);
+        bytes.append(heading);
+        line.label_done();
+        const auto word = [&](qsizetype width, const char* text) {
+            line.column(width, qsizetype(std::strlen(text)), [&] { bytes.append(text); });
+        };
+        word(widths.sessions, "Sessions");
+        word(widths.time, "Time");
+        word(widths.hours, "Hours");
+        word(widths.share, "Share");
+        line.end();
+    }
+    const auto put_row = [&](const ReportRow& row, size_t level, bool with_share) {
+        TableLine line(bytes, widths);
+        if (level > 0)
+            bytes.append("  ");
+        const qsizetype from = bytes.size();
+        put_label(bytes, report.groups[level], row.key, first_day);
+        blank_controls(bytes, from);
+        line.label_done();
+        put_table_figures(bytes, line, widths, row.figures);
+        share.resize(0);
+        if (with_share)
+            put_share(share, row.figures.seconds, report.total.seconds);
+        line.column(widths.share, share.size(), [&] { bytes.append(share); });
+        line.end();
+        out.row_done();
     };
     for (const ReportRow& row : report.rows) {
-        add(group_label(report.groups[0], row.key, first_day), row.figures, true);
-        for (const ReportRow& child : children_of(report, row))
-            add(QStringLiteral("  ") + group_label(report.groups[1], child.key, first_day),
-                child.figures, false);
+        put_row(row, 0, true);
+        if (nested)
+            for (const ReportRow& child : children_of(report, row))
+                put_row(child, 1, false);
     }
-    add(TOTAL_LABEL, report.total, false);
+    TableLine line(bytes, widths);
+    bytes.append(total);
+    line.label_done();
+    put_table_figures(bytes, line, widths, report.total);
+    line.end();
+    out.flush();
+}
 
-    std::vector<qsizetype> widths(5, 0);
-    for (const QStringList& row : rows)
-        for (qsizetype column = 0; column < row.size(); ++column)
-            widths[size_t(column)] = std::max(widths[size_t(column)], width_of(row[column]));
-    QString out;
-    for (const QStringList& row : rows) {
-        QString line = padded(row[0], widths[0], false);
-        for (qsizetype column = 1; column < row.size(); ++column)
-            line += QStringLiteral("  ") + padded(row[column], widths[size_t(column)], true);
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line + QLatin1Char('\n');
-    }
-    return out;
+QByteArray report_text_table(const Report& report) {
+    return collected([&](const ByteSink& sink) { write_report_text_table(report, sink); });
 }
 
 QString table_as_tsv(const QList<QStringList>& rows) {
     QString out;
     for (const QStringList& row : rows) {
         QStringList cells;
-        for (QString cell : row)
-            cells << cell.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                         .replace(QLatin1Char('\r'), QLatin1Char(' '))
-                         .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        for (const QString& cell : row)
+            cells << one_line(cell);
         out += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return out;

@@ -325,6 +325,7 @@ class TestLogStoreFaults : public QObject {
         QCOMPARE(fault_hits(), 1L);
         QCOMPARE(report.unreadable.size(), qsizetype(1));
         QVERIFY2(report.unreadable[0].startsWith("a.txt: "), qPrintable(report.unreadable[0]));
+        QCOMPARE(report.unreadable_logs, QStringList{"a"});
         QCOMPARE(report.rows.size(), std::size_t(1));
         QCOMPARE(report.rows[0].key.log, QString("b"));
         QCOMPARE(report.rows[0].figures, (ReportFigures{1, 7}));

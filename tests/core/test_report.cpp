@@ -401,6 +401,22 @@ class TestReport : public QObject {
             << QByteArray("24-10-26 22:00:00 | 25-10-26 04:00:00 | TIME: 07:00:00")
             << "Europe/Berlin"
             << "2026-10-24=7200 2026-10-25=18000";
+        QTest::newRow("a stop in the repeated hour, read the second time round")
+            << QByteArray("24-10-26 23:00:00 | 25-10-26 02:30:00 | TIME: 04:30:00")
+            << "Europe/Berlin"
+            << "2026-10-24=3600 2026-10-25=12600";
+        QTest::newRow("a stop in the repeated hour, read the first time round")
+            << QByteArray("24-10-26 23:00:00 | 25-10-26 02:30:00 | TIME: 03:30:00")
+            << "Europe/Berlin"
+            << "2026-10-24=3600 2026-10-25=9000";
+        QTest::newRow("a start in the repeated hour, read the first time round")
+            << QByteArray("25-10-26 02:30:00 | 26-10-26 00:30:00 | TIME: 23:00:00")
+            << "Europe/Berlin"
+            << "2026-10-25=81000 2026-10-26=1800";
+        QTest::newRow("a start in the repeated hour, read the second time round")
+            << QByteArray("25-10-26 02:30:00 | 26-10-26 00:30:00 | TIME: 22:00:00")
+            << "Europe/Berlin"
+            << "2026-10-25=77400 2026-10-26=1800";
         QTest::newRow("a day of 25 hours is one day")
             << QByteArray("25-10-26 00:00:00 | 26-10-26 00:00:00 | TIME: 1d 01:00:00")
             << "Europe/Berlin"
@@ -419,6 +435,9 @@ class TestReport : public QObject {
                           "session")
             << "UTC"
             << "2026-12-21=60";
+        QTest::newRow("no stop field: dated by its start")
+            << QByteArray("01-12-26 09:00:00 | TIME: 01:00:00") << "UTC"
+            << "2026-12-01=3600";
         QTest::newRow("a start that does not read: undated")
             << QByteArray("soon | 21-12-26 09:01:00 | TIME: 00:01:00") << "UTC"
             << "(undated)=60";
