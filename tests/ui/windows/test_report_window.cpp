@@ -3,6 +3,7 @@
 // both exports through the atomic save, and the same numbers as pellomar-report.
 #include "app_state.h"
 #include "report.h"
+#include "report_model.h"
 #include "report_output.h"
 #include "report_window.h"
 #include "session_controller.h"
@@ -23,7 +24,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTimer>
+#include <QTreeView>
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -46,29 +48,43 @@ template <class Widget> Widget* part(QWidget* window, const char* name) {
     return widget;
 }
 
-QTreeWidget* tree_of(QWidget* window) {
-    return part<QTreeWidget>(window, "report_tree");
+QTreeView* tree_of(QWidget* window) {
+    return part<QTreeView>(window, "report_tree");
 }
 
-// Each shown row as "label|sessions|time|hours|share", children after their parent, indented.
+ReportModel* model_of(QWidget* window) {
+    return static_cast<ReportModel*>(tree_of(window)->model());
+}
+
+// The newest choice read and shown.
+void settle(QWidget* window) {
+    QVERIFY(QTest::qWaitFor([window] { return !report_window_reading(window); }, 20000));
+}
+
+QString cells_of(const QAbstractItemModel* model, const QModelIndex& index, const QString& indent) {
+    QStringList cells{indent + model->data(index).toString()};
+    for (int column = 1; column < 5; ++column)
+        cells << model->data(index.siblingAtColumn(column)).toString();
+    return cells.join('|');
+}
+
+// Each row as "label|sessions|time|hours|share" in the shown order, children after their
+// parent, indented.
 QStringList rows_of(QWidget* window) {
+    settle(window);
     QStringList rows;
-    const QTreeWidget* tree = tree_of(window);
-    const auto text = [](const QTreeWidgetItem* item, const QString& indent) {
-        QStringList cells{indent + item->text(0)};
-        for (int column = 1; column < 5; ++column)
-            cells << item->text(column);
-        return cells.join('|');
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        rows << text(tree->topLevelItem(i), "");
-        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
-            rows << text(tree->topLevelItem(i)->child(j), "  ");
+    const QAbstractItemModel* model = model_of(window);
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex row = model->index(i, 0);
+        rows << cells_of(model, row, "");
+        for (int j = 0; j < model->rowCount(row); ++j)
+            rows << cells_of(model, model->index(j, 0, row), "  ");
     }
     return rows;
 }
 
 QString note_of(QWidget* window) {
+    settle(window);
     return part<QLabel>(window, "report_note_label")->text();
 }
 
@@ -161,14 +177,16 @@ class TestReportWindow : public QObject {
         QCOMPARE(note_of(window), note);
 
         // Sorted by time, largest first: TOTAL stays the last row.
-        QTreeWidget* tree = tree_of(window);
+        QTreeView* tree = tree_of(window);
+        const QAbstractItemModel* model = model_of(window);
         tree->sortByColumn(2, Qt::DescendingOrder);
-        QCOMPARE(tree->topLevelItem(tree->topLevelItemCount() - 1)->text(0), QString("TOTAL"));
-        for (int i = 1; i + 1 < tree->topLevelItemCount(); ++i)
-            QVERIFY(tree->topLevelItem(i - 1)->data(2, Qt::UserRole).toLongLong() >=
-                    tree->topLevelItem(i)->data(2, Qt::UserRole).toLongLong());
+        const int last = model->rowCount() - 1;
+        QCOMPARE(model->index(last, 0).data().toString(), QString("TOTAL"));
+        for (int i = 1; i < last; ++i)
+            QVERIFY(model->index(i - 1, 2).data(REPORT_SORT_ROLE).toLongLong() >=
+                    model->index(i, 2).data(REPORT_SORT_ROLE).toLongLong());
         tree->sortByColumn(2, Qt::AscendingOrder);
-        QCOMPARE(tree->topLevelItem(tree->topLevelItemCount() - 1)->text(0), QString("TOTAL"));
+        QCOMPARE(model->index(last, 0).data().toString(), QString("TOTAL"));
     }
 
     void custom_dates_are_typed_in_the_logs_day_form_and_tab_reaches_every_control() {
@@ -340,15 +358,13 @@ class TestReportWindow : public QObject {
                                                   "|" + fields[5]);
         }
         QStringList from_window;
-        const QTreeWidget* tree = tree_of(window);
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = tree->topLevelItem(i);
-            for (int j = 0; j < row->childCount(); ++j)
-                from_window << QStringList{row->child(j)->text(0), row->child(j)->text(1),
-                                           row->child(j)->text(2), row->child(j)->text(3)}
-                                   .join('|');
-            if (row->text(0) == "TOTAL")
-                from_window << QStringList{"", row->text(1), row->text(2), row->text(3)}.join('|');
+        for (const QString& row : rows_of(window)) {
+            QStringList cells = row.split('|').mid(0, 4);
+            if (cells[0] == "TOTAL")
+                cells[0] = "";
+            else if (!cells[0].startsWith("  "))
+                continue;
+            from_window << cells.join('|').trimmed();
         }
         QCOMPARE(from_window.size(), 5);
         QCOMPARE(from_command, from_window);
