@@ -602,6 +602,21 @@ class TestReport : public QObject {
         QCOMPARE(report.rows[0].key.log, QString("beta"));
     }
 
+    void a_cancelled_reading_ends_without_a_report() {
+        QTemporaryDir dir;
+        for (int log = 0; log < 12; ++log)
+            write_bytes(dir.filePath(QString("Log %1.txt").arg(log)),
+                        "21-12-26 09:00:00 | 21-12-26 10:30:00 | TIME: 01:30:00\n");
+        ReportRequest request = request_for(dir.path());
+        std::atomic<bool> cancelled{true};
+        request.cancelled = &cancelled;
+        QVERIFY_THROWS_EXCEPTION(ReportCancelled, run_report(request));
+        QVERIFY_THROWS_EXCEPTION(ReportCancelled,
+                                 for_each_report_session(request, [](const ReportSession&) {}));
+        cancelled = false;
+        QCOMPARE(run_report(request).total, (ReportFigures{12, 12 * 5400}));
+    }
+
     void an_empty_folder_gives_an_empty_report_and_a_missing_one_fails() {
         QTemporaryDir dir;
         const Report report = run_report(request_for(dir.path()));
