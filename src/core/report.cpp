@@ -340,25 +340,10 @@ void check_cancelled(const std::atomic<bool>* cancelled) {
         throw ReportCancelled{};
 }
 
-template <class OnSession>
-void read_sessions(const QString& path, log_bytes::LineBlockReader& reader,
-                   const std::atomic<bool>* cancelled, OnSession&& on_session) {
-    reader.open(path);
-    QByteArrayView block;
-    while (reader.next(block)) {
-        check_cancelled(cancelled);
-        log_bytes::LineCursor lines(block.data(), block.data() + block.size());
-        QByteArrayView line;
-        while (lines.next(line))
-            if (const std::optional<SessionLine> session = read_session_line(line))
-                on_session(*session, line);
-    }
-}
-
 // The same reading, with the lines in the program's own layout read from their bytes: runs of
 // sessions within one day by the block kernel (to on_run), other such lines one by one (to
 // on_plain, with where the line starts), and every other line by the general reader (to
-// on_session), line for line as read_sessions splits them.
+// on_session), line for line as the block reader's line cursor splits them.
 template <class OnRun, class OnPlain, class OnSession>
 void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader,
                         const std::atomic<bool>* cancelled, OnRun&& on_run, OnPlain&& on_plain,
@@ -853,19 +838,74 @@ Report run_report(const ReportRequest& request) {
     return report;
 }
 
+namespace {
+
+// The sessions of one log in file order, line for line as the line cursor splits them: a line in
+// the program's own layout with nothing after its duration read from its bytes (to on_plain,
+// with where it starts), every other line by the general reader. Exists for the session
+// export's target.
+template <class OnPlain, class OnSession>
+void read_sessions_plain(const QString& path, log_bytes::LineBlockReader& reader,
+                         const std::atomic<bool>* cancelled, OnPlain&& on_plain,
+                         OnSession&& on_session) {
+    using namespace log_bytes;
+    reader.open(path);
+    layout::DateMemory starts;
+    layout::DateMemory stops;
+    layout::PlainSession plain;
+    QByteArrayView block;
+    while (reader.next(block)) {
+        check_cancelled(cancelled);
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            if (end - p >= layout::PLAIN_SESSION_READABLE) {
+                const char* next = layout::read_plain_session(p, end, starts, stops, plain);
+                if (next && (p[layout::CLOCK_END] == '\n' || p[layout::CLOCK_END] == '\r')) {
+                    on_plain(p, plain);
+                    p = next;
+                    continue;
+                }
+            }
+            const char* const stop = layout::line_end_of<layout::BEST_LAYOUT_CHECK>(p, end);
+            const QByteArrayView line(p, stop - p);
+            if (const std::optional<SessionLine> session = read_session_line(line))
+                on_session(*session, line);
+            p = after_line_end(stop, end);
+        }
+    }
+}
+
+Stamp stamp_of(qint64 day, qint64 second) {
+    return Stamp{QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(second * 1000))};
+}
+
+} // namespace
+
 void for_each_report_session(const ReportRequest& request,
                              const std::function<void(const ReportSession&)>& visit) {
     const DaySpan span(request.span);
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
+    ReportSession row;
     for (const LogFile& log : chosen_logs(request.log_folder, request.log)) {
+        row.log = log.name;
+        const auto on_plain = [&](const char* line, const log_bytes::layout::PlainSession& plain) {
+            if (!span.holds(plain.start_day))
+                return;
+            row.start_text = QByteArrayView(line, 17);
+            row.stop_text = QByteArrayView(line + log_bytes::layout::STOP_AT, 17);
+            row.start = stamp_of(plain.start_day, plain.start_second);
+            row.stop = stamp_of(plain.stop_day, plain.stop_second);
+            row.seconds = plain.seconds;
+            row.recovered = false;
+            visit(row);
+        };
         const auto on_session = [&](const SessionLine& session, QByteArrayView line) {
-            ReportSession row;
             row.start_text = start_field(session, line);
             row.start = row.start_text.isEmpty() ? std::nullopt : read_stamp(row.start_text);
             if (!span.holds(row.start ? row.start->date.toJulianDay() : UNDATED))
                 return;
-            row.log = log.name;
             row.stop_text = session.stop;
             row.stop = session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
             row.seconds = session.own_seconds;
@@ -873,7 +913,7 @@ void for_each_report_session(const ReportRequest& request,
             visit(row);
         };
         try {
-            read_sessions(log.path, reader, request.cancelled, on_session);
+            read_sessions_plain(log.path, reader, request.cancelled, on_plain, on_session);
         } catch (const LogStoreError& error) {
             throw LogStoreError(QFileInfo(log.path).fileName() + QStringLiteral(": ") +
                                 error.reason());

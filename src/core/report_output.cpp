@@ -16,6 +16,9 @@ namespace {
 constexpr QByteArrayView CRLF = "\r\n";
 // Rows are handed on in pieces of about this size: few calls, and a buffer that stays small.
 constexpr qsizetype PIECE_BYTES = 64 * 1024;
+// The session export's rows, many times a report's, in larger pieces: a fifth fewer writes'
+// time at 1M rows (188 ms to 154 ms on the session_export target).
+constexpr qsizetype SESSION_PIECE_BYTES = 1024 * 1024;
 
 // English names whatever the system's language: the rest of the program speaks English.
 constexpr const char* DAY_NAMES[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -23,27 +26,83 @@ constexpr const char* MONTH_NAMES[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
+// A growing byte buffer whose appends are a store and an add: QByteArray's append of one byte
+// goes through its general insert, which took most of the session export's time (1M rows:
+// 790 ms with it, see the session_export target).
+class Bytes {
+  public:
+    void reserve(qsizetype capacity) {
+        if (capacity > storage_.size())
+            grow(capacity);
+    }
+
+    void append(char c) {
+        if (size_ == storage_.size())
+            grow(size_ + 1);
+        storage_.data()[size_++] = c;
+    }
+
+    void append(const char* text, qsizetype length) {
+        if (size_ + length > storage_.size())
+            grow(size_ + length);
+        std::memcpy(storage_.data() + size_, text, size_t(length));
+        size_ += length;
+    }
+
+    void append(const char* text) { append(text, qsizetype(std::strlen(text))); }
+    void append(QByteArrayView bytes) { append(bytes.data(), bytes.size()); }
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    char* data() { return storage_.data(); }
+    const char* constData() const { return storage_.constData(); }
+    char& operator[](qsizetype at) { return storage_.data()[at]; }
+    char operator[](qsizetype at) const { return storage_.constData()[at]; }
+    QByteArrayView view(qsizetype from = 0) const {
+        return QByteArrayView(storage_.constData() + from, size_ - from);
+    }
+
+    // Longer without its new bytes set, or shorter.
+    void resize(qsizetype size) {
+        reserve(size);
+        size_ = size;
+    }
+    void truncate(qsizetype size) { size_ = std::min(size, size_); }
+
+  private:
+    // The storage's own size is the capacity: bytes past size_ are not the buffer's.
+    void grow(qsizetype needed) {
+        storage_.resize(std::max({needed, storage_.size() * 2, qsizetype(256)}));
+    }
+
+    QByteArray storage_;
+    qsizetype size_ = 0;
+};
+
 // The rows of one output, made into one buffer and handed on whole once it holds a piece.
 class Out {
   public:
-    explicit Out(const ByteSink& sink) : sink_(sink) { bytes.reserve(PIECE_BYTES + 4096); }
+    explicit Out(const ByteSink& sink, qsizetype piece_bytes = PIECE_BYTES)
+        : sink_(sink), piece_bytes_(piece_bytes) {}
 
     void row_done() {
-        if (bytes.size() >= PIECE_BYTES)
+        if (bytes.size() >= piece_bytes_)
             flush();
     }
 
     void flush() {
         if (bytes.isEmpty())
             return;
-        sink_(bytes);
+        sink_(bytes.view());
         bytes.resize(0); // keeps its capacity
     }
 
-    QByteArray bytes;
+    Bytes bytes;
 
   private:
     const ByteSink& sink_;
+    qsizetype piece_bytes_;
 };
 
 QByteArray collected(const std::function<void(const ByteSink&)>& write) {
@@ -65,7 +124,7 @@ quint64 magnitude_of(qint64 value) {
     return value < 0 ? 0 - quint64(value) : quint64(value);
 }
 
-void put_unsigned(QByteArray& out, quint64 value, int min_digits = 1) {
+void put_unsigned(Bytes& out, quint64 value, int min_digits = 1) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     for (qsizetype pad = min_digits - (end - digits); pad > 0; --pad)
@@ -73,7 +132,7 @@ void put_unsigned(QByteArray& out, quint64 value, int min_digits = 1) {
     out.append(digits, end - digits);
 }
 
-void put_int(QByteArray& out, qint64 value) {
+void put_int(Bytes& out, qint64 value) {
     if (value < 0)
         out.append('-');
     put_unsigned(out, magnitude_of(value));
@@ -83,15 +142,35 @@ int int_width(qint64 value) {
     return (value < 0 ? 1 : 0) + digits_of(magnitude_of(value));
 }
 
-void put_clock(QByteArray& out, qint64 seconds) {
+// Two digits from a table: the clock is in every row of every output.
+void put_two_digits(char* at, unsigned value) {
+    static constexpr char DIGITS[] =
+        "00010203040506070809101112131415161718192021222324252627282930"
+        "31323334353637383940414243444546474849505152535455565758596061"
+        "62636465666768697071727374757677787980818283848586878889909192"
+        "93949596979899";
+    at[0] = DIGITS[2 * value];
+    at[1] = DIGITS[2 * value + 1];
+}
+
+void put_clock(Bytes& out, qint64 seconds) {
     const quint64 magnitude = magnitude_of(seconds);
     if (seconds < 0)
         out.append('-');
-    put_unsigned(out, magnitude / 3600, 2);
-    out.append(':');
-    put_unsigned(out, magnitude % 3600 / 60, 2);
-    out.append(':');
-    put_unsigned(out, magnitude % 60, 2);
+    if (magnitude / 3600 >= 100)
+        put_unsigned(out, magnitude / 3600, 2);
+    char clock[8];
+    const auto minutes = unsigned(magnitude % 3600 / 60);
+    const auto secs = unsigned(magnitude % 60);
+    put_two_digits(clock, unsigned(magnitude / 3600 % 100));
+    clock[2] = ':';
+    put_two_digits(clock + 3, minutes);
+    clock[5] = ':';
+    put_two_digits(clock + 6, secs);
+    if (magnitude / 3600 >= 100)
+        out.append(clock + 2, 6);
+    else
+        out.append(clock, 8);
 }
 
 int clock_width(qint64 seconds) {
@@ -105,7 +184,7 @@ quint64 hundredths_of(qint64 seconds) {
     return magnitude / 36 + (magnitude % 36 >= 18 ? 1 : 0);
 }
 
-void put_hours(QByteArray& out, qint64 seconds, char point = '.') {
+void put_hours(Bytes& out, qint64 seconds, char point = '.') {
     const quint64 hundredths = hundredths_of(seconds);
     if (seconds < 0 && hundredths > 0)
         out.append('-');
@@ -119,7 +198,7 @@ int hours_width(qint64 seconds) {
     return (seconds < 0 && hundredths > 0 ? 1 : 0) + digits_of(hundredths / 100) + 3;
 }
 
-void put_share(QByteArray& out, qint64 part, qint64 whole) {
+void put_share(Bytes& out, qint64 part, qint64 whole) {
     if (whole <= 0)
         return;
     // Only first-level rows have a share: few enough for the library's own rounding.
@@ -127,7 +206,7 @@ void put_share(QByteArray& out, qint64 part, qint64 whole) {
     out.append('%');
 }
 
-void put_utf8(QByteArray& out, QStringView text) {
+void put_utf8(Bytes& out, QStringView text) {
     QStringEncoder encoder(QStringEncoder::Utf8);
     const qsizetype at = out.size();
     out.resize(at + encoder.requiredSpace(text.size()));
@@ -136,7 +215,7 @@ void put_utf8(QByteArray& out, QStringView text) {
 }
 
 // A stamp's text as the file holds it, decoded as every text shown is (invalid bytes replaced).
-void put_file_text(QByteArray& out, QByteArrayView text) {
+void put_file_text(Bytes& out, QByteArrayView text) {
     for (const char c : text)
         if (uchar(c) >= 0x80) {
             out.append(QString::fromUtf8(text).toUtf8());
@@ -166,13 +245,13 @@ bool is_control(uint code) {
     return code < 0x20 || code == 0x7F;
 }
 
-void blank_controls(QByteArray& out, qsizetype from) {
+void blank_controls(Bytes& out, qsizetype from) {
     for (qsizetype i = from; i < out.size(); ++i)
         if (is_control(uchar(out[i])))
             out[i] = ' ';
 }
 
-void put_day_digits(QByteArray& out, int day, int month, int year) {
+void put_day_digits(Bytes& out, int day, int month, int year) {
     put_unsigned(out, quint64(day), 2);
     out.append('-');
     put_unsigned(out, quint64(month), 2);
@@ -180,7 +259,7 @@ void put_day_digits(QByteArray& out, int day, int month, int year) {
     put_unsigned(out, quint64(std::abs(year) % 100), 2);
 }
 
-void put_log_day(QByteArray& out, QDate date) {
+void put_log_day(Bytes& out, QDate date) {
     int year = 0;
     int month = 0;
     int day = 0;
@@ -188,7 +267,7 @@ void put_log_day(QByteArray& out, QDate date) {
     put_day_digits(out, day, month, year);
 }
 
-void put_iso_day(QByteArray& out, QDate date) {
+void put_iso_day(Bytes& out, QDate date) {
     int year = 0;
     int month = 0;
     int day = 0;
@@ -200,11 +279,11 @@ void put_iso_day(QByteArray& out, QDate date) {
     put_unsigned(out, quint64(day), 2);
 }
 
-void put_week_number(QByteArray& out, QDate first) {
+void put_week_number(Bytes& out, QDate first) {
     put_unsigned(out, quint64(first.weekNumber()), 2);
 }
 
-void put_label(QByteArray& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
+void put_label(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
     if (group == ReportGroup::log) {
         put_utf8(out, key.log);
         return;
@@ -257,7 +336,7 @@ qsizetype label_width(ReportGroup group, const ReportKey& key, Qt::DayOfWeek fir
     return 0;
 }
 
-void put_value(QByteArray& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
+void put_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
     if (group == ReportGroup::log) {
         put_utf8(out, key.log);
         return;
@@ -309,7 +388,7 @@ bool starts_formula(QChar first) {
 }
 
 // The field made from out[from...] quoted where it must be, in place.
-void quote_field_from(QByteArray& out, qsizetype from, CsvForm form) {
+void quote_field_from(Bytes& out, qsizetype from, CsvForm form) {
     const char separator = separator_of(form);
     bool quote = false;
     for (qsizetype i = from; i < out.size() && !quote; ++i) {
@@ -318,7 +397,7 @@ void quote_field_from(QByteArray& out, qsizetype from, CsvForm form) {
     }
     if (!quote)
         return;
-    QByteArray field = out.mid(from);
+    QByteArray field = out.view(from).toByteArray();
     field.replace('"', QByteArrayLiteral("\"\""));
     out.truncate(from);
     out.append('"');
@@ -327,7 +406,7 @@ void quote_field_from(QByteArray& out, qsizetype from, CsvForm form) {
 }
 
 // A name a user typed: the one field a spreadsheet must never run.
-void put_guarded_field(QByteArray& out, QStringView text, CsvForm form) {
+void put_guarded_field(Bytes& out, QStringView text, CsvForm form) {
     const qsizetype from = out.size();
     if (!text.isEmpty() && starts_formula(text.front()))
         out.append('\'');
@@ -335,8 +414,8 @@ void put_guarded_field(QByteArray& out, QStringView text, CsvForm form) {
     quote_field_from(out, from, form);
 }
 
-void put_csv_value(QByteArray& out, ReportGroup group, const ReportKey& key,
-                   Qt::DayOfWeek first_day, CsvForm form) {
+void put_csv_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day,
+                   CsvForm form) {
     if (group == ReportGroup::log) {
         put_guarded_field(out, key.log, form);
         return;
@@ -346,7 +425,7 @@ void put_csv_value(QByteArray& out, ReportGroup group, const ReportKey& key,
     quote_field_from(out, from, form);
 }
 
-void put_csv_figures(QByteArray& out, const ReportFigures& figures, CsvForm form) {
+void put_csv_figures(Bytes& out, const ReportFigures& figures, CsvForm form) {
     const char separator = separator_of(form);
     out.append(separator);
     put_int(out, figures.sessions);
@@ -359,7 +438,7 @@ void put_csv_figures(QByteArray& out, const ReportFigures& figures, CsvForm form
     out.append(CRLF);
 }
 
-void put_csv_header(QByteArray& out, const QStringList& headings, CsvForm form) {
+void put_csv_header(Bytes& out, const QStringList& headings, CsvForm form) {
     out.append(CSV_BOM);
     for (qsizetype i = 0; i < headings.size(); ++i) {
         if (i > 0)
@@ -369,28 +448,28 @@ void put_csv_header(QByteArray& out, const QStringList& headings, CsvForm form) 
     out.append(CRLF);
 }
 
-QString from_bytes(const std::function<void(QByteArray&)>& put) {
-    QByteArray bytes;
+QString from_bytes(const std::function<void(Bytes&)>& put) {
+    Bytes bytes;
     put(bytes);
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(bytes.view());
 }
 
 } // namespace
 
 QString clock_hours_text(qint64 seconds) {
-    return from_bytes([&](QByteArray& out) { put_clock(out, seconds); });
+    return from_bytes([&](Bytes& out) { put_clock(out, seconds); });
 }
 
 QString decimal_hours_text(qint64 seconds) {
-    return from_bytes([&](QByteArray& out) { put_hours(out, seconds); });
+    return from_bytes([&](Bytes& out) { put_hours(out, seconds); });
 }
 
 QString share_text(qint64 part, qint64 whole) {
-    return from_bytes([&](QByteArray& out) { put_share(out, part, whole); });
+    return from_bytes([&](Bytes& out) { put_share(out, part, whole); });
 }
 
 QString log_day_text(QDate day) {
-    return from_bytes([&](QByteArray& out) { put_log_day(out, day); });
+    return from_bytes([&](Bytes& out) { put_log_day(out, day); });
 }
 
 QString group_heading(ReportGroup group) {
@@ -410,13 +489,13 @@ QString group_heading(ReportGroup group) {
 QString group_label(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
     if (group == ReportGroup::log)
         return key.log;
-    return from_bytes([&](QByteArray& out) { put_label(out, group, key, first_day); });
+    return from_bytes([&](Bytes& out) { put_label(out, group, key, first_day); });
 }
 
 QString group_value(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
     if (group == ReportGroup::log)
         return key.log;
-    return from_bytes([&](QByteArray& out) { put_value(out, group, key, first_day); });
+    return from_bytes([&](Bytes& out) { put_value(out, group, key, first_day); });
 }
 
 QString undated_note(qint64 left_out) {
@@ -433,9 +512,10 @@ CsvForm csv_form_of(const QLocale& locale) {
 }
 
 QByteArray csv_field(const QString& text, CsvForm form) {
-    QByteArray out = text.toUtf8();
+    Bytes out;
+    put_utf8(out, text);
     quote_field_from(out, 0, form);
-    return out;
+    return out.view().toByteArray();
 }
 
 QString formula_guarded(const QString& text) {
@@ -495,18 +575,38 @@ QByteArray report_csv(const Report& report, CsvForm form) {
 }
 
 QByteArray session_csv_header(CsvForm form) {
-    QByteArray out;
+    Bytes out;
     put_csv_header(out,
                    {QStringLiteral("Log"), QStringLiteral("Start"), QStringLiteral("Stop"),
                     QStringLiteral("Seconds"), QStringLiteral("Time"), QStringLiteral("Recovered")},
                    form);
-    return out;
+    return out.view().toByteArray();
 }
 
 namespace {
 
-void put_stamp_field(QByteArray& out, const std::optional<Stamp>& stamp, QByteArrayView text,
+// "dd-mm-yy HH:MM:SS" with two digits each: the form the program writes.
+bool in_program_form(QByteArrayView text) {
+    return text.size() == 17 && text[2] == '-' && text[5] == '-' && text[8] == ' ' &&
+           text[11] == ':' && text[14] == ':';
+}
+
+// A stamp that read in the program's form as ISO 8601: its own digits rearranged.
+constexpr qsizetype ISO_STAMP = 19;
+void put_iso_digits(char* at, const char* t) {
+    const char iso[ISO_STAMP] = {'2', '0',  t[6],  t[7], '-',   t[3],  t[4], '-',   t[0], t[1],
+                                 'T', t[9], t[10], ':',  t[12], t[13], ':',  t[15], t[16]};
+    std::memcpy(at, iso, ISO_STAMP);
+}
+
+void put_stamp_field(Bytes& out, const std::optional<Stamp>& stamp, QByteArrayView text,
                      CsvForm form) {
+    if (stamp && in_program_form(text)) {
+        const qsizetype at = out.size();
+        out.resize(at + ISO_STAMP);
+        put_iso_digits(out.data() + at, text.data());
+        return;
+    }
     if (stamp) {
         put_iso_day(out, stamp->date);
         out.append('T');
@@ -525,9 +625,57 @@ void put_stamp_field(QByteArray& out, const std::optional<Stamp>& stamp, QByteAr
     quote_field_from(out, from, form);
 }
 
-void put_session_row(QByteArray& out, const ReportSession& session, CsvForm form) {
+// The session export's log field, made once for all the rows of a log.
+struct LogField {
+    QString log;
+    Bytes field;
+    bool made = false;
+};
+
+void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, LogField& memo) {
     const char separator = separator_of(form);
-    put_guarded_field(out, session.log, form);
+    if (!memo.made || memo.log != session.log) {
+        memo.log = session.log;
+        memo.field.resize(0);
+        put_guarded_field(memo.field, session.log, form);
+        memo.made = true;
+    }
+    // The row of a line the program wrote, made with one bounds check: the export's target
+    // (1M rows) took 135 ms in memory with a check per field, 95 ms so.
+    if (session.start && session.stop && in_program_form(session.start_text) &&
+        in_program_form(session.stop_text) && session.seconds >= 0 && session.seconds < 360000) {
+        const qsizetype at = out.size();
+        out.resize(at + memo.field.size() + 2 * ISO_STAMP + 20 + 8 + 12);
+        char* p = out.data() + at;
+        std::memcpy(p, memo.field.constData(), size_t(memo.field.size()));
+        p += memo.field.size();
+        *p++ = separator;
+        put_iso_digits(p, session.start_text.data());
+        p += ISO_STAMP;
+        *p++ = separator;
+        put_iso_digits(p, session.stop_text.data());
+        p += ISO_STAMP;
+        *p++ = separator;
+        p = std::to_chars(p, p + 20, session.seconds).ptr;
+        *p++ = separator;
+        const auto seconds = unsigned(session.seconds);
+        put_two_digits(p, seconds / 3600);
+        p[2] = ':';
+        put_two_digits(p + 3, seconds % 3600 / 60);
+        p[5] = ':';
+        put_two_digits(p + 6, seconds % 60);
+        p += 8;
+        *p++ = separator;
+        if (session.recovered) {
+            std::memcpy(p, "yes", 3);
+            p += 3;
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        out.truncate(p - out.constData());
+        return;
+    }
+    out.append(memo.field.view());
     out.append(separator);
     put_stamp_field(out, session.start, session.start_text, form);
     out.append(separator);
@@ -545,16 +693,18 @@ void put_session_row(QByteArray& out, const ReportSession& session, CsvForm form
 } // namespace
 
 QByteArray session_csv_row(const ReportSession& session, CsvForm form) {
-    QByteArray out;
-    put_session_row(out, session, form);
-    return out;
+    Bytes out;
+    LogField memo;
+    put_session_row(out, session, form, memo);
+    return out.view().toByteArray();
 }
 
 void write_session_csv(const ReportRequest& request, const ByteSink& sink, CsvForm form) {
-    Out out(sink);
-    out.bytes.append(session_csv_header(form));
+    Out out(sink, SESSION_PIECE_BYTES);
+    out.bytes.append(QByteArrayView(session_csv_header(form)));
+    LogField memo;
     for_each_report_session(request, [&](const ReportSession& session) {
-        put_session_row(out.bytes, session, form);
+        put_session_row(out.bytes, session, form, memo);
         out.row_done();
     });
     out.flush();
@@ -581,7 +731,7 @@ class JsonOut {
   public:
     explicit JsonOut(const ByteSink& sink) : out_(sink) {}
 
-    QByteArray& bytes() { return out_.bytes; }
+    Bytes& bytes() { return out_.bytes; }
 
     void indent(int level) {
         for (int i = 0; i < level; ++i)
@@ -597,12 +747,12 @@ class JsonOut {
 
     // Escaped as QJsonDocument escapes: quote, backslash and control characters.
     void string_from(qsizetype from) {
-        QByteArray& out = out_.bytes;
+        Bytes& out = out_.bytes;
         bool plain = true;
         for (qsizetype i = from; i < out.size() && plain; ++i)
             plain = !(uchar(out[i]) < 0x20 || out[i] == '"' || out[i] == '\\');
         if (!plain) {
-            const QByteArray text = out.mid(from);
+            const QByteArray text = out.view(from).toByteArray();
             out.truncate(from);
             for (const char c : text) {
                 const uchar u = uchar(c);
@@ -678,7 +828,7 @@ void json_row(JsonOut& json, int level, const Report& report, const ReportRow& r
     const ReportGroup group = report.groups[group_level];
     const QByteArray name = group_name(group);
     const Qt::DayOfWeek first_day = report.first_day_of_week;
-    QByteArray& out = json.bytes();
+    Bytes& out = json.bytes();
     json.indent(level);
     out.append("{\n");
     if (group_level == 0 && report.groups.size() > 1) {
@@ -734,7 +884,7 @@ void json_row(JsonOut& json, int level, const Report& report, const ReportRow& r
 }
 
 void json_figures(JsonOut& json, int level, const ReportFigures& figures) {
-    QByteArray& out = json.bytes();
+    Bytes& out = json.bytes();
     out.append("{\n");
     json.key(level + 1, "hours");
     out.append('"');
@@ -758,7 +908,7 @@ void json_figures(JsonOut& json, int level, const ReportFigures& figures) {
 
 void write_report_json(const Report& report, const ByteSink& sink) {
     JsonOut json(sink);
-    QByteArray& out = json.bytes();
+    Bytes& out = json.bytes();
     out.append("{\n");
     json.key(1, "group_by");
     out.append("[\n");
@@ -850,7 +1000,7 @@ struct TableWidths {
     }
 };
 
-void put_blanks(QByteArray& out, qsizetype count) {
+void put_blanks(Bytes& out, qsizetype count) {
     for (; count > 0; --count)
         out.append(' ');
 }
@@ -858,13 +1008,11 @@ void put_blanks(QByteArray& out, qsizetype count) {
 // One line: the label padded on the right, each number on the left, blanks at the end cut.
 class TableLine {
   public:
-    TableLine(QByteArray& out, const TableWidths& widths) : out_(out), widths_(widths) {
+    TableLine(Bytes& out, const TableWidths& widths) : out_(out), widths_(widths) {
         start_ = out.size();
     }
 
-    void label_done() {
-        put_blanks(out_, widths_.label - width_of(QByteArrayView(out_).sliced(start_)));
-    }
+    void label_done() { put_blanks(out_, widths_.label - width_of(out_.view(start_))); }
 
     template <class Put> void column(qsizetype width, qsizetype own, Put&& put) {
         out_.append("  ");
@@ -881,12 +1029,12 @@ class TableLine {
     }
 
   private:
-    QByteArray& out_;
+    Bytes& out_;
     const TableWidths& widths_;
     qsizetype start_ = 0;
 };
 
-void put_table_figures(QByteArray& out, TableLine& line, const TableWidths& widths,
+void put_table_figures(Bytes& out, TableLine& line, const TableWidths& widths,
                        const ReportFigures& figures) {
     line.column(widths.sessions, int_width(figures.sessions),
                 [&] { put_int(out, figures.sessions); });
@@ -911,7 +1059,7 @@ void write_report_text_table(const Report& report, const ByteSink& sink) {
     // the shares of the first level.
     TableWidths widths;
     widths.label = std::max(qsizetype(heading.size()), width_of(QByteArrayView(total)));
-    QByteArray share;
+    Bytes share;
     for (const ReportRow& row : report.rows) {
         widths.label = std::max(widths.label, label_width(report.groups[0], row.key, first_day));
         widths.add(row.figures);
@@ -928,7 +1076,7 @@ void write_report_text_table(const Report& report, const ByteSink& sink) {
     widths.add(report.total);
 
     Out out(sink);
-    QByteArray& bytes = out.bytes;
+    Bytes& bytes = out.bytes;
     {
         TableLine line(bytes, widths);
         bytes.append(heading);
@@ -954,7 +1102,7 @@ void write_report_text_table(const Report& report, const ByteSink& sink) {
         share.resize(0);
         if (with_share)
             put_share(share, row.figures.seconds, report.total.seconds);
-        line.column(widths.share, share.size(), [&] { bytes.append(share); });
+        line.column(widths.share, share.size(), [&] { bytes.append(share.view()); });
         line.end();
         out.row_done();
     };

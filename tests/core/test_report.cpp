@@ -739,6 +739,61 @@ class TestReport : public QObject {
                  QStringList{"sessions.csv"});
     }
 
+    // The export reads the lines the program wrote from their bytes: each session as the general
+    // reading reads it, line by line.
+    void the_sessions_of_the_export_are_the_lines_read_one_by_one() {
+        QTemporaryDir dir;
+        std::mt19937 random(11);
+        bool disagree = false;
+        QStringList expected;
+        for (int log = 0; log < 30; ++log) {
+            QByteArray bytes = random_log(random, disagree) + "21-12-26 09:00:00 | TIME: 00:01:00";
+            const QString name = QStringLiteral("Log %1").arg(log, 2, 10, QChar('0'));
+            write_bytes(dir.filePath(name + ".txt"), bytes);
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            bytes.replace("\r\n", "\n").replace('\r', '\n');
+            for (const QByteArray& line : bytes.split('\n')) {
+                const std::optional<SessionLine> session = read_session_line(line);
+                if (!session)
+                    continue;
+                QByteArray start = session->start.toByteArray();
+                if (!session->has_fields && line.contains('|'))
+                    start = line.left(line.indexOf('|')).trimmed();
+                const auto when = [](const QByteArray& text) {
+                    const std::optional<Stamp> stamp = read_stamp(text);
+                    return stamp ? QDateTime(stamp->date, stamp->time).toString(Qt::ISODate)
+                                 : QString("-");
+                };
+                expected << QStringList{name,
+                                        start,
+                                        session->stop.toByteArray(),
+                                        when(start),
+                                        when(session->stop.toByteArray()),
+                                        QString::number(session->own_seconds),
+                                        session->recovered ? "yes" : ""}
+                                .join('|');
+            }
+        }
+        QStringList exported;
+        for_each_report_session(request_for(dir.path()), [&](const ReportSession& session) {
+            const auto when = [](const std::optional<Stamp>& stamp) {
+                return stamp ? QDateTime(stamp->date, stamp->time).toString(Qt::ISODate)
+                             : QString("-");
+            };
+            exported << QStringList{session.log,
+                                    QString::fromUtf8(session.start_text),
+                                    QString::fromUtf8(session.stop_text),
+                                    when(session.start),
+                                    when(session.stop),
+                                    QString::number(session.seconds),
+                                    session.recovered ? "yes" : ""}
+                            .join('|');
+        });
+        QVERIFY(exported.size() > 500);
+        QCOMPARE(exported, expected);
+    }
+
     void a_session_export_over_a_folder_that_cannot_be_read_leaves_the_old_file() {
         QTemporaryDir out_dir;
         const QString path = out_dir.filePath("sessions.csv");

@@ -125,10 +125,12 @@ class TestReportOutput : public QObject {
         QFETCH(QString, output);
         QTemporaryDir dir;
         QByteArray log;
+        // Ten sessions a day: the session export's pieces are larger than the report's.
         for (int day = 0; day < 3000; ++day) {
-            const QDate date = QDate(2021, 1, 1).addDays(day);
-            log += date.toString("dd-MM-yy").toLatin1() + " 09:00:00 | " +
-                   date.toString("dd-MM-yy").toLatin1() + " 10:00:00 | TIME: 01:00:00\n";
+            const QByteArray date = QDate(2021, 1, 1).addDays(day).toString("dd-MM-yy").toLatin1();
+            for (char hour = '0'; hour <= '9'; ++hour)
+                log += date + " 1" + hour + ":00:00 | " + date + " 1" + hour +
+                       ":30:00 | TIME: 00:30:00\n";
         }
         write_bytes(dir.filePath("Work.txt"), log);
         write_bytes(dir.filePath("Home.txt"), log);

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "atomic_save.h"
+#include "freed_memory.h"
 #include "guard.h"
 #include "log_store_error.h"
 #include "look.h"
@@ -60,6 +61,8 @@ const QString CSV_FILTER = QStringLiteral("CSV files (*.csv)");
 // Few enough children to open every first-level row at once, as a reader takes in at a glance.
 constexpr qsizetype OPEN_CHILDREN_AT_MOST = 5000;
 const QString READING_NOTE = QStringLiteral("Reading…");
+// A report whose memory is worth handing back to the system once it is let go.
+constexpr size_t LARGE_REPORT_ROWS = 20000;
 
 // The readings of one window: each on a thread of its own, the newest one shown and every older
 // one cancelled. Its end joins them all, so no reading outlives the window.
@@ -89,6 +92,11 @@ class ReportReadings : public QObject {
         for (const auto& job : jobs)
             if (job->thread.joinable())
                 job->thread.join();
+        // Memory back to what it was before the window opened.
+        jobs.clear();
+        latest.reset();
+        model->set_report(nullptr, {});
+        return_freed_memory();
     }
 
     App& app;
@@ -262,7 +270,12 @@ void show_report(QWidget* window, std::shared_ptr<const Report> report, ReportOr
     QTreeView* tree = tree_of(window);
     const bool nested = report->groups.size() > 1;
     const bool open_all = nested && qsizetype(report->children.size()) <= OPEN_CHILDREN_AT_MOST;
+    const std::shared_ptr<const Report>& before = readings->model->report();
+    const bool large_before =
+        before && before->rows.size() + before->children.size() > LARGE_REPORT_ROWS;
     readings->model->set_report(std::move(report), std::move(order));
+    if (large_before)
+        return_freed_memory();
     tree->setRootIsDecorated(nested);
     if (open_all)
         tree->expandAll();
