@@ -226,6 +226,93 @@ void stop_100k_read_back(benchmark::State& state) {
     }
 }
 
+// The floors of the readings: a plain loop over the bytes doing the least a reading needs, on
+// one thread, for a target that this machine does not meet with its margin to be judged by.
+// Each line in the program's layout gives its start day, its stop as a sortable key and its
+// duration; other lines are only counted.
+struct FloorLine {
+    int day;
+    long long stop_key;
+    int seconds;
+};
+
+inline int two_digits(const char* p) {
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+template <class OnLine>
+long long floor_scan(const QString& folder, QByteArray& buffer, OnLine&& on_line) {
+    long long lines = 0;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    int log = 0;
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            continue;
+        buffer.resize(file.size());
+        const qint64 size = file.read(buffer.data(), buffer.size());
+        const char* p = buffer.constData();
+        const char* const end = p + std::max<qint64>(size, 0);
+        while (p < end) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!eol)
+                eol = end;
+            ++lines;
+            if (eol - p >= 54 && p[2] == '-' && p[5] == '-' && p[40] == 'T') {
+                const FloorLine line{
+                    (two_digits(p + 6) * 12 + two_digits(p + 3)) * 31 + two_digits(p),
+                    ((((two_digits(p + 26) * 12LL + two_digits(p + 23)) * 31 + two_digits(p + 20)) *
+                          24 +
+                      two_digits(p + 29)) *
+                         60 +
+                     two_digits(p + 32)) *
+                            60 +
+                        two_digits(p + 35),
+                    two_digits(p + 46) * 3600 + two_digits(p + 49) * 60 + two_digits(p + 52)};
+                on_line(log, line);
+            }
+            p = eol + 1;
+        }
+        ++log;
+    }
+    return lines;
+}
+
+// The report's floor: every line's duration added to its (log, day) cell.
+void floor_report(benchmark::State& state) {
+    QByteArray buffer;
+    std::vector<long long> cells(size_t(256) * 100 * 12 * 31);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            floor_scan(big_folder, buffer, [&](int log, const FloorLine& line) {
+                cells[size_t(log % 256) * 37200 + size_t(line.day)] += line.seconds;
+            }));
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+
+// The first load's floor: the sessions counted, the durations summed and the newest
+// MAX_TABLE_ROWS stops kept.
+void floor_first_load(benchmark::State& state) {
+    QByteArray buffer;
+    for (auto _ : state) {
+        std::vector<long long> newest; // a min-heap of the stops kept
+        long long seconds = 0;
+        benchmark::DoNotOptimize(floor_scan(big_folder, buffer, [&](int, const FloorLine& line) {
+            seconds += line.seconds;
+            if (newest.size() < size_t(MAX_TABLE_ROWS)) {
+                newest.push_back(line.stop_key);
+                std::push_heap(newest.begin(), newest.end(), std::greater<>());
+            } else if (line.stop_key > newest.front()) {
+                std::pop_heap(newest.begin(), newest.end(), std::greater<>());
+                newest.back() = line.stop_key;
+                std::push_heap(newest.begin(), newest.end(), std::greater<>());
+            }
+        }));
+        benchmark::DoNotOptimize(seconds);
+    }
+}
+
 // The Report window's and pellomar-report's heaviest reading: all time, by day then log.
 void report_all_time(benchmark::State& state) {
     ReportRequest request;
@@ -494,6 +581,8 @@ int main(int argc, char** argv) {
              {"stop_100k_read_back", stop_100k_read_back},
              {"report_all_time", report_all_time},
              {"report_day_log", report_day_log},
+             {"floor_report", floor_report},
+             {"floor_first_load", floor_first_load},
              {"report_window_day_log", report_window_day_log},
              {"report_csv_day_log", report_csv_day_log},
              {"session_export", session_export}}) {
@@ -527,6 +616,7 @@ int main(int argc, char** argv) {
     const double r_csv = time_of("report_csv_day_log") / read;
     const double r_export = time_of("session_export") / read;
 
+    bench::start_alloc_meter();
     const qint64 memory_small = peak_extra_memory_of_table_load(small_folder);
     const qint64 memory_big = peak_extra_memory_of_table_load(big_folder);
     const qint64 first_memory_small = peak_extra_memory_of_first_load(small_folder);
@@ -557,6 +647,10 @@ int main(int argc, char** argv) {
                 tick_changed * 1e3, r_tick_changed);
     std::printf("  report_all_time    %8.2f ms  %.2fx\n", time_of("report_all_time") * 1e3,
                 r_report);
+    std::printf("  floor_report       %8.2f ms  %.2fx, the least a report needs, one thread\n",
+                time_of("floor_report") * 1e3, time_of("floor_report") / read);
+    std::printf("  floor_first_load   %8.2f ms  %.2fx, the least a first load needs, one thread\n",
+                time_of("floor_first_load") * 1e3, time_of("floor_first_load") / read);
     std::printf("  report_day_log     %8.2f ms  %.2fx\n", time_of("report_day_log") * 1e3,
                 time_of("report_day_log") / read);
     std::printf("  report window      %8.2f ms  %.2fx of the report\n",

@@ -84,7 +84,10 @@ class Bytes {
 class Out {
   public:
     explicit Out(const ByteSink& sink, qsizetype piece_bytes = PIECE_BYTES)
-        : sink_(sink), piece_bytes_(piece_bytes) {}
+        : sink_(sink), piece_bytes_(piece_bytes) {
+        // Room for a piece and the row that fills it, made once: the buffer never doubles.
+        bytes.reserve(piece_bytes + 16 * 1024);
+    }
 
     void row_done() {
         if (bytes.size() >= piece_bytes_)
