@@ -15,10 +15,10 @@ namespace {
 
 constexpr QByteArrayView CRLF = "\r\n";
 // Rows are handed on in pieces of about this size: few calls, and a buffer that stays small.
-constexpr qsizetype PIECE_BYTES = 64 * 1024;
+constexpr qsizetype PIECE_BYTES = qsizetype(64) * 1024;
 // The session export's rows, many times a report's, in larger pieces: a fifth fewer writes'
 // time at 1M rows (188 ms to 154 ms on the session_export target).
-constexpr qsizetype SESSION_PIECE_BYTES = 1024 * 1024;
+constexpr qsizetype SESSION_PIECE_BYTES = qsizetype(1024) * 1024;
 
 // English names whatever the system's language: the rest of the program speaks English.
 constexpr const char* DAY_NAMES[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -86,7 +86,7 @@ class Out {
     explicit Out(const ByteSink& sink, qsizetype piece_bytes = PIECE_BYTES)
         : sink_(sink), piece_bytes_(piece_bytes) {
         // Room for a piece and the row that fills it, made once: the buffer never doubles.
-        bytes.reserve(piece_bytes + 16 * 1024);
+        bytes.reserve(piece_bytes + qsizetype(16) * 1024);
     }
 
     void row_done() {
@@ -152,8 +152,8 @@ void put_two_digits(char* at, unsigned value) {
         "31323334353637383940414243444546474849505152535455565758596061"
         "62636465666768697071727374757677787980818283848586878889909192"
         "93949596979899";
-    at[0] = DIGITS[2 * value];
-    at[1] = DIGITS[2 * value + 1];
+    at[0] = DIGITS[2 * size_t(value)];
+    at[1] = DIGITS[2 * size_t(value) + 1];
 }
 
 void put_clock(Bytes& out, qint64 seconds) {
@@ -670,8 +670,9 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
         p += 8;
         *p++ = separator;
         if (session.recovered) {
-            std::memcpy(p, "yes", 3);
-            p += 3;
+            *p++ = 'y';
+            *p++ = 'e';
+            *p++ = 's';
         }
         *p++ = '\r';
         *p++ = '\n';
