@@ -43,6 +43,8 @@ class Bytes {
     }
 
     void append(const char* text, qsizetype length) {
+        if (length <= 0)
+            return;
         if (size_ + length > storage_.size())
             grow(size_ + length);
         std::memcpy(storage_.data() + size_, text, size_t(length));
@@ -650,7 +652,8 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
         const qsizetype at = out.size();
         out.resize(at + memo.field.size() + 2 * ISO_STAMP + 20 + 8 + 12);
         char* p = out.data() + at;
-        std::memcpy(p, memo.field.constData(), size_t(memo.field.size()));
+        if (!memo.field.isEmpty())
+            std::memcpy(p, memo.field.constData(), size_t(memo.field.size()));
         p += memo.field.size();
         *p++ = separator;
         put_iso_digits(p, session.start_text.data());
