@@ -27,8 +27,8 @@ constexpr const char* MONTH_NAMES[] = {"January",   "February", "March",    "Apr
                                        "September", "October",  "November", "December"};
 
 // A growing byte buffer whose appends are a store and an add: QByteArray's append of one byte
-// goes through its general insert, which took most of the session export's time (1M rows:
-// 790 ms with it, see the session_export target).
+// goes through its general insert, which took most of the session export's time (its target,
+// 1M rows formatted in memory: 790 ms with QByteArray, 222 ms with this).
 class Bytes {
   public:
     void reserve(qsizetype capacity) {
@@ -147,7 +147,7 @@ int int_width(qint64 value) {
     return (value < 0 ? 1 : 0) + digits_of(magnitude_of(value));
 }
 
-// Two digits from a table: the clock is in every row of every output.
+// Two digits from a table, for the row made with one bounds check below.
 void put_two_digits(char* at, unsigned value) {
     static constexpr char DIGITS[] =
         "00010203040506070809101112131415161718192021222324252627282930"
@@ -162,20 +162,11 @@ void put_clock(Bytes& out, qint64 seconds) {
     const quint64 magnitude = magnitude_of(seconds);
     if (seconds < 0)
         out.append('-');
-    if (magnitude / 3600 >= 100)
-        put_unsigned(out, magnitude / 3600, 2);
-    char clock[8];
-    const auto minutes = unsigned(magnitude % 3600 / 60);
-    const auto secs = unsigned(magnitude % 60);
-    put_two_digits(clock, unsigned(magnitude / 3600 % 100));
-    clock[2] = ':';
-    put_two_digits(clock + 3, minutes);
-    clock[5] = ':';
-    put_two_digits(clock + 6, secs);
-    if (magnitude / 3600 >= 100)
-        out.append(clock + 2, 6);
-    else
-        out.append(clock, 8);
+    put_unsigned(out, magnitude / 3600, 2);
+    out.append(':');
+    put_unsigned(out, magnitude % 3600 / 60, 2);
+    out.append(':');
+    put_unsigned(out, magnitude % 60, 2);
 }
 
 int clock_width(qint64 seconds) {
@@ -645,8 +636,10 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
         put_guarded_field(memo.field, session.log, form);
         memo.made = true;
     }
-    // The row of a line the program wrote, made with one bounds check: the export's target
-    // (1M rows) took 135 ms in memory with a check per field, 95 ms so.
+    // The row of a line the program wrote, made with one bounds check: the writing half of
+    // the session export's fast path for the program's own lines (the reading half is
+    // read_sessions_plain). On its target, 1M rows: 195 ms without this half, 160 ms with it
+    // (1.2x alone; the whole path 2.8x).
     if (session.start && session.stop && in_program_form(session.start_text) &&
         in_program_form(session.stop_text) && session.seconds >= 0 && session.seconds < 360000) {
         const qsizetype at = out.size();
