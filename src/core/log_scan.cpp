@@ -230,14 +230,15 @@ FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
     const QStringList paths = list_log_files(log_folder);
     reading.counts.total_logs = paths.size();
     for (const QString& path : paths) {
-        const QByteArray name = QFileInfo(path).fileName().chopped(4).toUtf8();
+        const QByteArray name = log_name_of_file(path).toUtf8();
         BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         LogFigures figures;
         try {
             figures = cache.read(path, reader, [&](QByteArrayView block, BlockFigures& f) {
                 of_log.offer_block_with_figures(block, name, f);
             });
-        } catch (const LogStoreError&) {
+        } catch (const LogStoreError& error) {
+            reading.counts.unread.push_back({log_name_of_file(path), error.reason()});
             continue;
         }
         best.merge(std::move(of_log));
@@ -254,7 +255,7 @@ std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
     for (const QString& path : list_log_files(log_folder)) {
-        const QString name = QFileInfo(path).fileName().chopped(4);
+        const QString name = log_name_of_file(path);
         BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         try {
             of_log.offer_file(reader, path, name.toUtf8());
@@ -271,7 +272,7 @@ std::vector<TableEntry> load_table_entries(const QString& log_folder, const QStr
     if (name.isEmpty())
         return load_all_log_entries(log_folder);
     const std::optional<QString> path = log_file_for_name(log_folder, name);
-    if (!path || !QFileInfo(*path).isFile())
+    if (!path || !log_file_exists(log_folder, name))
         return {};
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;

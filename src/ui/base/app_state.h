@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QMap>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -59,6 +60,9 @@ struct StatusLineState { // status_line
     std::optional<TimerHandle> status_after_id;
     // Why the log folder could not be read; empty once a reading of it succeeds.
     QString folder_unread;
+    // The logs that could not be read, by name, with the reason: the figures shown lack them. A
+    // log leaves once a reading of it, or of the whole folder, succeeds.
+    QMap<QString, QString> logs_unread;
     // Whether the log name entry holds a name (READY_TEXT, else IDLE_TEXT): asked of the window
     // that owns the entry, so that the status line reads none of its widgets.
     std::function<bool()> name_entered;

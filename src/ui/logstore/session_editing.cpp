@@ -41,7 +41,7 @@ std::optional<SelectedSession> selected_session(const App& app) {
     const QTreeWidgetItem* item = focus_row(app);
     if (!item)
         return std::nullopt;
-    const TableEntry row{item->text(0), item->text(1), item->text(2), item->text(3)};
+    const TableEntry row = row_entry(*item);
     const std::optional<QString> path = existing_log_file(app, row.log_name);
     if (!path)
         return std::nullopt;
