@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace pellomar {
@@ -36,6 +37,15 @@ struct LogFile {
     QString name;
     QString path;
 };
+
+// A session's start as the report dates it: the first field, also of a line without a stop
+// field (one "|" only).
+QByteArrayView start_field(const SessionLine& session, QByteArrayView line) {
+    if (session.has_fields)
+        return session.start;
+    const qsizetype bar = line.indexOf('|');
+    return bar < 0 ? QByteArrayView() : log_bytes::trimmed(line.first(bar));
+}
 
 // Text order is the order of the UTF-8 bytes.
 std::vector<LogFile> chosen_logs(const QString& log_folder, const QString& only) {
@@ -122,6 +132,21 @@ class LocalTimes {
             .toSecsSinceEpoch();
     }
 
+    // A time in the hour an autumn clock change repeats has two readings, the change apart: the
+    // one the zone gives and the other one; none for every other time.
+    std::optional<qint64> other_epoch(DayTime stamp, qint64 given) {
+        const qint64 change = day_start(stamp.day + 1) - day_start(stamp.day) - DAY_SECONDS;
+        if (change <= 0)
+            return std::nullopt;
+        for (const qint64 other : {given + change, given - change}) {
+            const QDateTime reading = QDateTime::fromSecsSinceEpoch(other, zone_);
+            if (reading.date().toJulianDay() == stamp.day &&
+                reading.time().msecsSinceStartOfDay() / 1000 == stamp.second)
+                return other;
+        }
+        return std::nullopt;
+    }
+
   private:
     // A midnight skipped by a clock change moves on to the day's first instant.
     qint64 midnight(qint64 day) const {
@@ -149,12 +174,25 @@ void split_by_day(DayTime start, const std::optional<DayTime>& stop, qint64 seco
         parts.push_back({first, seconds});
         return;
     }
-    const qint64 begin = times.epoch(start);
-    const qint64 measured = times.epoch(*stop) - begin;
-    if (measured - seconds > STAMP_SLACK_SECONDS || seconds - measured > STAMP_SLACK_SECONDS) {
+    // Of the stamps' readings (two for a time in a repeated hour), the pair that agrees with
+    // the duration.
+    const qint64 start_given = times.epoch(start);
+    const qint64 stop_given = times.epoch(*stop);
+    const qint64 starts[] = {start_given, times.other_epoch(start, start_given).value_or(-1)};
+    const qint64 stops[] = {stop_given, times.other_epoch(*stop, stop_given).value_or(-1)};
+    std::optional<qint64> agreed;
+    for (const qint64 from : starts)
+        for (const qint64 to : stops) {
+            const qint64 measured = to - from;
+            if (!agreed && from != -1 && to != -1 && measured - seconds <= STAMP_SLACK_SECONDS &&
+                seconds - measured <= STAMP_SLACK_SECONDS)
+                agreed = from;
+        }
+    if (!agreed) {
         parts.push_back({first, seconds});
         return;
     }
+    const qint64 begin = *agreed;
     qint64 left = seconds;
     qint64 cursor = begin;
     for (qint64 day = first; day < last && left > 0; ++day) {
@@ -296,27 +334,20 @@ struct Entry {
     DayCell figures;
 };
 
-template <class OnSession>
-void read_sessions(const QString& path, log_bytes::LineBlockReader& reader,
-                   OnSession&& on_session) {
-    reader.open(path);
-    QByteArrayView block;
-    while (reader.next(block)) {
-        log_bytes::LineCursor lines(block.data(), block.data() + block.size());
-        QByteArrayView line;
-        while (lines.next(line))
-            if (const std::optional<SessionLine> session = read_session_line(line))
-                on_session(*session);
-    }
+// Ends a reading whose request was cancelled, between two blocks of a log.
+void check_cancelled(const std::atomic<bool>* cancelled) {
+    if (cancelled && cancelled->load(std::memory_order_relaxed))
+        throw ReportCancelled{};
 }
 
 // The same reading, with the lines in the program's own layout read from their bytes: runs of
 // sessions within one day by the block kernel (to on_run), other such lines one by one (to
 // on_plain, with where the line starts), and every other line by the general reader (to
-// on_session), line for line as read_sessions splits them.
+// on_session), line for line as the block reader's line cursor splits them.
 template <class OnRun, class OnPlain, class OnSession>
-void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader, OnRun&& on_run,
-                        OnPlain&& on_plain, OnSession&& on_session) {
+void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader,
+                        const std::atomic<bool>* cancelled, OnRun&& on_run, OnPlain&& on_plain,
+                        OnSession&& on_session) {
     using namespace log_bytes;
     reader.open(path);
     layout::DateMemory starts;
@@ -324,6 +355,7 @@ void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader,
     layout::PlainSession plain;
     QByteArrayView block;
     while (reader.next(block)) {
+        check_cancelled(cancelled);
         const char* p = block.data();
         const char* const end = p + block.size();
         while (p < end) {
@@ -341,9 +373,9 @@ void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader,
                 }
             }
             const char* const stop = layout::line_end_of<layout::BEST_LAYOUT_CHECK>(p, end);
-            if (const std::optional<SessionLine> session =
-                    read_session_line(QByteArrayView(p, stop - p)))
-                on_session(*session);
+            const QByteArrayView line(p, stop - p);
+            if (const std::optional<SessionLine> session = read_session_line(line))
+                on_session(*session, line);
             p = after_line_end(stop, end);
         }
     }
@@ -498,9 +530,10 @@ class OneDayRun {
     qint64 seconds_ = 0;
 };
 
-void tally_session(const SessionLine& session, qint64 log, Reading& reading, LogTally& one) {
-    const std::optional<Stamp> start =
-        session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
+void tally_session(const SessionLine& session, QByteArrayView line, qint64 log, Reading& reading,
+                   LogTally& one) {
+    const QByteArrayView start_text = start_field(session, line);
+    const std::optional<Stamp> start = start_text.isEmpty() ? std::nullopt : read_stamp(start_text);
     if (start) {
         const std::optional<Stamp> stop =
             session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
@@ -674,13 +707,13 @@ class LogReader {
     LogReader(const ReportRequest& request, const DaySpan& span, const QTimeZone& zone,
               Midnights& midnights)
         : grouping_(request), times_(zone, midnights), reading_{grouping_, span, times_, parts_},
-          reader_(buffer_) {}
+          reader_(buffer_), cancelled_(request.cancelled) {}
 
     void read(const LogFile& file, qint64 log, LogResult& result) {
         one_.clear();
         try {
             read_sessions_fast(
-                file.path, reader_,
+                file.path, reader_, cancelled_,
                 [&](const log_bytes::OneDayLines& run) {
                     one_day_.add_many(run.day, run.sessions, run.seconds, reading_, one_);
                 },
@@ -695,9 +728,9 @@ class LogReader {
                                 DayTime{plain.stop_day, plain.stop_second}, plain.seconds, log,
                                 reading_, one_);
                 },
-                [&](const SessionLine& session) {
+                [&](const SessionLine& session, QByteArrayView line) {
                     one_day_.flush(reading_, one_);
-                    tally_session(session, log, reading_, one_);
+                    tally_session(session, line, log, reading_, one_);
                 });
             one_day_.flush(reading_, one_);
         } catch (const LogStoreError& error) {
@@ -722,6 +755,7 @@ class LogReader {
     log_bytes::LineBlockReader reader_;
     LogTally one_;
     OneDayRun one_day_;
+    const std::atomic<bool>* cancelled_;
 };
 
 // Logs are independent until their groups are merged: several are read at once, each thread
@@ -757,14 +791,13 @@ std::vector<LogResult> read_logs(const ReportRequest& request, const std::vector
             next = logs.size();
         }
     };
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (size_t i = 1; i < threads; ++i) {
-        helpers.emplace_back(QThread::create(work, own_zone()));
-        helpers.back()->start();
-    }
+    // Standard threads, whose joins a thread checker sees.
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(work, own_zone());
     work(request.zone);
-    for (const auto& helper : helpers)
-        helper->wait();
+    for (std::thread& helper : helpers)
+        helper.join();
     if (failure)
         std::rethrow_exception(failure);
     return results;
@@ -784,6 +817,7 @@ Report run_report(const ReportRequest& request) {
     for (const LogResult& result : results) {
         if (result.unreadable) {
             report.unreadable << *result.unreadable;
+            report.unreadable_logs << logs[size_t(&result - results.data())].name;
             continue;
         }
         add_to(report.total, result.total.sessions, result.total.seconds);
@@ -804,19 +838,74 @@ Report run_report(const ReportRequest& request) {
     return report;
 }
 
+namespace {
+
+// The sessions of one log in file order, line for line as the line cursor splits them: a line in
+// the program's own layout with nothing after its duration read from its bytes (to on_plain,
+// with where it starts), every other line by the general reader. Exists for the session
+// export's target.
+template <class OnPlain, class OnSession>
+void read_sessions_plain(const QString& path, log_bytes::LineBlockReader& reader,
+                         const std::atomic<bool>* cancelled, OnPlain&& on_plain,
+                         OnSession&& on_session) {
+    using namespace log_bytes;
+    reader.open(path);
+    layout::DateMemory starts;
+    layout::DateMemory stops;
+    layout::PlainSession plain;
+    QByteArrayView block;
+    while (reader.next(block)) {
+        check_cancelled(cancelled);
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            if (end - p >= layout::PLAIN_SESSION_READABLE) {
+                const char* next = layout::read_plain_session(p, end, starts, stops, plain);
+                if (next && (p[layout::CLOCK_END] == '\n' || p[layout::CLOCK_END] == '\r')) {
+                    on_plain(p, plain);
+                    p = next;
+                    continue;
+                }
+            }
+            const char* const stop = layout::line_end_of<layout::BEST_LAYOUT_CHECK>(p, end);
+            const QByteArrayView line(p, stop - p);
+            if (const std::optional<SessionLine> session = read_session_line(line))
+                on_session(*session, line);
+            p = after_line_end(stop, end);
+        }
+    }
+}
+
+Stamp stamp_of(qint64 day, qint64 second) {
+    return Stamp{QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(second * 1000))};
+}
+
+} // namespace
+
 void for_each_report_session(const ReportRequest& request,
                              const std::function<void(const ReportSession&)>& visit) {
     const DaySpan span(request.span);
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
+    ReportSession row;
     for (const LogFile& log : chosen_logs(request.log_folder, request.log)) {
-        const auto on_session = [&](const SessionLine& session) {
-            ReportSession row;
-            row.start = session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
+        row.log = log.name;
+        const auto on_plain = [&](const char* line, const log_bytes::layout::PlainSession& plain) {
+            if (!span.holds(plain.start_day))
+                return;
+            row.start_text = QByteArrayView(line, 17);
+            row.stop_text = QByteArrayView(line + log_bytes::layout::STOP_AT, 17);
+            row.start = stamp_of(plain.start_day, plain.start_second);
+            row.stop = stamp_of(plain.stop_day, plain.stop_second);
+            row.seconds = plain.seconds;
+            row.recovered = false;
+            visit(row);
+        };
+        const auto on_session = [&](const SessionLine& session, QByteArrayView line) {
+            row.start_text = start_field(session, line);
+            row.start = row.start_text.isEmpty() ? std::nullopt : read_stamp(row.start_text);
             if (!span.holds(row.start ? row.start->date.toJulianDay() : UNDATED))
                 return;
-            row.log = log.name;
-            row.start_text = session.start;
             row.stop_text = session.stop;
             row.stop = session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
             row.seconds = session.own_seconds;
@@ -824,7 +913,7 @@ void for_each_report_session(const ReportRequest& request,
             visit(row);
         };
         try {
-            read_sessions(log.path, reader, on_session);
+            read_sessions_plain(log.path, reader, request.cancelled, on_plain, on_session);
         } catch (const LogStoreError& error) {
             throw LogStoreError(QFileInfo(log.path).fileName() + QStringLiteral(": ") +
                                 error.reason());

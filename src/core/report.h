@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <span>
@@ -56,7 +57,12 @@ struct ReportRequest {
     Qt::DayOfWeek first_day_of_week = Qt::Monday;
     // The stamps are local times without a zone: this is the zone they are read in.
     QTimeZone zone = QTimeZone::systemTimeZone();
+    // Set from another thread to end the reading early; run_report then throws ReportCancelled.
+    const std::atomic<bool>* cancelled = nullptr;
 };
+
+// A reading ended by its request's cancelled flag.
+struct ReportCancelled {};
 
 struct ReportFigures {
     qint64 sessions = 0;
@@ -98,6 +104,8 @@ struct Report {
     QDate last_day;
     // "{file name}: {reason}" for each log that could not be read; it is passed over whole.
     QStringList unreadable;
+    // The names of those logs, in the same order.
+    QStringList unreadable_logs;
 };
 
 inline std::span<const ReportRow> children_of(const Report& report, const ReportRow& row) {

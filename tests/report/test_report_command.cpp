@@ -26,8 +26,14 @@ struct Run {
     QByteArray error;
 };
 
-Run run(const QStringList& arguments) {
+Run run(const QStringList& arguments, const QString& locale = QString()) {
     QProcess process;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", locale);
+        environment.insert("LANG", locale);
+        process.setProcessEnvironment(environment);
+    }
     process.start(PELLOMAR_REPORT_EXECUTABLE, arguments);
     Run result;
     if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
@@ -147,6 +153,30 @@ class TestReportCommand : public QObject {
         QVERIFY(table.out.endsWith(
             text_here("TOTAL         1  04:00:00   4.00\n"
                       "1 session without a readable start is not in this period\n")));
+    }
+
+    void the_local_csv_form_is_asked_for_and_plain_csv_stays_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QByteArray>("total");
+        QTest::newRow("German, asked for")
+            << "de_DE.UTF-8" << true << QByteArray("TOTAL;2;16200;04:30:00;4,50");
+        QTest::newRow("German, not asked for")
+            << "de_DE.UTF-8" << false << QByteArray("TOTAL,2,16200,04:30:00,4.50");
+        QTest::newRow("English, asked for")
+            << "en_US.UTF-8" << true << QByteArray("TOTAL,2,16200,04:30:00,4.50");
+    }
+
+    void the_local_csv_form_is_asked_for_and_plain_csv_stays() {
+        QFETCH(QString, locale);
+        QFETCH(bool, local);
+        QFETCH(QByteArray, total);
+        QStringList arguments{"--folder", folder_, "--from", "2026-12-01", "--format", "csv"};
+        if (local)
+            arguments << "--local-csv";
+        const Run result = run(arguments, locale);
+        QCOMPARE(result.code, 0);
+        QVERIFY2(result.out.endsWith(total + "\r\n"), result.out.constData());
     }
 };
 

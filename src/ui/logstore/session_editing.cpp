@@ -116,6 +116,7 @@ void remember(App& app, UndoableChange change) {
 // What the main window shows after a change: the table as it was, the total it showed (the
 // running log's while a session runs, else the changed log's), the counts and the message.
 void show_changed(App& app, const QString& log_name, const QString& done, const QString& warning) {
+    notify_log_changed(app);
     reload_table_as_shown(app);
     const QString total_log = running_log(app).value_or(log_name);
     show_total(app,
