@@ -899,6 +899,7 @@ void for_each_report_session(const ReportRequest& request,
             row.stop = stamp_of(plain.stop_day, plain.stop_second);
             row.seconds = plain.seconds;
             row.recovered = false;
+            row.note = {};
             visit(row);
         };
         const auto on_session = [&](const SessionLine& session, QByteArrayView line) {
@@ -910,6 +911,7 @@ void for_each_report_session(const ReportRequest& request,
             row.stop = session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
             row.seconds = session.own_seconds;
             row.recovered = session.recovered;
+            row.note = session.note;
             visit(row);
         };
         try {

@@ -124,6 +124,7 @@ struct ReportSession {
     std::optional<Stamp> stop;
     qint64 seconds = 0; // as calculate_total reads the line
     bool recovered = false;
+    QByteArrayView note; // session_note's, empty when none
 };
 
 // Every session whose start day lies in the span (all time: every session), log by log in the

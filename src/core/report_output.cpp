@@ -581,7 +581,8 @@ QByteArray session_csv_header(CsvForm form) {
     Bytes out;
     put_csv_header(out,
                    {QStringLiteral("Log"), QStringLiteral("Start"), QStringLiteral("Stop"),
-                    QStringLiteral("Seconds"), QStringLiteral("Time"), QStringLiteral("Recovered")},
+                    QStringLiteral("Seconds"), QStringLiteral("Time"), QStringLiteral("Recovered"),
+                    QStringLiteral("Note")},
                    form);
     return out.view().toByteArray();
 }
@@ -646,9 +647,10 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
     // The row of a line the program wrote, made with one bounds check: the export's target
     // (1M rows) took 135 ms in memory with a check per field, 95 ms so.
     if (session.start && session.stop && in_program_form(session.start_text) &&
-        in_program_form(session.stop_text) && session.seconds >= 0 && session.seconds < 360000) {
+        in_program_form(session.stop_text) && session.seconds >= 0 && session.seconds < 360000 &&
+        session.note.isEmpty()) {
         const qsizetype at = out.size();
-        out.resize(at + memo.field.size() + 2 * ISO_STAMP + 20 + 8 + 12);
+        out.resize(at + memo.field.size() + 2 * ISO_STAMP + 20 + 8 + 13);
         char* p = out.data() + at;
         std::memcpy(p, memo.field.constData(), size_t(memo.field.size()));
         p += memo.field.size();
@@ -673,6 +675,7 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
             std::memcpy(p, "yes", 3);
             p += 3;
         }
+        *p++ = separator;
         *p++ = '\r';
         *p++ = '\n';
         out.truncate(p - out.constData());
@@ -690,6 +693,10 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
     out.append(separator);
     if (session.recovered)
         out.append("yes");
+    out.append(separator);
+    // The user's own words: guarded as a name is, against a spreadsheet's formulas.
+    if (!session.note.isEmpty())
+        put_guarded_field(out, QString::fromUtf8(session.note), form);
     out.append(CRLF);
 }
 

@@ -689,9 +689,9 @@ class TestReport : public QObject {
             request, [&](const ReportSession& session) { out += session_csv_row(session); });
         QCOMPARE(out,
                  QByteArray("\xEF\xBB\xBF"
-                            "Log,Start,Stop,Seconds,Time,Recovered\r\n"
-                            "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes\r\n"
-                            "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,"
+                            "Log,Start,Stop,Seconds,Time,Recovered,Note\r\n"
+                            "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes,\r\n"
+                            "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,,"
                             "\r\n"));
     }
 

@@ -122,7 +122,6 @@ void show_changed(App& app, const QString& log_name, const QString& done, const 
     show_total(app,
                calculate_total(log_file_path(app.storage.LOG_FOLDER, total_log), *app.log_cache));
     update_statistics(app);
-    notify_session_stored(app);
     if (warning.isEmpty())
         show_temporary_status(app, done, NOTICE_COLOUR, idle_or_ready_text(app));
     else
