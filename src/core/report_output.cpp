@@ -286,9 +286,16 @@ void put_week_number(Bytes& out, QDate first) {
     put_unsigned(out, quint64(first.weekNumber()), 2);
 }
 
+// A group named by text: a log's name, or a note ("(no note)" for the sessions without one).
+QString group_name_text(ReportGroup group, const ReportKey& key) {
+    if (group == ReportGroup::log)
+        return key.log;
+    return key.note.isEmpty() ? NO_NOTE : key.note;
+}
+
 void put_label(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log) {
-        put_utf8(out, key.log);
+    if (group == ReportGroup::log || group == ReportGroup::note) {
+        put_utf8(out, group_name_text(group, key));
         return;
     }
     if (!key.date.isValid()) {
@@ -316,13 +323,14 @@ void put_label(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWee
         put_int(out, key.date.year());
         return;
     case ReportGroup::log:
+    case ReportGroup::note:
         break;
     }
 }
 
 qsizetype label_width(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log)
-        return width_of(key.log);
+    if (group == ReportGroup::log || group == ReportGroup::note)
+        return width_of(group_name_text(group, key));
     if (!key.date.isValid())
         return 9;
     switch (group) {
@@ -334,14 +342,15 @@ qsizetype label_width(ReportGroup group, const ReportKey& key, Qt::DayOfWeek fir
         return qsizetype(std::strlen(MONTH_NAMES[key.date.month() - 1])) + 1 +
                int_width(key.date.year());
     case ReportGroup::log:
+    case ReportGroup::note:
         break;
     }
     return 0;
 }
 
 void put_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log) {
-        put_utf8(out, key.log);
+    if (group == ReportGroup::log || group == ReportGroup::note) {
+        put_utf8(out, group_name_text(group, key));
         return;
     }
     if (!key.date.isValid()) {
@@ -372,6 +381,7 @@ void put_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWee
         return;
     }
     case ReportGroup::log:
+    case ReportGroup::note:
         break;
     }
 }
@@ -419,8 +429,8 @@ void put_guarded_field(Bytes& out, QStringView text, CsvForm form) {
 
 void put_csv_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day,
                    CsvForm form) {
-    if (group == ReportGroup::log) {
-        put_guarded_field(out, key.log, form);
+    if (group == ReportGroup::log || group == ReportGroup::note) {
+        put_guarded_field(out, group_name_text(group, key), form);
         return;
     }
     const qsizetype from = out.size();
@@ -485,19 +495,21 @@ QString group_heading(ReportGroup group) {
         return QStringLiteral("Week");
     case ReportGroup::month:
         return QStringLiteral("Month");
+    case ReportGroup::note:
+        return QStringLiteral("Note");
     }
     return {};
 }
 
 QString group_label(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log)
-        return key.log;
+    if (group == ReportGroup::log || group == ReportGroup::note)
+        return group_name_text(group, key);
     return from_bytes([&](Bytes& out) { put_label(out, group, key, first_day); });
 }
 
 QString group_value(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log)
-        return key.log;
+    if (group == ReportGroup::log || group == ReportGroup::note)
+        return group_name_text(group, key);
     return from_bytes([&](Bytes& out) { put_value(out, group, key, first_day); });
 }
 
