@@ -405,6 +405,24 @@ void session_export(benchmark::State& state) {
         write_to_file(output_path, [&](const ByteSink& sink) { write_session_csv(request, sink); });
 }
 
+// The session export's floor: every log read and the export's bytes written to a file in the
+// same pieces, nothing formatted.
+void floor_session_export(benchmark::State& state) {
+    ReportRequest request;
+    request.log_folder = big_folder;
+    write_to_file(output_path, [&](const ByteSink& sink) { write_session_csv(request, sink); });
+    const QByteArray piece(1024 * 1024, 'x');
+    const qint64 size = QFileInfo(output_path).size();
+    QByteArray buffer;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read_every_file(big_folder, buffer));
+        write_to_file(output_path, [&](const ByteSink& sink) {
+            for (qint64 left = size; left > 0; left -= piece.size())
+                sink(QByteArrayView(piece).first(std::min<qint64>(left, piece.size())));
+        });
+    }
+}
+
 // Peak heap of each output of a report by log then day beyond the report itself: the same at
 // any number of rows.
 qint64 peak_extra_memory_of_output(const QString& folder, const char* output) {
@@ -585,7 +603,8 @@ int main(int argc, char** argv) {
              {"floor_first_load", floor_first_load},
              {"report_window_day_log", report_window_day_log},
              {"report_csv_day_log", report_csv_day_log},
-             {"session_export", session_export}}) {
+             {"session_export", session_export},
+             {"floor_session_export", floor_session_export}}) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -659,6 +678,9 @@ int main(int argc, char** argv) {
                 r_csv);
     std::printf("  session_export     %8.2f ms  %.2fx\n", time_of("session_export") * 1e3,
                 r_export);
+    std::printf(
+        "  floor_export       %8.2f ms  %.2fx, the logs read and the export's bytes written\n",
+        time_of("floor_session_export") * 1e3, time_of("floor_session_export") / read);
     std::printf("  baseline_copy      %8.2f ms\n", copy * 1e3);
     std::printf("  append             %8.2f ms  %.2fx\n", time_of("append") * 1e3, r_append);
     std::printf("  of it folder_sync  %8.2f ms  %.2fx of the baseline\n",

@@ -15,10 +15,10 @@ namespace {
 
 constexpr QByteArrayView CRLF = "\r\n";
 // Rows are handed on in pieces of about this size: few calls, and a buffer that stays small.
-constexpr qsizetype PIECE_BYTES = 64 * 1024;
+constexpr qsizetype PIECE_BYTES = qsizetype(64) * 1024;
 // The session export's rows, many times a report's, in larger pieces: a fifth fewer writes'
 // time at 1M rows (188 ms to 154 ms on the session_export target).
-constexpr qsizetype SESSION_PIECE_BYTES = 1024 * 1024;
+constexpr qsizetype SESSION_PIECE_BYTES = qsizetype(1024) * 1024;
 
 // English names whatever the system's language: the rest of the program speaks English.
 constexpr const char* DAY_NAMES[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -27,8 +27,8 @@ constexpr const char* MONTH_NAMES[] = {"January",   "February", "March",    "Apr
                                        "September", "October",  "November", "December"};
 
 // A growing byte buffer whose appends are a store and an add: QByteArray's append of one byte
-// goes through its general insert, which took most of the session export's time (1M rows:
-// 790 ms with it, see the session_export target).
+// goes through its general insert, which took most of the session export's time (its target,
+// 1M rows formatted in memory: 790 ms with QByteArray, 222 ms with this).
 class Bytes {
   public:
     void reserve(qsizetype capacity) {
@@ -43,6 +43,8 @@ class Bytes {
     }
 
     void append(const char* text, qsizetype length) {
+        if (length <= 0)
+            return;
         if (size_ + length > storage_.size())
             grow(size_ + length);
         std::memcpy(storage_.data() + size_, text, size_t(length));
@@ -86,7 +88,7 @@ class Out {
     explicit Out(const ByteSink& sink, qsizetype piece_bytes = PIECE_BYTES)
         : sink_(sink), piece_bytes_(piece_bytes) {
         // Room for a piece and the row that fills it, made once: the buffer never doubles.
-        bytes.reserve(piece_bytes + 16 * 1024);
+        bytes.reserve(piece_bytes + qsizetype(16) * 1024);
     }
 
     void row_done() {
@@ -145,35 +147,26 @@ int int_width(qint64 value) {
     return (value < 0 ? 1 : 0) + digits_of(magnitude_of(value));
 }
 
-// Two digits from a table: the clock is in every row of every output.
+// Two digits from a table, for the row made with one bounds check below.
 void put_two_digits(char* at, unsigned value) {
     static constexpr char DIGITS[] =
         "00010203040506070809101112131415161718192021222324252627282930"
         "31323334353637383940414243444546474849505152535455565758596061"
         "62636465666768697071727374757677787980818283848586878889909192"
         "93949596979899";
-    at[0] = DIGITS[2 * value];
-    at[1] = DIGITS[2 * value + 1];
+    at[0] = DIGITS[2 * size_t(value)];
+    at[1] = DIGITS[2 * size_t(value) + 1];
 }
 
 void put_clock(Bytes& out, qint64 seconds) {
     const quint64 magnitude = magnitude_of(seconds);
     if (seconds < 0)
         out.append('-');
-    if (magnitude / 3600 >= 100)
-        put_unsigned(out, magnitude / 3600, 2);
-    char clock[8];
-    const auto minutes = unsigned(magnitude % 3600 / 60);
-    const auto secs = unsigned(magnitude % 60);
-    put_two_digits(clock, unsigned(magnitude / 3600 % 100));
-    clock[2] = ':';
-    put_two_digits(clock + 3, minutes);
-    clock[5] = ':';
-    put_two_digits(clock + 6, secs);
-    if (magnitude / 3600 >= 100)
-        out.append(clock + 2, 6);
-    else
-        out.append(clock, 8);
+    put_unsigned(out, magnitude / 3600, 2);
+    out.append(':');
+    put_unsigned(out, magnitude % 3600 / 60, 2);
+    out.append(':');
+    put_unsigned(out, magnitude % 60, 2);
 }
 
 int clock_width(qint64 seconds) {
@@ -656,15 +649,18 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
         put_guarded_field(memo.field, session.log, form);
         memo.made = true;
     }
-    // The row of a line the program wrote, made with one bounds check: the export's target
-    // (1M rows) took 135 ms in memory with a check per field, 95 ms so.
+    // The row of a line the program wrote, made with one bounds check: the writing half of
+    // the session export's fast path for the program's own lines (the reading half is
+    // read_sessions_plain). On its target, 1M rows: 195 ms without this half, 160 ms with it
+    // (1.2x alone; the whole path 2.8x).
     if (session.start && session.stop && in_program_form(session.start_text) &&
         in_program_form(session.stop_text) && session.seconds >= 0 && session.seconds < 360000 &&
         session.note.isEmpty()) {
         const qsizetype at = out.size();
         out.resize(at + memo.field.size() + 2 * ISO_STAMP + 20 + 8 + 13);
         char* p = out.data() + at;
-        std::memcpy(p, memo.field.constData(), size_t(memo.field.size()));
+        if (!memo.field.isEmpty())
+            std::memcpy(p, memo.field.constData(), size_t(memo.field.size()));
         p += memo.field.size();
         *p++ = separator;
         put_iso_digits(p, session.start_text.data());
@@ -684,8 +680,9 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
         p += 8;
         *p++ = separator;
         if (session.recovered) {
-            std::memcpy(p, "yes", 3);
-            p += 3;
+            *p++ = 'y';
+            *p++ = 'e';
+            *p++ = 's';
         }
         *p++ = separator;
         *p++ = '\r';

@@ -236,6 +236,13 @@ class TestReportOutput : public QObject {
         QTest::newRow("the program's form")
             << QByteArray("21-12-26 22:00:00 | 22-12-26 01:00:00 | TIME: 03:00:00")
             << QByteArray("W,2026-12-21T22:00:00,2026-12-22T01:00:00,10800,03:00:00,,");
+        QTest::newRow("a recovered session")
+            << QByteArray("21-12-26 22:00:00 | 22-12-26 01:00:00 | TIME: 03:00:00 | Recovered "
+                          "session")
+            << QByteArray("W,2026-12-21T22:00:00,2026-12-22T01:00:00,10800,03:00:00,yes,");
+        QTest::newRow("a hundred hours and more")
+            << QByteArray("01-12-26 09:00:00 | 05-12-26 13:00:00 | TIME: 4d 04:00:00")
+            << QByteArray("W,2026-12-01T09:00:00,2026-12-05T13:00:00,360000,100:00:00,,");
         QTest::newRow("one-digit numbers a hand wrote")
             << QByteArray("1-2-27 9:05:07 | 1-2-27 10:5:7 | TIME: 01:00:00")
             << QByteArray("W,2027-02-01T09:05:07,2027-02-01T10:05:07,3600,01:00:00,,");

@@ -129,42 +129,54 @@ int ReportModel::columnCount(const QModelIndex&) const {
     return REPORT_COLUMNS;
 }
 
-QVariant ReportModel::data(const QModelIndex& index, int role) const {
-    if (!report_ || !index.isValid())
-        return {};
+QString ReportModel::display_text(const QModelIndex& index) const {
     const bool total = is_total(index);
     const bool child = index.internalId() != TOP_LEVEL;
     const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole: {
-        const ReportFigures& figures = total ? report_->total : row_of(index)->figures;
-        if (column == GROUP_COLUMN) {
-            if (total)
-                return TOTAL_LABEL;
-            const ReportGroup group = report_->groups[child ? 1 : 0];
-            return one_line(group_label(group, row_of(index)->key, report_->first_day_of_week));
-        }
-        if (column == SHARE_COLUMN)
-            return total || child ? QString() : share_text(figures.seconds, report_->total.seconds);
-        return figure_text(figures, column);
+    const ReportRow* row = total ? nullptr : row_of(index);
+    if (!total && !row)
+        return {};
+    const ReportFigures& figures = total ? report_->total : row->figures;
+    if (column == GROUP_COLUMN) {
+        if (total)
+            return TOTAL_LABEL;
+        const ReportGroup group = report_->groups[child ? 1 : 0];
+        return one_line(group_label(group, row->key, report_->first_day_of_week));
     }
+    if (column == SHARE_COLUMN)
+        return total || child ? QString() : share_text(figures.seconds, report_->total.seconds);
+    return figure_text(figures, column);
+}
+
+qlonglong ReportModel::sort_value(const QModelIndex& index) const {
+    if (is_total(index))
+        return sort_key(ReportRow{{}, report_->total, 0, 0}, std::uint32_t(index.row()),
+                        index.column());
+    const ReportRow* row = row_of(index);
+    if (!row)
+        return 0;
+    const bool child = index.internalId() != TOP_LEVEL;
+    const auto natural =
+        std::uint32_t(child ? row - report_->children.data() : row - report_->rows.data());
+    return sort_key(*row, natural, index.column());
+}
+
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
+    if (!report_ || !index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return display_text(index);
     case Qt::TextAlignmentRole:
-        if (column != GROUP_COLUMN)
+        if (index.column() != GROUP_COLUMN)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::FontRole:
-        if (total)
+        if (is_total(index))
             return total_font_;
         return {};
-    case REPORT_SORT_ROLE: {
-        if (total)
-            return qlonglong(
-                sort_key(ReportRow{{}, report_->total, 0, 0}, std::uint32_t(index.row()), column));
-        const ReportRow* row = row_of(index);
-        const auto natural =
-            std::uint32_t(child ? row - report_->children.data() : row - report_->rows.data());
-        return qlonglong(sort_key(*row, natural, column));
-    }
+    case REPORT_SORT_ROLE:
+        return sort_value(index);
     default:
         return {};
     }

@@ -60,6 +60,9 @@ class ReportModel : public QAbstractItemModel {
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   private:
+    QString display_text(const QModelIndex& index) const;
+    qlonglong sort_value(const QModelIndex& index) const;
+
     std::shared_ptr<const Report> report_;
     ReportOrder order_;
     QFont total_font_;

@@ -10,6 +10,7 @@
 #include "status_line.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/call_later.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
 #include "support/recovery_samples.h"
@@ -25,7 +26,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <span>
 
@@ -520,7 +520,7 @@ class TestReportWindow : public QObject {
         // An event posted once the reading has started is handled before it ends.
         bool handled = false;
         QString note;
-        QTimer::singleShot(0, window, [&] {
+        call_later(window, 0, [&] {
             handled = report_window_reading(window);
             note = note_of_now(window);
         });
