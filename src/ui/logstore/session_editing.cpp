@@ -100,7 +100,9 @@ qint64 bytes_held(const UndoableChange& change) {
     return bytes;
 }
 
-void remember(App& app, UndoableChange change) {
+} // namespace
+
+void remember_change(App& app, UndoableChange change) {
     auto& changes = app.table->changes;
     changes.push_back(std::move(change));
     qint64 held = 0;
@@ -112,6 +114,8 @@ void remember(App& app, UndoableChange change) {
     }
     update_undo_action(app);
 }
+
+namespace {
 
 // What the main window shows after a change: the table as it was, the total it showed (the
 // running log's while a session runs, else the changed log's), the counts and the message.
@@ -147,7 +151,7 @@ void make_change(App& app, const LogChange& change, const QString& symbol, const
         if (!file.after && log_name_of(file.path) == app.table->searched_log)
             app.table->searched_log = log_name;
     }
-    remember(app, {done, log_name, change});
+    remember_change(app, {done, log_name, change});
     show_changed(app, log_name, symbol + QLatin1Char(' ') + done, warning);
 }
 
@@ -394,6 +398,22 @@ void undo_last_change(App& app) {
     if (changes.empty())
         return;
     const UndoableChange last = changes.back();
+    if (last.undo_in_memory) {
+        if (!last.undo_in_memory()) {
+            // What it changed is gone for good: the next undo goes on to the change before.
+            changes.pop_back();
+            update_undo_action(app);
+            show_temporary_status(
+                app, QStringLiteral("❌ Nothing undone: %1 changed since").arg(last.log_name),
+                REFUSED_COLOUR, idle_or_ready_text(app));
+            return;
+        }
+        changes.pop_back();
+        update_undo_action(app);
+        show_temporary_status(app, QStringLiteral("↩️ Undone: ") + last.done, NOTICE_COLOUR,
+                              idle_or_ready_text(app));
+        return;
+    }
     try {
         const QString warning = apply_log_change(record_path(app), reversed(last.change));
         changes.pop_back();
