@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -234,6 +235,9 @@ class Grouping {
         case ReportGroup::week:
         case ReportGroup::month:
             break;
+        case ReportGroup::note:
+            // Read by the note reports' own tally (run_note_report).
+            return 0;
         }
         if (day == UNDATED)
             return UNDATED;
@@ -805,7 +809,12 @@ std::vector<LogResult> read_logs(const ReportRequest& request, const std::vector
 
 } // namespace
 
+Report run_note_report(const ReportRequest& request);
+
 Report run_report(const ReportRequest& request) {
+    if (std::find(request.groups.begin(), request.groups.end(), ReportGroup::note) !=
+        request.groups.end())
+        return run_note_report(request);
     const std::vector<LogFile> logs = chosen_logs(request.log_folder, request.log);
     const Grouping grouping(request);
     const DaySpan span(request.span);
@@ -899,6 +908,7 @@ void for_each_report_session(const ReportRequest& request,
             row.stop = stamp_of(plain.stop_day, plain.stop_second);
             row.seconds = plain.seconds;
             row.recovered = false;
+            row.note = {};
             visit(row);
         };
         const auto on_session = [&](const SessionLine& session, QByteArrayView line) {
@@ -910,6 +920,7 @@ void for_each_report_session(const ReportRequest& request,
             row.stop = session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
             row.seconds = session.own_seconds;
             row.recovered = session.recovered;
+            row.note = session.note;
             visit(row);
         };
         try {
@@ -919,6 +930,201 @@ void for_each_report_session(const ReportRequest& request,
                                 error.reason());
         }
     }
+}
+
+namespace {
+
+// A group of a report by note: a number (a log's place, a day's key) or a note's text.
+struct NoteReportKey {
+    qint64 number = 0;
+    QByteArray note;
+    friend bool operator==(const NoteReportKey&, const NoteReportKey&) = default;
+};
+
+struct NoteGroupOrder {
+    ReportGroup group;
+    bool operator()(const NoteReportKey& a, const NoteReportKey& b) const {
+        if (group != ReportGroup::note)
+            return a.number < b.number; // UNDATED is the largest
+        // Text order, "(no note)" last.
+        if (a.note.isEmpty() != b.note.isEmpty())
+            return b.note.isEmpty();
+        return a.note < b.note;
+    }
+};
+
+struct NoteChildFigures {
+    ReportFigures figures;
+    std::map<NoteReportKey, ReportFigures, NoteGroupOrder> children;
+};
+
+// The notes are text, not a function of the day: these reports are tallied pair of groups by
+// pair in ordered maps, each session's time cut at midnight as the other reports cut it.
+class NoteTally {
+  public:
+    NoteTally(const ReportRequest& request, const DaySpan& span, Midnights& midnights)
+        : grouping_(request), span_(span), times_(request.zone, midnights),
+          groups_(NoteGroupOrder{grouping_.group(0)}) {}
+
+    void add(qint64 log, std::optional<DayTime> start, const std::optional<DayTime>& stop,
+             qint64 seconds, QByteArrayView note, LogTally& figures) {
+        if (!start) {
+            if (!span_.all_time) {
+                ++figures.undated_left_out;
+                return;
+            }
+            parts_.assign(1, Part{UNDATED, seconds});
+        } else {
+            figures.first_day = std::min(figures.first_day, start->day);
+            figures.last_day = std::max(figures.last_day, start->day);
+            split_by_day(*start, stop, seconds, times_, parts_);
+        }
+        seen_rows_.clear();
+        seen_pairs_.clear();
+        bool any = false;
+        for (const Part& part : parts_) {
+            if (!span_.holds(part.day))
+                continue;
+            const NoteReportKey first = key(0, log, part.day, note);
+            auto [row, added] = groups_.try_emplace(
+                first, NoteChildFigures{
+                           {},
+                           std::map<NoteReportKey, ReportFigures, NoteGroupOrder>(NoteGroupOrder{
+                               grouping_.levels() > 1 ? grouping_.group(1) : ReportGroup::log})});
+            add_to(row->second.figures, once(seen_rows_, first), part.seconds);
+            if (grouping_.levels() > 1) {
+                const NoteReportKey second = key(1, log, part.day, note);
+                add_to(row->second.children[second], once(seen_pairs_, std::pair(first, second)),
+                       part.seconds);
+            }
+            add_to(figures.total, 0, part.seconds);
+            any = true;
+        }
+        if (any)
+            ++figures.total.sessions;
+    }
+
+    // One log's groups added to the report's: a log that fails halfway is tallied apart and
+    // passed over whole.
+    void move_into(NoteTally& report) {
+        for (auto& [first, row] : groups_) {
+            auto [into, added] = report.groups_.try_emplace(first, std::move(row));
+            if (added)
+                continue;
+            add_to(into->second.figures, row.figures.sessions, row.figures.seconds);
+            for (const auto& [second, figures] : row.children)
+                add_to(into->second.children[second], figures.sessions, figures.seconds);
+        }
+        groups_.clear();
+    }
+
+    void discard() { groups_.clear(); }
+
+    void fill(const std::vector<LogFile>& logs, Report& report) const {
+        const auto key_of = [&](size_t level, const NoteReportKey& key) {
+            switch (grouping_.group(level)) {
+            case ReportGroup::log:
+                return ReportKey{logs[size_t(key.number)].name, QDate()};
+            case ReportGroup::note:
+                return ReportKey{QString(), QDate(), QString::fromUtf8(key.note)};
+            case ReportGroup::day:
+            case ReportGroup::week:
+            case ReportGroup::month:
+                break;
+            }
+            return ReportKey{QString(),
+                             key.number == UNDATED ? QDate() : QDate::fromJulianDay(key.number)};
+        };
+        for (const auto& [first, row] : groups_) {
+            ReportRow out{key_of(0, first), row.figures, qsizetype(report.children.size()),
+                          qsizetype(row.children.size())};
+            for (const auto& [second, figures] : row.children)
+                report.children.push_back(ReportRow{key_of(1, second), figures, 0, 0});
+            report.rows.push_back(std::move(out));
+        }
+    }
+
+  private:
+    NoteReportKey key(size_t level, qint64 log, qint64 day, QByteArrayView note) {
+        if (grouping_.group(level) == ReportGroup::note)
+            return NoteReportKey{0, note.toByteArray()};
+        return NoteReportKey{grouping_.key(level, log, day), {}};
+    }
+
+    // 1 the first time the session's time falls into this group (or pair), else 0.
+    template <class Key> static qint64 once(std::vector<Key>& seen, const Key& key) {
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            return 0;
+        seen.push_back(key);
+        return 1;
+    }
+
+    Grouping grouping_;
+    const DaySpan& span_;
+    LocalTimes times_;
+    std::vector<Part> parts_;
+    std::vector<NoteReportKey> seen_rows_;
+    std::vector<std::pair<NoteReportKey, NoteReportKey>> seen_pairs_;
+    std::map<NoteReportKey, NoteChildFigures, NoteGroupOrder> groups_;
+};
+
+} // namespace
+
+Report run_note_report(const ReportRequest& request) {
+    const std::vector<LogFile> logs = chosen_logs(request.log_folder, request.log);
+    const DaySpan span(request.span);
+    Midnights midnights;
+    NoteTally tally(request, span, midnights);
+    NoteTally one(request, span, midnights);
+    Report report;
+    const Grouping grouping(request);
+    report.groups = {grouping.group(0)};
+    if (grouping.levels() > 1)
+        report.groups.push_back(grouping.group(1));
+    report.span = request.span;
+    report.first_day_of_week = request.first_day_of_week;
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    LogTally figures;
+    qint64 first_day = UNDATED;
+    qint64 last_day = std::numeric_limits<qint64>::min();
+    for (size_t log = 0; log < logs.size(); ++log) {
+        figures.clear();
+        const auto on_plain = [&](const char*, const log_bytes::layout::PlainSession& plain) {
+            one.add(qint64(log), DayTime{plain.start_day, plain.start_second},
+                    DayTime{plain.stop_day, plain.stop_second}, plain.seconds, {}, figures);
+        };
+        const auto on_session = [&](const SessionLine& session, QByteArrayView line) {
+            const QByteArrayView start_text = start_field(session, line);
+            const std::optional<Stamp> start =
+                start_text.isEmpty() ? std::nullopt : read_stamp(start_text);
+            const std::optional<Stamp> stop =
+                session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
+            one.add(qint64(log), start ? std::optional(day_time(*start)) : std::nullopt,
+                    stop ? std::optional(day_time(*stop)) : std::nullopt, session.own_seconds,
+                    session.note, figures);
+        };
+        try {
+            read_sessions_plain(logs[log].path, reader, request.cancelled, on_plain, on_session);
+        } catch (const LogStoreError& error) {
+            one.discard();
+            report.unreadable << QFileInfo(logs[log].path).fileName() + QStringLiteral(": ") +
+                                     error.reason();
+            report.unreadable_logs << logs[log].name;
+            continue;
+        }
+        one.move_into(tally);
+        add_to(report.total, figures.total.sessions, figures.total.seconds);
+        report.undated_left_out += figures.undated_left_out;
+        first_day = std::min(first_day, figures.first_day);
+        last_day = std::max(last_day, figures.last_day);
+    }
+    if (first_day != UNDATED) {
+        report.first_day = QDate::fromJulianDay(first_day);
+        report.last_day = QDate::fromJulianDay(last_day);
+    }
+    tally.fill(logs, report);
+    return report;
 }
 
 } // namespace pellomar

@@ -18,7 +18,8 @@
 
 namespace pellomar {
 
-enum class ReportGroup { log, day, week, month };
+// note: the sessions' notes, those without one in "(no note)".
+enum class ReportGroup { log, day, week, month, note };
 
 enum class ReportPeriod {
     today,
@@ -70,11 +71,12 @@ struct ReportFigures {
     friend bool operator==(const ReportFigures&, const ReportFigures&) = default;
 };
 
-// A group: a log by its name, a day, a week by its first day, a month by its first day. An
-// invalid date is the "(undated)" group.
+// A group: a log by its name, a day, a week by its first day, a month by its first day, a
+// note by its text (empty: "(no note)"). An invalid date is the "(undated)" group.
 struct ReportKey {
     QString log;
     QDate date;
+    QString note = {};
     friend bool operator==(const ReportKey&, const ReportKey&) = default;
 };
 
@@ -124,6 +126,7 @@ struct ReportSession {
     std::optional<Stamp> stop;
     qint64 seconds = 0; // as calculate_total reads the line
     bool recovered = false;
+    QByteArrayView note; // session_note's, empty when none
 };
 
 // Every session whose start day lies in the span (all time: every session), log by log in the

@@ -279,9 +279,16 @@ void put_week_number(Bytes& out, QDate first) {
     put_unsigned(out, quint64(first.weekNumber()), 2);
 }
 
+// A group named by text: a log's name, or a note ("(no note)" for the sessions without one).
+QString group_name_text(ReportGroup group, const ReportKey& key) {
+    if (group == ReportGroup::log)
+        return key.log;
+    return key.note.isEmpty() ? NO_NOTE : key.note;
+}
+
 void put_label(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log) {
-        put_utf8(out, key.log);
+    if (group == ReportGroup::log || group == ReportGroup::note) {
+        put_utf8(out, group_name_text(group, key));
         return;
     }
     if (!key.date.isValid()) {
@@ -309,13 +316,14 @@ void put_label(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWee
         put_int(out, key.date.year());
         return;
     case ReportGroup::log:
+    case ReportGroup::note:
         break;
     }
 }
 
 qsizetype label_width(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log)
-        return width_of(key.log);
+    if (group == ReportGroup::log || group == ReportGroup::note)
+        return width_of(group_name_text(group, key));
     if (!key.date.isValid())
         return 9;
     switch (group) {
@@ -327,14 +335,15 @@ qsizetype label_width(ReportGroup group, const ReportKey& key, Qt::DayOfWeek fir
         return qsizetype(std::strlen(MONTH_NAMES[key.date.month() - 1])) + 1 +
                int_width(key.date.year());
     case ReportGroup::log:
+    case ReportGroup::note:
         break;
     }
     return 0;
 }
 
 void put_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log) {
-        put_utf8(out, key.log);
+    if (group == ReportGroup::log || group == ReportGroup::note) {
+        put_utf8(out, group_name_text(group, key));
         return;
     }
     if (!key.date.isValid()) {
@@ -365,6 +374,7 @@ void put_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWee
         return;
     }
     case ReportGroup::log:
+    case ReportGroup::note:
         break;
     }
 }
@@ -412,8 +422,8 @@ void put_guarded_field(Bytes& out, QStringView text, CsvForm form) {
 
 void put_csv_value(Bytes& out, ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day,
                    CsvForm form) {
-    if (group == ReportGroup::log) {
-        put_guarded_field(out, key.log, form);
+    if (group == ReportGroup::log || group == ReportGroup::note) {
+        put_guarded_field(out, group_name_text(group, key), form);
         return;
     }
     const qsizetype from = out.size();
@@ -478,19 +488,21 @@ QString group_heading(ReportGroup group) {
         return QStringLiteral("Week");
     case ReportGroup::month:
         return QStringLiteral("Month");
+    case ReportGroup::note:
+        return QStringLiteral("Note");
     }
     return {};
 }
 
 QString group_label(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log)
-        return key.log;
+    if (group == ReportGroup::log || group == ReportGroup::note)
+        return group_name_text(group, key);
     return from_bytes([&](Bytes& out) { put_label(out, group, key, first_day); });
 }
 
 QString group_value(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first_day) {
-    if (group == ReportGroup::log)
-        return key.log;
+    if (group == ReportGroup::log || group == ReportGroup::note)
+        return group_name_text(group, key);
     return from_bytes([&](Bytes& out) { put_value(out, group, key, first_day); });
 }
 
@@ -574,7 +586,8 @@ QByteArray session_csv_header(CsvForm form) {
     Bytes out;
     put_csv_header(out,
                    {QStringLiteral("Log"), QStringLiteral("Start"), QStringLiteral("Stop"),
-                    QStringLiteral("Seconds"), QStringLiteral("Time"), QStringLiteral("Recovered")},
+                    QStringLiteral("Seconds"), QStringLiteral("Time"), QStringLiteral("Recovered"),
+                    QStringLiteral("Note")},
                    form);
     return out.view().toByteArray();
 }
@@ -641,9 +654,10 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
     // read_sessions_plain). On its target, 1M rows: 195 ms without this half, 160 ms with it
     // (1.2x alone; the whole path 2.8x).
     if (session.start && session.stop && in_program_form(session.start_text) &&
-        in_program_form(session.stop_text) && session.seconds >= 0 && session.seconds < 360000) {
+        in_program_form(session.stop_text) && session.seconds >= 0 && session.seconds < 360000 &&
+        session.note.isEmpty()) {
         const qsizetype at = out.size();
-        out.resize(at + memo.field.size() + 2 * ISO_STAMP + 20 + 8 + 12);
+        out.resize(at + memo.field.size() + 2 * ISO_STAMP + 20 + 8 + 13);
         char* p = out.data() + at;
         if (!memo.field.isEmpty())
             std::memcpy(p, memo.field.constData(), size_t(memo.field.size()));
@@ -670,6 +684,7 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
             *p++ = 'e';
             *p++ = 's';
         }
+        *p++ = separator;
         *p++ = '\r';
         *p++ = '\n';
         out.truncate(p - out.constData());
@@ -687,6 +702,10 @@ void put_session_row(Bytes& out, const ReportSession& session, CsvForm form, Log
     out.append(separator);
     if (session.recovered)
         out.append("yes");
+    out.append(separator);
+    // The user's own words: guarded as a name is, against a spreadsheet's formulas.
+    if (!session.note.isEmpty())
+        put_guarded_field(out, QString::fromUtf8(session.note), form);
     out.append(CRLF);
 }
 

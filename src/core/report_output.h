@@ -51,6 +51,8 @@ QString group_value(ReportGroup group, const ReportKey& key, Qt::DayOfWeek first
 QString undated_note(qint64 left_out);
 
 inline const QString UNDATED_LABEL = QStringLiteral("(undated)");
+// The group of the sessions without a note, when grouped by note.
+inline const QString NO_NOTE = QStringLiteral("(no note)");
 inline const QString TOTAL_LABEL = QStringLiteral("TOTAL");
 
 // How a CSV is laid out: for any program ("," between fields, "." in Hours), or as the

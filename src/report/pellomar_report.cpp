@@ -23,7 +23,7 @@ constexpr int UNREADABLE = 1;
 
 const char HELP[] =
     "Usage: pellomar-report [OPTION]...\n"
-    "Sums the time of Pellomar's sessions over a period, by log, day, week or month.\n"
+    "Sums the time of Pellomar's sessions over a period, by log, day, week, month or note.\n"
     "Reads the log folder (Documents/Pellomar/Pellomar_Logs) and writes nothing.\n"
     "\n"
     "  --period P    today, yesterday, this-week, last-week, this-month (the default),\n"
@@ -31,8 +31,8 @@ const char HELP[] =
     "  --from DATE   first day, YYYY-MM-DD; without --to the days from it on\n"
     "  --to DATE     last day, YYYY-MM-DD; without --from the days up to it\n"
     "  --log NAME    one log only (by default all logs)\n"
-    "  --by G[,G2]   group by log (the default), day, week or month, and within each\n"
-    "                group by a second one, e.g. --by day,log\n"
+    "  --by G[,G2]   group by log (the default), day, week, month or note, and within\n"
+    "                each group by a second one, e.g. --by day,log or --by day,note\n"
     "  --format F    table (the default, aligned text), csv, json, or sessions (every\n"
     "                session of the period, one a CSV row)\n"
     "  --local-csv   csv and sessions in the form of the system's locale: where its decimal\n"
@@ -76,8 +76,8 @@ std::optional<ReportPeriod> period_named(const QString& name) {
 }
 
 std::optional<ReportGroup> group_named(const QString& name) {
-    for (const ReportGroup group :
-         {ReportGroup::log, ReportGroup::day, ReportGroup::week, ReportGroup::month})
+    for (const ReportGroup group : {ReportGroup::log, ReportGroup::day, ReportGroup::week,
+                                    ReportGroup::month, ReportGroup::note})
         if (name == group_heading(group).toLower())
             return group;
     return std::nullopt;

@@ -239,6 +239,72 @@ class TestReport : public QObject {
     Q_OBJECT
 
   private slots:
+    // Grouped by note: "what did I do" per day or per log, the sessions without a note under
+    // "(no note)", time cut at midnight as by day, and the same total as by log.
+    void by_note_data() {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<bool>("january");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("by note, all time")
+            << "note" << false << "invoice=3:14400 lost=1:600 (no note)=1:1800";
+        QTest::newRow("by day, then note: a session over midnight in both days")
+            << "day,note" << true
+            << "05-01-27 Tue=3:9000[invoice=2:7200 (no note)=1:1800] "
+               "06-01-27 Wed=1:3600[invoice=1:3600] 07-01-27 Thu=1:3600[invoice=1:3600]";
+        QTest::newRow("by note, then log") << "note,log" << true
+                                           << "invoice=3:14400[Admin=1:3600 Work=2:10800] "
+                                              "(no note)=1:1800[Work=1:1800]";
+    }
+    void by_note() {
+        QFETCH(QString, by);
+        QFETCH(bool, january);
+        QFETCH(QString, rows);
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("Work.txt"),
+                    "05-01-27 09:00:00 | 05-01-27 10:00:00 | TIME: 01:00:00 | Note: invoice\n"
+                    "05-01-27 11:00:00 | 05-01-27 11:30:00 | TIME: 00:30:00\n"
+                    "06-01-27 23:00:00 | 07-01-27 01:00:00 | TIME: 02:00:00 | Recovered session "
+                    "| Note: invoice\n"
+                    "?? | 05-01-27 12:00:00 | TIME: 00:10:00 | Note: lost\n"
+                    "TOTAL: 03:40:00\n");
+        write_bytes(dir.filePath("Admin.txt"),
+                    "05-01-27 14:00:00 | 05-01-27 15:00:00 | TIME: 01:00:00 | Note: invoice\n");
+        ReportRequest request = request_for(dir.path());
+        request.zone = BERLIN;
+        if (january)
+            request.span = DateSpan{QDate(2027, 1, 1), QDate(2027, 1, 31)};
+        request.groups.clear();
+        for (const QString& name : by.split(','))
+            request.groups.push_back(name == "note"  ? ReportGroup::note
+                                     : name == "day" ? ReportGroup::day
+                                                     : ReportGroup::log);
+        const Report report = run_report(request);
+        QStringList shown;
+        for (const ReportRow& row : report.rows) {
+            QString text =
+                group_label(report.groups[0], row.key, report.first_day_of_week) +
+                QStringLiteral("=%1:%2").arg(row.figures.sessions).arg(row.figures.seconds);
+            if (by.contains(',')) {
+                QStringList children;
+                for (const ReportRow& child : children_of(report, row))
+                    children << group_label(report.groups[1], child.key, report.first_day_of_week) +
+                                    QStringLiteral("=%1:%2")
+                                        .arg(child.figures.sessions)
+                                        .arg(child.figures.seconds);
+                text += '[' + children.join(' ') + ']';
+            }
+            shown << text;
+        }
+        QCOMPARE(shown.join(' '), rows);
+        // The same sessions and time as by log.
+        ReportRequest by_log = request;
+        by_log.groups = {ReportGroup::log};
+        const Report logs = run_report(by_log);
+        QCOMPARE(report.total, logs.total);
+        QCOMPARE(report.undated_left_out, logs.undated_left_out);
+        QCOMPARE(report.first_day, logs.first_day);
+    }
+
     void all_time_by_log_is_each_logs_total_on_random_and_damaged_folders() {
         for (unsigned seed = 1; seed <= 40; ++seed) {
             QTemporaryDir dir;
@@ -689,9 +755,9 @@ class TestReport : public QObject {
             request, [&](const ReportSession& session) { out += session_csv_row(session); });
         QCOMPARE(out,
                  QByteArray("\xEF\xBB\xBF"
-                            "Log,Start,Stop,Seconds,Time,Recovered\r\n"
-                            "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes\r\n"
-                            "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,"
+                            "Log,Start,Stop,Seconds,Time,Recovered,Note\r\n"
+                            "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes,\r\n"
+                            "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,,"
                             "\r\n"));
     }
 

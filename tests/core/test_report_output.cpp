@@ -23,7 +23,7 @@ void write_golden_folder(const QString& folder) {
                 "21-12-26 22:00:00 | 22-12-26 01:00:00 | TIME: 03:00:00\n"
                 "22-12-26 09:00:00 | 22-12-26 10:30:00 | TIME: 01:30:00 | Recovered session\n"
                 "?? | 22-12-26 02:00:00 | TIME: 00:10:00\n"
-                "01-01-27 08:00:00 | 01-01-27 08:00:05 | TIME: 00:00:05\n"
+                "01-01-27 08:00:00 | 01-01-27 08:00:05 | TIME: 00:00:05 | Note: =cmd | call, Acme\n"
                 "TOTAL: 04:40:05\n");
     write_bytes(folder + "/=SUM(A1).txt",
                 "28-12-26 09:00:00 | 28-12-26 10:00:00 | TIME: 01:00:00\n");
@@ -191,7 +191,7 @@ class TestReportOutput : public QObject {
                                                 "\"Bau; Süd, alt\",2,12636,03:30:36,3.51\r\n"
                                                 "TOTAL,2,12636,03:30:36,3.51\r\n"));
         QCOMPARE(session_csv_header(CsvForm::decimal_comma),
-                 QByteArray("\xEF\xBB\xBFLog;Start;Stop;Seconds;Time;Recovered\r\n"));
+                 QByteArray("\xEF\xBB\xBFLog;Start;Stop;Seconds;Time;Recovered;Note\r\n"));
     }
 
     void the_logs_a_total_lacks_are_named() {
@@ -235,29 +235,34 @@ class TestReportOutput : public QObject {
         QTest::addColumn<QByteArray>("row");
         QTest::newRow("the program's form")
             << QByteArray("21-12-26 22:00:00 | 22-12-26 01:00:00 | TIME: 03:00:00")
-            << QByteArray("W,2026-12-21T22:00:00,2026-12-22T01:00:00,10800,03:00:00,");
+            << QByteArray("W,2026-12-21T22:00:00,2026-12-22T01:00:00,10800,03:00:00,,");
         QTest::newRow("a recovered session")
             << QByteArray("21-12-26 22:00:00 | 22-12-26 01:00:00 | TIME: 03:00:00 | Recovered "
                           "session")
-            << QByteArray("W,2026-12-21T22:00:00,2026-12-22T01:00:00,10800,03:00:00,yes");
+            << QByteArray("W,2026-12-21T22:00:00,2026-12-22T01:00:00,10800,03:00:00,yes,");
         QTest::newRow("a hundred hours and more")
             << QByteArray("01-12-26 09:00:00 | 05-12-26 13:00:00 | TIME: 4d 04:00:00")
-            << QByteArray("W,2026-12-01T09:00:00,2026-12-05T13:00:00,360000,100:00:00,");
+            << QByteArray("W,2026-12-01T09:00:00,2026-12-05T13:00:00,360000,100:00:00,,");
         QTest::newRow("one-digit numbers a hand wrote")
             << QByteArray("1-2-27 9:05:07 | 1-2-27 10:5:7 | TIME: 01:00:00")
-            << QByteArray("W,2027-02-01T09:05:07,2027-02-01T10:05:07,3600,01:00:00,");
+            << QByteArray("W,2027-02-01T09:05:07,2027-02-01T10:05:07,3600,01:00:00,,");
         QTest::newRow("no stop field: the start as it reads, no stop")
             << QByteArray("01-12-26 09:00:00 | TIME: 01:00:00")
-            << QByteArray("W,2026-12-01T09:00:00,,3600,01:00:00,");
+            << QByteArray("W,2026-12-01T09:00:00,,3600,01:00:00,,");
         QTest::newRow("a start that does not read, as the file holds it")
             << QByteArray("about nine | 01-12-26 10:00:00 | TIME: 01:00:00")
-            << QByteArray("W,about nine,2026-12-01T10:00:00,3600,01:00:00,");
+            << QByteArray("W,about nine,2026-12-01T10:00:00,3600,01:00:00,,");
         QTest::newRow("a stop a spreadsheet would run, guarded")
             << QByteArray("01-12-26 09:00:00 | =1+1 | TIME: 01:00:00")
-            << QByteArray("W,2026-12-01T09:00:00,'=1+1,3600,01:00:00,");
+            << QByteArray("W,2026-12-01T09:00:00,'=1+1,3600,01:00:00,,");
         QTest::newRow("bytes that are no UTF-8, replaced as shown")
             << QByteArray("01-12-26 09:00:00 | b\xFFg | TIME: 01:00:00")
-            << QByteArray("W,2026-12-01T09:00:00,b\xEF\xBF\xBDg,3600,01:00:00,");
+            << QByteArray("W,2026-12-01T09:00:00,b\xEF\xBF\xBDg,3600,01:00:00,,");
+        QTest::newRow("a note last, a bar in it kept and a formula guarded")
+            << QByteArray("21-12-26 22:00:00 | 22-12-26 01:00:00 | TIME: 03:00:00 | Recovered "
+                          "session | Note: +1 | \"call\"")
+            << QByteArray("W,2026-12-21T22:00:00,2026-12-22T01:00:00,10800,03:00:00,yes,"
+                          "\"'+1 | \"\"call\"\"\"");
     }
 
     void the_session_export_writes_each_stamp_from_its_digits_or_the_files_text() {

@@ -65,6 +65,26 @@ class TestReportCommand : public QObject {
         write_bytes(dir_.filePath("a file"), "not a folder");
     }
 
+    // "What did I do each day": the notes within each day, a note a spreadsheet would run
+    // guarded, the sessions without one under "(no note)".
+    void by_day_then_note() {
+        QTemporaryDir notes;
+        write_bytes(
+            notes.filePath("Work.txt"),
+            "05-01-27 09:00:00 | 05-01-27 10:00:00 | TIME: 01:00:00 | Note: invoice | Acme\n"
+            "05-01-27 11:00:00 | 05-01-27 11:30:00 | TIME: 00:30:00\n"
+            "06-01-27 09:00:00 | 06-01-27 09:15:00 | TIME: 00:15:00 | Note: =call\n");
+        const Run result = run(
+            {"--folder", notes.path(), "--period", "all", "--by", "day,note", "--format", "csv"});
+        QCOMPARE(result.code, 0);
+        QCOMPARE(result.out, QByteArray("\xEF\xBB\xBF"
+                                        "Day,Note,Sessions,Seconds,Time,Hours\r\n"
+                                        "2027-01-05,invoice | Acme,1,3600,01:00:00,1.00\r\n"
+                                        "2027-01-05,(no note),1,1800,00:30:00,0.50\r\n"
+                                        "2027-01-06,'=call,1,900,00:15:00,0.25\r\n"
+                                        "TOTAL,,3,6300,01:45:00,1.75\r\n"));
+    }
+
     void exit_codes_and_reasons_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");

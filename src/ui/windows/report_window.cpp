@@ -52,7 +52,7 @@ const PeriodChoice PERIODS[] = {
 constexpr int DEFAULT_PERIOD = 4; // This month
 
 const ReportGroup GROUPS[] = {ReportGroup::log, ReportGroup::day, ReportGroup::week,
-                              ReportGroup::month};
+                              ReportGroup::month, ReportGroup::note};
 
 const QString ALL_LOGS = QStringLiteral("All logs");
 const QString NO_SECOND_GROUP = QStringLiteral("(none)");

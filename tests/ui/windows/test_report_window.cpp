@@ -415,6 +415,10 @@ class TestReportWindow : public QObject {
                                             << "Week";
         QTest::newRow("by week alone") << "Week"
                                        << "(none)";
+        QTest::newRow("by day then note") << "Day"
+                                          << "Note";
+        QTest::newRow("by note then log") << "Note"
+                                          << "Log";
     }
 
     void the_model_is_the_report_under_every_sort() {
@@ -423,8 +427,9 @@ class TestReportWindow : public QObject {
         AppFixture fixture;
         fixture.write_log("Acme.txt", ACME);
         fixture.write_log("Bakery.txt", BAKERY + ACME);
-        fixture.write_log("Zeta.txt", "01-01-25 09:00:00 | 01-01-25 09:00:10 | TIME: 00:00:10\n"
-                                      "09-02-25 23:00:00 | 10-02-25 01:00:00 | TIME: 02:00:00\n");
+        fixture.write_log("Zeta.txt",
+                          "01-01-25 09:00:00 | 01-01-25 09:00:10 | TIME: 00:00:10 | Note: z\n"
+                          "09-02-25 23:00:00 | 10-02-25 01:00:00 | TIME: 02:00:00 | Note: a\n");
         App& app = fixture.start();
         QWidget* window = open_report(app);
         choose(window, "period_box", "All time");
