@@ -76,12 +76,14 @@ IFS='| ' read -r _ c_left c_top c_width c_height _ _ c_topmost c_caption <<<"$co
 [[ "$c_topmost" == 1 && "$c_caption" == 0 ]] ||
     fail "compact view: topmost $c_topmost, caption $c_caption ($compact)"
 shot compact-view
-# Its right-button menu leads back to the full view.
+# Its right-button menu leads back to the full view: its last entry, after START, STOP, NOTE…
+# and a separator.
 menu_x=$((c_left + c_width / 2))
 menu_y=$((c_top + c_height / 2))
 click "$menu_x" "$menu_y" 3
 sleep 1
-click $((menu_x + 63)) $((menu_y + 60))
+shot compact-menu
+click $((menu_x + 63)) $((menu_y + 83))
 sleep 1.5
 window Pellomar | grep -q '|660 531|' || fail "the full view did not come back"
 

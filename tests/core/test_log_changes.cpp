@@ -47,6 +47,15 @@ struct Folder {
     FileContent read(const QString& name) const { return current_content(path(name)); }
 };
 
+// As a kill leaves the folder: the file gone though the program made it read-only, which
+// Windows refuses to remove.
+void remove_file(const QString& path) {
+    if (!QFile::exists(path))
+        return;
+    clear_log_read_only(path);
+    QVERIFY(QFile::remove(path));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(pellomar::FileContent)
@@ -194,7 +203,7 @@ class TestLogChanges : public QObject {
 
         // A record left unfinished by an earlier start is never overwritten.
         write_bytes(folder.record(), "left");
-        QFile::remove(folder.path("B"));
+        remove_file(folder.path("B"));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, apply_log_change(folder.record(), change));
         QCOMPARE(read_bytes(folder.record()), QByteArray("left"));
         QVERIFY(!QFile::exists(folder.path("B")));
@@ -245,7 +254,7 @@ class TestLogChanges : public QObject {
         });
         QFile::rename(folder.record() + ".kept", folder.record());
         for (const auto& [file, state] : {std::pair{&a, a_state}, std::pair{&b, b_state}}) {
-            QFile::remove(file->path);
+            remove_file(file->path);
             if (const FileContent text = content(*file, state))
                 write_bytes(file->path, *text);
         }

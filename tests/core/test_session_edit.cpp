@@ -208,7 +208,7 @@ class TestSessionEdit : public QObject {
         write_bytes(path, old_line + "\r\nTOTAL: 01:00:00\r\n");
         const TableEntry row{"Work", "01-03-25 09:00:00", "01-03-25 10:00:00", "01:00:00"};
         QVERIFY(rewrite_log_lines(path, row, session).found);
-        QCOMPARE(read_bytes(path),
+        QCOMPARE(raw_bytes(path),
                  edited + LINE_END.toByteArray() + "TOTAL: 00:45:00" + LINE_END.toByteArray());
     }
 

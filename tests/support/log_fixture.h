@@ -2,6 +2,7 @@
 #pragma once
 
 #include "log_cache.h"
+#include "platform.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -35,6 +36,17 @@ inline QByteArray as_written_here(QByteArray bytes) {
     bytes.replace("\r\n", "\n");
 #endif
     return bytes;
+}
+
+// A text spelled with "\n" as the program writes it here: each line end the platform's.
+inline QByteArray with_line_ends_here(QByteArray text) {
+    return LINE_END == "\n" ? text : text.replace("\n", LINE_END);
+}
+
+// The bytes as stored, line ends as they are.
+inline QByteArray raw_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 inline QByteArray read_bytes(const QString& path) {

@@ -51,11 +51,6 @@ const QString NOT_FOUND =
 const QString RESERVED = QStringLiteral("❌ Reserved log name!");
 const QByteArray LINE = "05-03-25 14:00:00 | 05-03-25 14:00:01 | TIME: 00:00:01";
 
-QByteArray raw_bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 std::wstring native(const QString& path) {
     return QDir::toNativeSeparators(path).toStdWString();
 }

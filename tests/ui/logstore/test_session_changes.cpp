@@ -172,8 +172,8 @@ class TestSessionChanges : public QObject {
         QFETCH(QByteArray, work);
         QFETCH(QByteArray, other_log);
         AppFixture fixture;
-        fixture.write_log("Work.txt", WORK);
-        fixture.write_log("Play.txt", PLAY);
+        fixture.write_log("Work.txt", with_line_ends_here(WORK));
+        fixture.write_log("Play.txt", with_line_ends_here(PLAY));
         App& app = fixture.start();
         QAction* undo = app.widgets.table_menu->findChild<QAction*>("undo_action");
         QVERIFY(!undo->isEnabled());
@@ -229,10 +229,12 @@ class TestSessionChanges : public QObject {
             }
         }
         QCOMPARE(app.widgets.status_label->text(), message);
-        QCOMPARE(content(fixture, "Work"), work.isEmpty() ? FileContent() : FileContent(work));
+        QCOMPARE(content(fixture, "Work"),
+                 work.isEmpty() ? FileContent() : FileContent(with_line_ends_here(work)));
         if (!other.isEmpty())
-            QCOMPARE(content(fixture, other),
-                     other_log.isEmpty() ? FileContent() : FileContent(other_log));
+            QCOMPARE(content(fixture, other), other_log.isEmpty()
+                                                  ? FileContent()
+                                                  : FileContent(with_line_ends_here(other_log)));
         QVERIFY(undo->isEnabled());
         QVERIFY(!QFile::exists(QDir(app.storage.APPDATA_FOLDER).filePath(LOG_CHANGE_RECORD)));
 
@@ -249,8 +251,8 @@ class TestSessionChanges : public QObject {
 
     void undo_goes_back_one_change_at_a_time_and_not_over_an_outside_change() {
         AppFixture fixture;
-        fixture.write_log("Work.txt", WORK);
-        fixture.write_log("Play.txt", PLAY);
+        fixture.write_log("Work.txt", with_line_ends_here(WORK));
+        fixture.write_log("Play.txt", with_line_ends_here(PLAY));
         App& app = fixture.start();
         right_click_row(app, PLAY_ROW);
         choose(app, "delete_session_action");
@@ -270,8 +272,9 @@ class TestSessionChanges : public QObject {
         QCOMPARE(fixture.read_log("Play"), QByteArray("TOTAL: 00:00:00\n"));
 
         // Put back as the change left it, the undo goes through, then the one before it.
-        fixture.write_log("Work.txt", "02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: 00:30:00\n"
-                                      "TOTAL: 00:30:00\n");
+        fixture.write_log("Work.txt",
+                          with_line_ends_here("02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: "
+                                              "00:30:00\nTOTAL: 00:30:00\n"));
         undo_by_key(app);
         QCOMPARE(fixture.read_log("Work"), WORK);
         undo_by_key(app);
