@@ -52,6 +52,19 @@ bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer) {
     return true;
 }
 
+bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer,
+                               std::optional<FileIdentity>& identity) {
+    QFile file;
+    identity.reset();
+    if (!open_regular_file(file, path, true)) {
+        buffer.clear();
+        return false;
+    }
+    identity = file_identity(file);
+    read_to_end(file, buffer);
+    return true;
+}
+
 LineBlockReader::LineBlockReader(QByteArray& buffer) : buffer_(buffer) {
     if (buffer_.size() < BLOCK_SIZE)
         buffer_.resize(BLOCK_SIZE);

@@ -2,10 +2,13 @@
 // buffer of fixed size.
 #pragma once
 
+#include "file_identity.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <optional>
 
 namespace pellomar::log_bytes {
 
@@ -22,6 +25,11 @@ void read_file_bytes(const QString& path, QByteArray& buffer);
 // The same, but false (buffer emptied) when there is no file: decided by the open itself, so a
 // failing look at the file is never taken for its absence.
 bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer);
+
+// The same, with the identity of the file actually read (nullopt when there is none or the
+// system cannot say), so a save can tell later whether the file it replaces is this one.
+bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer,
+                               std::optional<FileIdentity>& identity);
 
 // Reads a file in blocks of whole lines through one buffer of fixed size (grown only for a
 // line longer than it), so scanning any number of sessions takes the same memory. A leading

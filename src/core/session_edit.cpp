@@ -97,22 +97,26 @@ RewriteOutcome rewrite_log_lines(const QString& path, const TableEntry& row,
     // From the read to the rename, as STOP's append: another Pellomar's save of this log can
     // neither come in between nor be lost to this one.
     const LogFolderLock lock(info.absolutePath());
-    QByteArray bytes;
-    if (!log_bytes::read_file_bytes_if_exists(path, bytes))
-        return {};
-    const std::optional<MatchedLine> line = find_session_line(bytes, row);
-    if (!line)
-        return {};
-    std::optional<QByteArray> replacement;
-    if (edited)
-        replacement = edited_session_line(*edited, line->recovered).toUtf8();
-    const QByteArray content = rewritten_log(bytes, *line, replacement);
+    // Redone on every version the save meets: a version that arrived meanwhile without the
+    // row's line is left as it came.
+    RewriteOutcome outcome;
+    const Redo redo = [&](QByteArrayView bytes, bool exists, bool) -> std::optional<QByteArray> {
+        outcome.found = false;
+        const std::optional<MatchedLine> line =
+            exists ? find_session_line(bytes, row) : std::nullopt;
+        if (!line)
+            return std::nullopt;
+        outcome.found = true;
+        std::optional<QByteArray> replacement;
+        if (edited)
+            replacement = edited_session_line(*edited, line->recovered).toUtf8();
+        return rewritten_log(bytes, *line, replacement);
+    };
 
     // A link is replaced, never written through: its target keeps its bits. The old file is
     // never made writable: the new one takes its place read-only.
-    RewriteOutcome outcome{true, {}};
     try {
-        save_file_atomically(path, content, FinalAccess::read_only);
+        save_over_read_version(path, redo, FinalAccess::read_only);
     } catch (const FolderNotSyncedError& error) {
         outcome.warning = error.reason();
     }
