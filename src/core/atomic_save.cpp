@@ -254,8 +254,6 @@ std::optional<QByteArray> save_over_read_version(const QString& path, const Redo
             drop_arrived();
             return written;
         }
-        if (!base_identity && exists)
-            throw LogStoreError(QStringLiteral("The file cannot be told from another version"));
         const QString temporary = write_temporary(
             info, [&content](QIODevice& device) { write_content(device, *content); }, target,
             access);

@@ -35,15 +35,17 @@ const qint64 STAMP_DAYS = QDate(2100, 1, 2).toJulianDay() - FIRST_STAMP_DAY;
 struct LogFile {
     QString name;
     QString path;
+    // Read with the log as one until merged.
+    QStringList copies;
 };
 
 // Text order is the order of the UTF-8 bytes.
 std::vector<LogFile> chosen_logs(const QString& log_folder, const QString& only) {
     std::vector<std::pair<QByteArray, LogFile>> found;
-    for (const QString& path : list_log_files(log_folder)) {
-        const QString name = QFileInfo(path).fileName().chopped(4);
+    for (LogVersions& log : list_logs(log_folder)) {
+        const QString name = QFileInfo(log.path).fileName().chopped(4);
         if (only.isEmpty() || name == only)
-            found.push_back({name.toUtf8(), LogFile{name, path}});
+            found.push_back({name.toUtf8(), LogFile{name, log.path, std::move(log.copies)}});
     }
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -297,9 +299,8 @@ struct Entry {
 };
 
 template <class OnSession>
-void read_sessions(const QString& path, log_bytes::LineBlockReader& reader,
-                   OnSession&& on_session) {
-    reader.open(path);
+void read_sessions(const LogFile& log, log_bytes::LineBlockReader& reader, OnSession&& on_session) {
+    reader.open(LogVersions{log.path, log.copies});
     QByteArrayView block;
     while (reader.next(block)) {
         log_bytes::LineCursor lines(block.data(), block.data() + block.size());
@@ -315,10 +316,10 @@ void read_sessions(const QString& path, log_bytes::LineBlockReader& reader,
 // on_plain, with where the line starts), and every other line by the general reader (to
 // on_session), line for line as read_sessions splits them.
 template <class OnRun, class OnPlain, class OnSession>
-void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader, OnRun&& on_run,
+void read_sessions_fast(const LogFile& log, log_bytes::LineBlockReader& reader, OnRun&& on_run,
                         OnPlain&& on_plain, OnSession&& on_session) {
     using namespace log_bytes;
-    reader.open(path);
+    reader.open(LogVersions{log.path, log.copies});
     layout::DateMemory starts;
     layout::DateMemory stops;
     layout::PlainSession plain;
@@ -680,7 +681,7 @@ class LogReader {
         one_.clear();
         try {
             read_sessions_fast(
-                file.path, reader_,
+                file, reader_,
                 [&](const log_bytes::OneDayLines& run) {
                     one_day_.add_many(run.day, run.sessions, run.seconds, reading_, one_);
                 },
@@ -824,7 +825,7 @@ void for_each_report_session(const ReportRequest& request,
             visit(row);
         };
         try {
-            read_sessions(log.path, reader, on_session);
+            read_sessions(log, reader, on_session);
         } catch (const LogStoreError& error) {
             throw LogStoreError(QFileInfo(log.path).fileName() + QStringLiteral(": ") +
                                 error.reason());
