@@ -12,6 +12,7 @@
 #include "look.h"
 #include "main_window.h"
 #include "session_controller.h"
+#include "session_editing.h"
 #include "session_table.h"
 #include "single_instance.h"
 #include "statistics.h"
@@ -62,6 +63,9 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     connect_handlers(*app, window);
     // 5. The clock.
     run_guarded(*app, [&] { update_clock(*app); });
+    // A move or merge of two logs cut short last time is finished before any log is read.
+    ChangeFinished change_finished;
+    run_guarded(*app, [&] { change_finished = finish_change_cut_short(*app); });
     // 6, 7. The table, the total of all logs and the counts, from one reading of each log. A
     // log folder that cannot be read leaves the table empty and the figures unknown, says so,
     // and the program starts all the same.
@@ -83,6 +87,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     // 9. The autosave tick.
     autosave_session(*app);
     app->widgets.window->show();
+    run_guarded(*app, [&] { tell_change_finished(*app, change_finished); });
     // 10. A session cut short last time: the recovery window over the main window.
     run_guarded(*app, [&] { check_autosave(*app); });
     return app;

@@ -8,6 +8,7 @@
 #include "log_name.h"
 #include "log_store_error.h"
 #include "platform.h"
+#include "session_line.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@ namespace pellomar {
 namespace {
 
 constexpr int AUTOSAVE_LINES = 4;
+constexpr QByteArrayView NOTE_LINE_START = "Note: ";
 
 bool is_valid_log_name(const QString& log_folder, const QString& name) {
     return !name.trimmed().isEmpty() &&
@@ -32,6 +34,12 @@ QByteArray autosave_content(const AutosaveRecord& record) {
     QByteArray out;
     for (const QString* line : {&record.log_name, &record.start, &record.stop, &record.duration}) {
         out.append(line->toUtf8());
+        out.append(LINE_END);
+    }
+    const QString note = normalized_note(record.note);
+    if (!note.isEmpty()) {
+        out.append(NOTE_LINE_START);
+        out.append(note.toUtf8());
         out.append(LINE_END);
     }
     return out;
@@ -54,6 +62,11 @@ AutosaveRecord read_autosave_file(const QString& path, const QString& log_folder
         lines.append(decoder.decode(line));
     if (decoder.hasError())
         throw LogStoreError(QStringLiteral("Autosave file is not valid UTF-8"));
+    QString note;
+    // A note is the user's own words, not a path or a number: shown with replacement
+    // characters rather than costing the session.
+    if (cursor.next(line) && line.startsWith(NOTE_LINE_START))
+        note = normalized_note(QString::fromUtf8(line.sliced(NOTE_LINE_START.size())));
     if (lines.size() < AUTOSAVE_LINES)
         throw LogStoreError(QStringLiteral("Autosave file has fewer than four lines"));
     if (!is_valid_log_name(log_folder, lines[0]))
@@ -68,7 +81,7 @@ AutosaveRecord read_autosave_file(const QString& path, const QString& log_folder
     const std::optional<qint64> seconds = parse_time_to_seconds(lines[3].toUtf8());
     if (!seconds || *seconds > MAX_RECOVERED_SECONDS)
         throw LogStoreError(QStringLiteral("Autosave file holds a duration over 366 days"));
-    return {lines[0], lines[1], lines[2], lines[3]};
+    return {lines[0], lines[1], lines[2], lines[3], note};
 }
 
 bool autosave_file_exists(const QString& path) {

@@ -13,19 +13,23 @@ inline constexpr qint64 MAX_RECOVERED_SECONDS = 366LL * 86400;
 
 struct AutosaveRecord {
     QString log_name;
-    QString start;    // time stamp
-    QString stop;     // time stamp of the moment of writing
-    QString duration; // duration text of the time elapsed then
+    QString start;     // time stamp
+    QString stop;      // time stamp of the moment of writing
+    QString duration;  // duration text of the time elapsed then
+    QString note = {}; // the running session's note; empty when it has none
 };
 
-// The four lines, each with the platform's line end.
+// The four lines, each with the platform's line end, and a fifth "Note: {note}" when the
+// session has a note.
 QByteArray autosave_content(const AutosaveRecord& record);
 
 // Replaces the whole file atomically: a failing disk leaves the previous complete file.
 // Throws LogStoreError.
 void write_autosave_file(const QString& path, const AutosaveRecord& record);
 
-// Reads the first four lines (LF, CR LF or CR), each unchanged. They are outside input: the
+// Reads the first four lines (LF, CR LF or CR), each unchanged, and the note of a fifth line
+// "Note: {text}" (normalized_note; any other fifth line, as older files may hold, is passed
+// over). They are outside input: the
 // first must pass the log name rules before it may name a file, the second and third must be
 // time stamps and the fourth a duration text as the program writes them of at most
 // MAX_RECOVERED_SECONDS, before any becomes part of a log; a name longer than the entry takes

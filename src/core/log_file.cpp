@@ -112,12 +112,17 @@ bool is_log_file_name(QStringView file_name, Qt::CaseSensitivity extension_case)
     return file_name.endsWith(QLatin1String(".txt"), extension_case);
 }
 
+QString note_field(const QString& note) {
+    const QString text = normalized_note(note);
+    return text.isEmpty() ? QString() : QLatin1String(" | Note: ") + text;
+}
+
 QString session_line(const QString& start, const QString& stop, const QString& duration,
-                     bool recovered) {
+                     bool recovered, const QString& note) {
     QString line = start + QLatin1String(" | ") + stop + QLatin1String(" | TIME: ") + duration;
     if (recovered)
         line += QLatin1String(" | Recovered session");
-    return line;
+    return line + note_field(note);
 }
 
 QByteArray rewritten_log(QByteArrayView old_bytes, QByteArrayView added) {

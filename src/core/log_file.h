@@ -27,9 +27,13 @@ inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = FILE_NAME_CASE;
 bool is_log_file_name(QStringView file_name,
                       Qt::CaseSensitivity extension_case = LOG_EXTENSION_CASE);
 
-// "{start} | {stop} | TIME: {duration}", plus " | Recovered session" when recovered.
+// "{start} | {stop} | TIME: {duration}", plus " | Recovered session" when recovered, plus
+// " | Note: {note}" when the note (normalized_note) is not empty.
 QString session_line(const QString& start, const QString& stop, const QString& duration,
-                     bool recovered = false);
+                     bool recovered = false, const QString& note = {});
+
+// " | Note: {note}", or nothing for an empty note; the note is normalized first.
+QString note_field(const QString& note);
 
 // The bytes a log is rewritten to: its lines (a byte-order mark dropped) trimmed, blank and
 // "TOTAL:" lines dropped, then the added lines, then a fresh total line of them all. A log

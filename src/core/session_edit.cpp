@@ -4,6 +4,7 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "duration_text.h"
+#include "log_changes.h"
 #include "log_figures.h"
 #include "log_file.h"
 #include "log_folder_lock.h"
@@ -16,6 +17,9 @@
 namespace pellomar {
 
 namespace {
+
+// A file replaced this often between planning and checking is being written all the time.
+constexpr int MOST_PLANS = 4;
 
 // The table decodes with replacement characters, so the comparison is of the decoded texts.
 bool reads_as(const SessionLine& session, const TableEntry& row) {
@@ -53,10 +57,19 @@ std::optional<MatchedLine> find_session_line(QByteArrayView bytes, const TableEn
     return found;
 }
 
-QString edited_session_line(const EditedSession& session, bool recovered) {
-    return session_line(format_timestamp(session.start), format_timestamp(session.stop),
-                        format_time(static_cast<double>(session.start.secsTo(session.stop))),
-                        recovered);
+QByteArray edited_session_line(QByteArrayView old_line, const EditedSession& session) {
+    QByteArray line =
+        session_line(format_timestamp(session.start), format_timestamp(session.stop),
+                     format_time(static_cast<double>(session.start.secsTo(session.stop))))
+            .toUtf8();
+    const QByteArrayView tail = session_line_tail(old_line);
+    if (!session.note) {
+        line.append(tail);
+    } else {
+        line.append(without_note(tail));
+        line.append(note_field(*session.note).toUtf8());
+    }
+    return line;
 }
 
 QByteArray rewritten_log(QByteArrayView bytes, const MatchedLine& line,
@@ -93,34 +106,25 @@ QByteArray rewritten_log(QByteArrayView bytes, const MatchedLine& line,
 
 RewriteOutcome rewrite_log_lines(const QString& path, const TableEntry& row,
                                  const std::optional<EditedSession>& edited) {
-    const QFileInfo info(path);
     // From the read to the rename, as STOP's append: another Pellomar's save of this log can
     // neither come in between nor be lost to this one.
-    const LogFolderLock lock(info.absolutePath());
-    // Redone on every version the save meets: a version that arrived meanwhile without the
-    // row's line is left as it came.
-    RewriteOutcome outcome;
-    const Redo redo = [&](QByteArrayView bytes, bool exists, bool) -> std::optional<QByteArray> {
-        outcome.found = false;
-        const std::optional<MatchedLine> line =
-            exists ? find_session_line(bytes, row) : std::nullopt;
-        if (!line)
-            return std::nullopt;
-        outcome.found = true;
-        std::optional<QByteArray> replacement;
-        if (edited)
-            replacement = edited_session_line(*edited, line->recovered).toUtf8();
-        return rewritten_log(bytes, *line, replacement);
-    };
-
-    // A link is replaced, never written through: its target keeps its bits. The old file is
-    // never made writable: the new one takes its place read-only.
-    try {
-        save_over_read_version(path, redo, FinalAccess::read_only);
-    } catch (const FolderNotSyncedError& error) {
-        outcome.warning = error.reason();
+    const LogFolderLock lock(QFileInfo(path).absolutePath());
+    // A sync tool takes no lock: a version it put in place between the plan and its check is
+    // planned on again.
+    for (int attempt = 1;; ++attempt) {
+        std::optional<LogChange> change = plan_session_rewrite(path, row, edited);
+        if (!change)
+            return {};
+        // A link is replaced, never written through: its target keeps its bits. The old file
+        // is never made writable: the new one takes its place read-only.
+        try {
+            const QString warning = apply_log_change(QString(), *change);
+            return {true, warning, std::move(*change)};
+        } catch (const FileChangedError&) {
+            if (attempt == MOST_PLANS)
+                throw;
+        }
     }
-    return outcome;
 }
 
 } // namespace pellomar

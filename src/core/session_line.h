@@ -23,13 +23,35 @@ struct SessionLine {
     // at "|", read strictly), and to the total of all logs (after "TIME:"); 0 when refused.
     qint64 own_seconds = 0;
     qint64 all_seconds = 0;
-    // A fourth field "Recovered session".
+    // A field "Recovered session" after the duration and before the note.
     bool recovered = false;
+    // The session's note (session_note), empty when it has none.
+    QByteArrayView note;
 };
 
 // nullopt when the line is no session: it holds no "TIME:" (a total line, a note, a blank).
 // A session line need not read: it still counts as a session.
 std::optional<SessionLine> read_session_line(QByteArrayView line);
+
+// The longest note, in characters (code points).
+inline constexpr qsizetype MAX_NOTE_LENGTH = 500;
+
+// The note a session line ends in: the text after "Note:" of the first field after the
+// duration that starts with it, to the line's end ("|" included), trimmed; empty when the line
+// has none. Fields before the note ("Recovered session") are not part of it.
+QByteArrayView session_note(QByteArrayView line);
+
+// Everything of a session line after its duration text, from the blanks before the "|" that
+// ends the duration's field on, byte for byte: what an edit of the first three fields keeps. Empty when there is nothing.
+QByteArrayView session_line_tail(QByteArrayView line);
+
+// A tail (session_line_tail) without its note field and the blanks before it, which is where
+// a note goes: the fields before it ("| Recovered session") kept byte for byte.
+QByteArrayView without_note(QByteArrayView tail);
+
+// A note as the program stores it: one line (line breaks and other control characters become
+// blanks), trimmed, at most MAX_NOTE_LENGTH characters.
+QString normalized_note(const QString& text);
 
 // The durations of read_session_line alone, for the totals and counts: nullopt when the line
 // is no session.

@@ -27,40 +27,56 @@ class TestAutosaveFile : public QObject {
         QCOMPARE(read_bytes(path),
                  QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"autosave.txt"});
+
+        AutosaveRecord noted = PROJECT;
+        noted.note = QStringLiteral(" call\nAcme ");
+        write_autosave_file(path, noted);
+        QCOMPARE(read_bytes(path), QByteArray("Project\n05-03-25 14:07:09\n05-03-25 15:12:09\n"
+                                              "01:05:00\nNote: call Acme\n"));
+        QCOMPARE(read_autosave_file(path, dir.path()).note, QStringLiteral("call Acme"));
     }
 
     void read_back_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("log_name");
         QTest::addColumn<QString>("duration");
+        QTest::addColumn<QString>("note");
         const QByteArray tail = "05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00";
         QTest::newRow("four lines") << "Project\n" + tail + "\n"
                                     << "Project"
-                                    << "01:05:00";
+                                    << "01:05:00" << QString();
         QTest::newRow("CR LF line ends")
             << QByteArray("Project\r\n05-03-25 14:07:09\r\n05-03-25 15:12:09\r\n01:05:00\r\n")
             << "Project"
-            << "01:05:00";
+            << "01:05:00" << QString();
         QTest::newRow("CR line ends")
             << QByteArray("Project\r05-03-25 14:07:09\r05-03-25 15:12:09\r01:05:00\r") << "Project"
-            << "01:05:00";
+            << "01:05:00" << QString();
         QTest::newRow("no line end after the fourth") << "Project\n" + tail << "Project"
-                                                      << "01:05:00";
+                                                      << "01:05:00" << QString();
         QTest::newRow("a fifth line is ignored")
             << "Project\n" + tail + "\nextra | TIME: 09:00:00\n"
             << "Project"
-            << "01:05:00";
+            << "01:05:00" << QString();
         QTest::newRow("a byte-order mark is not part of the name")
             << "\xEF\xBB\xBFProject\n" + tail + "\n"
             << "Project"
-            << "01:05:00";
+            << "01:05:00" << QString();
         QTest::newRow("lines are taken unchanged, blanks and all")
             << QByteArray("  Projekt Ω \n05-03-25 14:07:09\n05-03-25 15:12:09\n1d 02:00:00\n")
             << "  Projekt Ω "
-            << "1d 02:00:00";
+            << "1d 02:00:00" << QString();
+        QTest::newRow("a fifth line holds the note")
+            << "Project\n" + tail + "\nNote: call | Acme \n"
+            << "Project"
+            << "01:05:00" << QString("call | Acme");
+        QTest::newRow("a note of bytes that are not UTF-8 keeps the session")
+            << "Project\n" + tail + "\r\nNote: caf\xE9\r\n"
+            << "Project"
+            << "01:05:00" << QString("caf\uFFFD");
         QTest::newRow("a day part of a leap year exactly")
             << "Project\n" + QByteArray(tail).replace("01:05:00", "366d 00:00:00") << "Project"
-            << "366d 00:00:00";
+            << "366d 00:00:00" << QString();
     }
     void read_back() {
         QFETCH(QByteArray, bytes);
@@ -73,6 +89,8 @@ class TestAutosaveFile : public QObject {
         QCOMPARE(record.start, QString("05-03-25 14:07:09"));
         QCOMPARE(record.stop, QString("05-03-25 15:12:09"));
         QCOMPARE(record.duration, duration);
+        QFETCH(QString, note);
+        QCOMPARE(record.note, note);
     }
 
     void refused_data() {

@@ -4,6 +4,7 @@
 #include "log_file.h"
 #include "log_store_error.h"
 #include "session_edit.h"
+#include "platform.h"
 #include "support/faults.h"
 #include "support/log_fixture.h"
 
@@ -164,6 +165,51 @@ class TestSessionEdit : public QObject {
         QCOMPARE(folder_entries(folder.path()), QStringList{"Work.txt"});
         // Protected as after every write, or as it was when nothing was written.
         QCOMPARE(is_log_read_only(path), after == UNCHANGED ? protect : true);
+    }
+
+    // Everything after the duration stays as it was; only a note given by the edit replaces the
+    // line's own.
+    void an_edit_keeps_the_fields_after_the_duration_data() {
+        QTest::addColumn<QByteArray>("old_line");
+        QTest::addColumn<bool>("with_note");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QByteArray>("edited");
+        const QByteArray head = "01-03-25 09:00:00 | 01-03-25 09:45:00 | TIME: 00:45:00";
+        const QByteArray old = "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00";
+        QTest::newRow("a hand-written field")
+            << old + " | billed #42 | x" << false << QString() << head + " | billed #42 | x";
+        QTest::newRow("a long tail") << old + " | " + QByteArray(1 << 20, 'y') << false << QString()
+                                     << head + " | " + QByteArray(1 << 20, 'y');
+        QTest::newRow("blanks as they were")
+            << old + "   |  odd  " << false << QString() << head + "   |  odd  ";
+        QTest::newRow("the note kept")
+            << old + " | Note: a | b" << false << QString() << head + " | Note: a | b";
+        QTest::newRow("the note replaced, the mark before it kept")
+            << old + " | Recovered session | Note: old" << true << QStringLiteral(" new\nnote ")
+            << head + " | Recovered session | Note: new note";
+        QTest::newRow("the note removed")
+            << old + " | billed | Note: old" << true << QString() << head + " | billed";
+        QTest::newRow("a note added")
+            << old << true << QStringLiteral("call") << head + " | Note: call";
+    }
+    void an_edit_keeps_the_fields_after_the_duration() {
+        QFETCH(QByteArray, old_line);
+        QFETCH(bool, with_note);
+        QFETCH(QString, note);
+        QFETCH(QByteArray, edited);
+        EditedSession session{at("01-03-25 09:00:00"), at("01-03-25 09:45:00")};
+        if (with_note)
+            session.note = note;
+        QCOMPARE(edited_session_line(old_line, session), edited);
+
+        // The same through the file, the line found by the table's reading of it.
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Work.txt");
+        write_bytes(path, old_line + "\r\nTOTAL: 01:00:00\r\n");
+        const TableEntry row{"Work", "01-03-25 09:00:00", "01-03-25 10:00:00", "01:00:00"};
+        QVERIFY(rewrite_log_lines(path, row, session).found);
+        QCOMPARE(read_bytes(path),
+                 edited + LINE_END.toByteArray() + "TOTAL: 00:45:00" + LINE_END.toByteArray());
     }
 
     void the_first_of_several_matches_and_its_offsets() {

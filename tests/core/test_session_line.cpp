@@ -90,6 +90,82 @@ class TestSessionLine : public QObject {
         }
     }
 
+    // A note changes what no reader of the session sees: the same lines without their notes
+    // give the same totals, counts, table and recovery check.
+    void notes_data() {
+        QTest::addColumn<QByteArray>("bare");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<bool>("recovered");
+        const QByteArray bare("01-02-26 09:00:00 | 01-02-26 10:00:00 | TIME: 01:00:00");
+        QTest::newRow("a plain note") << bare << QByteArray(" | Note: invoice for Acme")
+                                      << QByteArray("invoice for Acme") << false;
+        QTest::newRow("a bar in the note is the note's")
+            << bare << QByteArray(" | Note: a | b | Recovered session")
+            << QByteArray("a | b | Recovered session") << false;
+        QTest::newRow("TIME: in the note adds nothing")
+            << bare << QByteArray(" | Note: TIME: 05:00:00 TIME: 1d 00:00:00")
+            << QByteArray("TIME: 05:00:00 TIME: 1d 00:00:00") << false;
+        QTest::newRow("an empty note is none")
+            << bare << QByteArray(" | Note:   ") << QByteArray() << false;
+        QTest::newRow("500 characters") << bare << QByteArray(" | Note: ") + QByteArray(500, 'x')
+                                        << QByteArray(500, 'x') << false;
+        QTest::newRow("a recovered line with a note")
+            << bare << QByteArray(" | Recovered session | Note: forgot STOP")
+            << QByteArray("forgot STOP") << true;
+        QTest::newRow("a hand-written field is no note")
+            << bare << QByteArray(" | billed") << QByteArray() << false;
+    }
+    void notes() {
+        QFETCH(QByteArray, bare);
+        QFETCH(QByteArray, tail);
+        QFETCH(QByteArray, note);
+        QFETCH(bool, recovered);
+        const QByteArray line = bare + tail;
+        QCOMPARE(session_note(line).toByteArray(), note);
+        const std::optional<SessionLine> read = read_session_line(line);
+        QVERIFY(read);
+        QCOMPARE(read->note.toByteArray(), note);
+        QCOMPARE(read->recovered, recovered);
+        QCOMPARE(session_line_tail(line).toByteArray(), tail);
+
+        QTemporaryDir with;
+        QTemporaryDir without;
+        const QByteArray other("02-02-26 09:00:00 | 02-02-26 09:30:00 | TIME: 00:30:00\n");
+        test::write_bytes(with.filePath("log.txt"), other + line + "\nTOTAL: 01:30:00\n");
+        test::write_bytes(without.filePath("log.txt"), other + bare + "\nTOTAL: 01:30:00\n");
+        QCOMPARE(fresh_total(with.filePath("log.txt")), fresh_total(without.filePath("log.txt")));
+        QCOMPARE(test::fresh_total_all_logs(with.path()),
+                 test::fresh_total_all_logs(without.path()));
+        QCOMPARE(test::fresh_counts(with.path()).total_sessions,
+                 test::fresh_counts(without.path()).total_sessions);
+        QCOMPARE(load_table_entries(with.path(), "log"), load_table_entries(without.path(), "log"));
+        QCOMPARE(
+            log_covers_session(with.filePath("log.txt"), "01-02-26 09:00:00", "01-02-26 10:00:00"),
+            true);
+    }
+
+    void notes_are_stored_as_one_line_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("line breaks become blanks")
+            << QStringLiteral("met\r\nAcme\nabout\rit") << QStringLiteral("met Acme about it");
+        QTest::newRow("blanks around go")
+            << QStringLiteral("  \t call  ") << QStringLiteral("call");
+        QTest::newRow("a bar stays") << QStringLiteral("a | b") << QStringLiteral("a | b");
+        QTest::newRow("cut at 500 characters, an emoji counting once")
+            << QStringLiteral("📝").repeated(501) << QStringLiteral("📝").repeated(500);
+        QTest::newRow("only blanks is no note") << QStringLiteral(" \n ") << QString();
+    }
+    void notes_are_stored_as_one_line() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(normalized_note(typed), stored);
+        const QString line = session_line("a", "b", "00:00:01", false, typed);
+        QCOMPARE(QString::fromUtf8(session_note(line.toUtf8())), stored);
+        QCOMPARE(line.endsWith(QStringLiteral(" | TIME: 00:00:01")), stored.isEmpty());
+    }
+
     void stamps_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QDate>("date");

@@ -3,12 +3,15 @@
 #include "app_state.h"
 #include "guard.h"
 #include "log_cache.h"
+#include "log_changes.h"
 #include "log_file.h"
+#include "log_name.h"
 #include "log_store_error.h"
 #include "look.h"
 #include "message_window.h"
 #include "navigation.h"
 #include "session_edit.h"
+#include "session_form.h"
 #include "session_line.h"
 #include "session_table.h"
 #include "statistics_labels.h"
@@ -17,8 +20,9 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QDateTimeEdit>
-#include <QGridLayout>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,12 +33,10 @@ namespace pellomar {
 
 namespace {
 
-const QString STAMP_FORMAT = QStringLiteral("dd-MM-yy HH:mm:ss");
-const QString CANCEL_GREY = QStringLiteral("#D3D3D3");
-
 struct SelectedSession {
     TableEntry row;
     QString path;
+    QString note;
 };
 
 std::optional<SelectedSession> selected_session(const App& app) {
@@ -45,31 +47,62 @@ std::optional<SelectedSession> selected_session(const App& app) {
     const std::optional<QString> path = existing_log_file(app, row.log_name);
     if (!path)
         return std::nullopt;
-    return SelectedSession{row, *path};
+    return SelectedSession{row, *path, {}};
 }
 
-std::optional<QDateTime> stamp_time(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    const std::optional<Stamp> stamp = read_stamp(bytes);
-    if (!stamp)
-        return std::nullopt;
-    return QDateTime(stamp->date, stamp->time);
+QString record_path(const App& app) {
+    return QDir(app.storage.APPDATA_FOLDER).filePath(LOG_CHANGE_RECORD);
 }
 
-QString signed_duration(qint64 seconds) {
-    return seconds < 0 ? QStringLiteral("-") + format_time(static_cast<double>(-seconds))
-                       : format_time(static_cast<double>(seconds));
+QString log_name_of(const QString& path) {
+    return QFileInfo(path).completeBaseName();
+}
+
+// Why a name cannot be a new log's, in the words of a failure's reason.
+QString name_refusal(const App& app, const QString& name) {
+    if (name.isEmpty())
+        return QStringLiteral("a log name is required");
+    switch (session_log_name_fault(app.storage.LOG_FOLDER, name)) {
+    case LogNameFault::none:
+        return {};
+    case LogNameFault::reserved:
+        return QStringLiteral("reserved log name");
+    case LogNameFault::too_long:
+        return QStringLiteral("log name too long");
+    case LogNameFault::invalid_characters:
+        break;
+    }
+    return QStringLiteral("invalid characters in log name");
+}
+
+// The log file a name stands for: the existing one under the file's own spelling where the
+// file system ignores letter case, else the name's.
+QString target_log_file(const App& app, const QString& name) {
+    return existing_log_file(app, name).value_or(log_file_path(app.storage.LOG_FOLDER, name));
+}
+
+void update_undo_action(App& app) {
+    if (app.table->undo_action)
+        app.table->undo_action->setEnabled(!app.table->changes.empty());
+}
+
+void remember(App& app, UndoableChange change) {
+    auto& changes = app.table->changes;
+    changes.push_back(std::move(change));
+    if (changes.size() > MAX_UNDO_CHANGES)
+        changes.erase(changes.begin());
+    update_undo_action(app);
 }
 
 // What the main window shows after a change: the table as it was, the total it showed (the
-// running log's while a session runs, else the changed log's, which its right click chose),
-// the counts and the message.
+// running log's while a session runs, else the changed log's), the counts and the message.
 void show_changed(App& app, const QString& log_name, const QString& done, const QString& warning) {
     reload_table_as_shown(app);
     const QString total_log = running_log(app).value_or(log_name);
     show_total(app,
                calculate_total(log_file_path(app.storage.LOG_FOLDER, total_log), *app.log_cache));
     update_statistics(app);
+    notify_session_stored(app);
     if (warning.isEmpty())
         show_temporary_status(app, done, NOTICE_COLOUR, idle_or_ready_text(app));
     else
@@ -85,72 +118,120 @@ void show_not_found(App& app, const QString& log_name) {
     reload_table_as_shown(app);
 }
 
-QDateTimeEdit* stamp_field(QWidget* parent, const QString& object_name, const QDateTime& value) {
-    auto* field = new QDateTimeEdit(parent);
-    field->setObjectName(object_name);
-    field->setDisplayFormat(STAMP_FORMAT);
-    // The log's two-digit years are 2000 to 2099.
-    field->setDateTimeRange(QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
-                            QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
-    field->setDateTime(value);
-    field->setFont(calibri(12));
-    field->setCalendarPopup(false);
-    return field;
+// Applies the change and shows it; symbol and text make the status message, the text alone
+// the undo's. Throws LogStoreError, nothing changed.
+void make_change(App& app, const LogChange& change, const QString& symbol, const QString& done,
+                 const QString& log_name) {
+    const QString warning = apply_log_change(record_path(app), change);
+    // A searched log that went with a rename or merge is shown under its new name.
+    for (const FileChange& file : change.files) {
+        if (!file.after && log_name_of(file.path) == app.table->searched_log)
+            app.table->searched_log = log_name;
+    }
+    remember(app, {done, log_name, change});
+    show_changed(app, log_name, symbol + QLatin1Char(' ') + done, warning);
 }
 
-QLabel* field_label(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(calibri(12, true));
-    set_text_color(label, QStringLiteral("black"));
-    return label;
-}
-
-// SAVE: the refusals in the window; else the line rewritten and the window closed. A failed
-// save leaves the window open with the reason.
-void save_edited_session(App& app, MessageWindow* window, const SelectedSession& selected,
-                         const EditedSession& edited, QLabel* message) {
-    const qint64 seconds = edited.start.secsTo(edited.stop);
-    if (seconds < 0) {
-        message->setText(QStringLiteral("❌ The stop is before the start."));
+// SAVE in the edit window: the same log rewrites the line, another moves it there.
+void save_edited_session(App& app, const SessionForm& form, const SelectedSession& selected) {
+    std::optional<SessionFormReading> reading = read_session_form(form);
+    if (!reading)
         return;
-    }
-    if (seconds > MAX_EDITED_SESSION_SECONDS) {
-        message->setText(QStringLiteral("❌ A session cannot be longer than 30 days."));
-        return;
-    }
-    RewriteOutcome outcome;
+    // An untouched note keeps the line's own bytes.
+    if (reading->session.note == selected.note)
+        reading->session.note.reset();
+    const QString& name = reading->log_name;
+    const bool same_log =
+        name == selected.row.log_name || (!name.isEmpty() && validate_log_name(name) &&
+                                          same_log_file(selected.path, target_log_file(app, name)));
+    std::optional<LogChange> change;
+    QString moved_to;
     try {
-        outcome = rewrite_log_lines(selected.path, selected.row, edited);
+        if (same_log) {
+            change = plan_session_rewrite(selected.path, selected.row, reading->session);
+        } else {
+            if (const QString refusal = name_refusal(app, name); !refusal.isEmpty()) {
+                form.message->setText(QStringLiteral("❌ Session not moved: ") + refusal);
+                return;
+            }
+            const QString to = target_log_file(app, name);
+            moved_to = log_name_of(to);
+            change = plan_session_move(selected.path, selected.row, to, reading->session);
+        }
+        if (change) {
+            if (same_log)
+                make_change(app, *change, QStringLiteral("✏️"),
+                            QStringLiteral("Session changed in %1").arg(selected.row.log_name),
+                            selected.row.log_name);
+            else
+                make_change(app, *change, QStringLiteral("➡️"),
+                            QStringLiteral("Session moved from %1 to %2")
+                                .arg(selected.row.log_name, moved_to),
+                            moved_to);
+        }
     } catch (const LogStoreError& error) {
-        message->setText(QStringLiteral("❌ Session not changed: ") + error.reason());
+        form.message->setText((same_log ? QStringLiteral("❌ Session not changed: ")
+                                        : QStringLiteral("❌ Session not moved: ")) +
+                              error.reason());
         return;
     }
-    window->close_window();
-    if (!outcome.found) {
+    form.window->close_window();
+    if (!change)
         show_not_found(app, selected.row.log_name);
+}
+
+void save_added_session(App& app, const SessionForm& form) {
+    const std::optional<SessionFormReading> reading = read_session_form(form);
+    if (!reading)
+        return;
+    if (const QString refusal = name_refusal(app, reading->log_name); !refusal.isEmpty()) {
+        form.message->setText(QStringLiteral("❌ Session not added: ") + refusal);
         return;
     }
-    show_changed(app, selected.row.log_name,
-                 QStringLiteral("✏️ Session changed in %1").arg(selected.row.log_name),
-                 outcome.warning);
+    const QString path = target_log_file(app, reading->log_name);
+    try {
+        make_change(app, plan_session_add(path, reading->session), QStringLiteral("➕"),
+                    QStringLiteral("Session added to %1").arg(log_name_of(path)),
+                    log_name_of(path));
+    } catch (const LogStoreError& error) {
+        form.message->setText(QStringLiteral("❌ Session not added: ") + error.reason());
+        return;
+    }
+    form.window->close_window();
 }
 
 void remove_session(App& app, const SelectedSession& selected) {
-    RewriteOutcome outcome;
     try {
-        outcome = rewrite_log_lines(selected.path, selected.row, std::nullopt);
+        const std::optional<LogChange> change =
+            plan_session_rewrite(selected.path, selected.row, std::nullopt);
+        if (!change) {
+            show_not_found(app, selected.row.log_name);
+            return;
+        }
+        make_change(app, *change, QStringLiteral("🗑️"),
+                    QStringLiteral("Session deleted from %1").arg(selected.row.log_name),
+                    selected.row.log_name);
     } catch (const LogStoreError& error) {
         show_temporary_status(app, QStringLiteral("❌ Session not deleted: ") + error.reason(),
                               REFUSED_COLOUR, idle_or_ready_text(app));
-        return;
     }
-    if (!outcome.found) {
-        show_not_found(app, selected.row.log_name);
-        return;
-    }
-    show_changed(app, selected.row.log_name,
-                 QStringLiteral("🗑️ Session deleted from %1").arg(selected.row.log_name),
-                 outcome.warning);
+}
+
+std::optional<QString> note_of_row(const SelectedSession& selected) {
+    const FileContent bytes = current_content(selected.path);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<MatchedLine> line = find_session_line(*bytes, selected.row);
+    if (!line)
+        return std::nullopt;
+    return QString::fromUtf8(session_note(line->text(*bytes)));
+}
+
+// The log name ADD offers: the focus row's, else the entry's.
+QString log_to_add_to(const App& app) {
+    if (const QTreeWidgetItem* item = focus_row(app))
+        return item->text(0);
+    return start_log_name(app.widgets.category_entry->text());
 }
 
 } // namespace
@@ -161,12 +242,28 @@ void add_session_editing_entries(App& app) {
     edit->setObjectName(QStringLiteral("edit_session_action"));
     QAction* remove = menu->addAction(QStringLiteral("🗑️ DELETE SESSION"));
     remove->setObjectName(QStringLiteral("delete_session_action"));
+    QAction* add = menu->addAction(QStringLiteral("➕ ADD SESSION"));
+    add->setObjectName(QStringLiteral("add_session_action"));
+    QAction* rename = menu->addAction(QStringLiteral("✏️ RENAME LOG"));
+    rename->setObjectName(QStringLiteral("rename_log_action"));
+    QAction* undo = menu->addAction(QStringLiteral("↩️ UNDO"));
+    undo->setObjectName(QStringLiteral("undo_action"));
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WindowShortcut);
+    // The shortcut works in the whole main window, not only while the menu shows.
+    app.widgets.window->addAction(undo);
+    app.table->undo_action = undo;
+    update_undo_action(app);
     QObject::connect(edit, &QAction::triggered, menu, guarded(app, edit_selected_session));
     QObject::connect(remove, &QAction::triggered, menu, guarded(app, delete_selected_session));
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [&app, edit, remove] {
+    QObject::connect(add, &QAction::triggered, menu, guarded(app, add_session));
+    QObject::connect(rename, &QAction::triggered, menu, guarded(app, rename_selected_log));
+    QObject::connect(undo, &QAction::triggered, menu, guarded(app, undo_last_change));
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&app, edit, remove, rename] {
         run_guarded(app, [&] {
             const std::optional<SelectedSession> selected = selected_session(app);
             remove->setEnabled(selected.has_value());
+            rename->setEnabled(selected.has_value());
             edit->setEnabled(selected && stamp_time(selected->row.start) &&
                              stamp_time(selected->row.stop));
         });
@@ -174,74 +271,29 @@ void add_session_editing_entries(App& app) {
 }
 
 void edit_selected_session(App& app) {
-    const std::optional<SelectedSession> selected = selected_session(app);
+    std::optional<SelectedSession> selected = selected_session(app);
     if (!selected)
         return;
     const std::optional<QDateTime> start = stamp_time(selected->row.start);
     const std::optional<QDateTime> stop = stamp_time(selected->row.stop);
     if (!start || !stop)
         return;
+    selected->note = note_of_row(*selected).value_or(QString());
+    const SessionForm form =
+        open_session_form(app, EDIT_WINDOW_TITLE, QStringLiteral("edit_session_window"),
+                          {selected->row.log_name, *start, *stop, selected->note});
+    on_click(app, form.save,
+             [&app, form, selected = *selected] { save_edited_session(app, form, selected); });
+}
 
-    MessageWindow* window = prepare_message_window(app, EDIT_WINDOW_WIDTH, EDIT_WINDOW_HEIGHT);
-    window->setObjectName(QStringLiteral("edit_session_window"));
-    window->setWindowTitle(EDIT_WINDOW_TITLE);
-    // Here the close box and Escape cancel: nothing is lost by closing an edit.
-    window->on_close_request = [window] { window->close_window(); };
-
-    auto* fields = new QWidget(window);
-    auto* grid = new QGridLayout(fields);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    auto* name = new QLineEdit(selected->row.log_name, fields);
-    name->setObjectName(QStringLiteral("edit_log_name"));
-    name->setReadOnly(true);
-    name->setFont(calibri(12));
-    name->setCursorPosition(0);
-    name->setMinimumWidth(220);
-    QDateTimeEdit* start_field = stamp_field(fields, QStringLiteral("edit_start"), *start);
-    QDateTimeEdit* stop_field = stamp_field(fields, QStringLiteral("edit_stop"), *stop);
-    auto* duration = field_label(fields, QString());
-    duration->setObjectName(QStringLiteral("edit_duration_label"));
-    grid->addWidget(field_label(fields, QStringLiteral("Log")), 0, 0);
-    grid->addWidget(name, 0, 1);
-    grid->addWidget(field_label(fields, QStringLiteral("Start")), 1, 0);
-    grid->addWidget(start_field, 1, 1);
-    grid->addWidget(field_label(fields, QStringLiteral("Stop")), 2, 0);
-    grid->addWidget(stop_field, 2, 1);
-    grid->addWidget(field_label(fields, QStringLiteral("Duration")), 3, 0);
-    grid->addWidget(duration, 3, 1);
-    add_centered(window, fields, 20, 8);
-
-    QLabel* message = add_message_label(window, QString(), calibri(11, true), 0, 4);
-    message->setObjectName(QStringLiteral("edit_message_label"));
-    set_text_color(message, REFUSED_COLOUR);
-    message->setMinimumHeight(message->fontMetrics().height());
-
-    QHBoxLayout* row = add_button_row(window, 4, 10);
-    QPushButton* save = message_button(window, QStringLiteral("edit_save_button"),
-                                       QStringLiteral("💾 SAVE"), calibri(13, true), 10, GO_GREEN);
-    QPushButton* cancel =
-        message_button(window, QStringLiteral("edit_cancel_button"), QStringLiteral("CANCEL"),
-                       calibri(13, true), 10, CANCEL_GREY);
-    add_to_row(row, save, 10);
-    add_to_row(row, cancel, 10);
-    finish_message_window(window);
-
-    const auto show_duration = [start_field, stop_field, duration, message] {
-        duration->setText(signed_duration(start_field->dateTime().secsTo(stop_field->dateTime())));
-        message->clear();
-    };
-    show_duration();
-    QObject::connect(start_field, &QDateTimeEdit::dateTimeChanged, duration, show_duration);
-    QObject::connect(stop_field, &QDateTimeEdit::dateTimeChanged, duration, show_duration);
-    on_click(app, save, [&app, window, selected = *selected, start_field, stop_field, message] {
-        save_edited_session(app, window, selected,
-                            {start_field->dateTime(), stop_field->dateTime()}, message);
-    });
-    on_click(app, cancel, [window] { window->close_window(); });
-    // The stop is what a forgotten session needs corrected.
-    stop_field->setFocus(Qt::OtherFocusReason);
+void add_session(App& app) {
+    const QDateTime now = app.seams.clock.local_now();
+    const QDateTime stop(now.date(),
+                         QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const SessionForm form =
+        open_session_form(app, ADD_WINDOW_TITLE, QStringLiteral("add_session_window"),
+                          {log_to_add_to(app), stop.addSecs(-3600), stop, QString()});
+    on_click(app, form.save, [&app, form] { save_added_session(app, form); });
 }
 
 void delete_selected_session(App& app) {
@@ -276,6 +328,170 @@ void delete_selected_session(App& app) {
         remove_session(app, selected);
     });
     on_click(app, cancel, [window] { window->close_window(); });
+}
+
+void undo_last_change(App& app) {
+    auto& changes = app.table->changes;
+    if (changes.empty())
+        return;
+    const UndoableChange last = changes.back();
+    try {
+        const QString warning = apply_log_change(record_path(app), reversed(last.change));
+        changes.pop_back();
+        update_undo_action(app);
+        show_changed(app, last.log_name, QStringLiteral("↩️ Undone: ") + last.done, warning);
+    } catch (const FileChangedError& error) {
+        show_temporary_status(
+            app,
+            QStringLiteral("❌ Nothing undone: %1 changed since").arg(log_name_of(error.path())),
+            REFUSED_COLOUR, idle_or_ready_text(app));
+    } catch (const LogStoreError& error) {
+        show_temporary_status(app, QStringLiteral("❌ Nothing undone: ") + error.reason(),
+                              REFUSED_COLOUR, idle_or_ready_text(app));
+    }
+}
+
+ChangeFinished finish_change_cut_short(App& app) {
+    return finish_log_change(record_path(app), app.storage.LOG_FOLDER);
+}
+
+void tell_change_finished(App& app, const ChangeFinished& finished) {
+    QStringList logs;
+    for (const QString& name : finished.file_names)
+        logs.append(log_name_of(name));
+    switch (finished.outcome) {
+    case ChangeFinished::Outcome::none:
+        return;
+    case ChangeFinished::Outcome::completed:
+        show_temporary_status(app,
+                              QStringLiteral("✅ Change of %1 cut short last time: completed")
+                                  .arg(logs.join(QStringLiteral(" and "))),
+                              SAVED_COLOUR, idle_or_ready_text(app));
+        return;
+    case ChangeFinished::Outcome::undone:
+        show_temporary_status(
+            app,
+            QStringLiteral("✅ Change of %1 cut short last time: not made, logs as before")
+                .arg(logs.join(QStringLiteral(" and "))),
+            SAVED_COLOUR, idle_or_ready_text(app));
+        return;
+    case ChangeFinished::Outcome::kept:
+        break;
+    }
+    show_temporary_status(
+        app,
+        logs.isEmpty()
+            ? QStringLiteral("❌ Change cut short last time not finished: %1 unreadable")
+                  .arg(QDir::toNativeSeparators(record_path(app)))
+            : QStringLiteral("❌ Change cut short last time not finished: %1 changed since")
+                  .arg(logs.join(QStringLiteral(" and "))),
+        REFUSED_COLOUR, idle_or_ready_text(app));
+}
+
+void rename_selected_log(App& app) {
+    const std::optional<SelectedSession> selected = selected_session(app);
+    if (!selected)
+        return;
+    const QString old_name = log_name_of(selected->path);
+    MessageWindow* window = prepare_message_window(app, RENAME_WINDOW_WIDTH, RENAME_WINDOW_HEIGHT);
+    window->setObjectName(QStringLiteral("rename_log_window"));
+    window->setWindowTitle(RENAME_WINDOW_TITLE);
+    window->on_close_request = [window] { window->close_window(); };
+    add_message_label(window, QStringLiteral("New name for %1:").arg(old_name), calibri(13, true),
+                      18, 8)
+        ->setObjectName(QStringLiteral("rename_question_label"));
+    auto* name = new QLineEdit(old_name, window);
+    name->setObjectName(QStringLiteral("rename_log_name"));
+    name->setAccessibleName(QStringLiteral("New log name"));
+    name->setFont(calibri(12));
+    name->setFixedWidth(RENAME_WINDOW_WIDTH - 60);
+    name->selectAll();
+    add_centered(window, name, 0, 4);
+    add_log_completion(app, name);
+    QLabel* message = add_message_label(window, QString(), calibri(11, true), 0, 4);
+    message->setObjectName(QStringLiteral("rename_message_label"));
+    message->setWordWrap(true);
+    message->setFixedWidth(RENAME_WINDOW_WIDTH - 30);
+    message->setAlignment(Qt::AlignCenter);
+    message->setMinimumHeight(message->fontMetrics().height());
+    set_text_color(message, REFUSED_COLOUR);
+    QHBoxLayout* row = add_button_row(window, 4, 10);
+    QPushButton* save = message_button(window, QStringLiteral("rename_save_button"),
+                                       QStringLiteral("💾 SAVE"), calibri(13, true), 10, GO_GREEN);
+    QPushButton* cancel =
+        message_button(window, QStringLiteral("rename_cancel_button"), QStringLiteral("CANCEL"),
+                       calibri(13, true), 10, QStringLiteral("#D3D3D3"));
+    add_to_row(row, save, 10);
+    add_to_row(row, cancel, 10);
+    finish_message_window(window);
+    name->setFocus(Qt::OtherFocusReason);
+    on_click(app, cancel, [window] { window->close_window(); });
+    on_click(app, save, [&app, window, name, message, old_name, from = selected->path] {
+        const QString new_name = start_log_name(name->text());
+        // STOP would write the running session under the old name again.
+        if (const std::optional<QString> running = running_log(app);
+            running && same_log_file(from, target_log_file(app, *running))) {
+            message->setText(QStringLiteral("❌ Log not renamed: its session is running"));
+            return;
+        }
+        if (const QString refusal = name_refusal(app, new_name); !refusal.isEmpty()) {
+            message->setText(QStringLiteral("❌ Log not renamed: ") + refusal);
+            return;
+        }
+        const QString to = target_log_file(app, new_name);
+        if (new_name == old_name || same_log_file(from, to)) {
+            // Where the file system ignores letter case, a new spelling is the same file.
+            message->setText(new_name == old_name
+                                 ? QStringLiteral("❌ Log not renamed: the name is the same")
+                                 : QStringLiteral("❌ Log not renamed: only the letter case "
+                                                  "differs"));
+            return;
+        }
+        const QString into = log_name_of(to);
+        if (!QFileInfo::exists(to)) {
+            try {
+                make_change(app, plan_log_rename(from, to), QStringLiteral("✏️"),
+                            QStringLiteral("Log renamed to %1").arg(into), into);
+            } catch (const LogStoreError& error) {
+                message->setText(QStringLiteral("❌ Log not renamed: ") + error.reason());
+                return;
+            }
+            window->close_window();
+            return;
+        }
+        // Onto an existing log: asked first, in a window of its own.
+        window->close_window();
+        MessageWindow* question =
+            prepare_message_window(app, DELETE_QUESTION_WIDTH, DELETE_QUESTION_HEIGHT - 30);
+        question->setObjectName(QStringLiteral("merge_question"));
+        question->on_close_request = [question] { question->close_window(); };
+        QLabel* text =
+            add_message_label(question, QStringLiteral("Merge %1 into %2?").arg(old_name, into),
+                              calibri(15, true), 20, 18);
+        text->setWordWrap(true);
+        text->setFixedWidth(DELETE_QUESTION_WIDTH - 30);
+        QHBoxLayout* buttons = add_button_row(question, 0, 0);
+        QPushButton* merge =
+            message_button(question, QStringLiteral("merge_button"), QStringLiteral("🔗 MERGE"),
+                           calibri(15, true), 12, SEARCH_BLUE);
+        QPushButton* keep =
+            message_button(question, QStringLiteral("merge_cancel_button"),
+                           QStringLiteral("CANCEL"), calibri(15, true), 12, GO_GREEN);
+        add_to_row(buttons, merge, 10);
+        add_to_row(buttons, keep, 10);
+        finish_message_window(question);
+        on_click(app, keep, [question] { question->close_window(); });
+        on_click(app, merge, [&app, question, old_name, into, from, to] {
+            question->close_window();
+            try {
+                make_change(app, plan_log_merge(from, to), QStringLiteral("🔗"),
+                            QStringLiteral("%1 merged into %2").arg(old_name, into), into);
+            } catch (const LogStoreError& error) {
+                show_temporary_status(app, QStringLiteral("❌ Logs not merged: ") + error.reason(),
+                                      REFUSED_COLOUR, idle_or_ready_text(app));
+            }
+        });
+    });
 }
 
 void reload_table_as_shown(App& app) {

@@ -2,12 +2,23 @@
 #pragma once
 
 #include "app_state.h"
+#include "two_log_change.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
+
+class QAction;
 
 namespace pellomar {
+
+// One change made in this run, as an undo takes it back.
+struct UndoableChange {
+    QString done;     // its status message without the symbol: "Session moved from A to B"
+    QString log_name; // the log whose total the main window then shows
+    LogChange change;
+};
 
 struct SessionTableState { // session_table, navigation
     // The entry's text of the last load of one log; empty while the table shows all logs.
@@ -15,6 +26,9 @@ struct SessionTableState { // session_table, navigation
     // The running session's log, or nothing while none runs: the session layer's answer,
     // handed down by the app, so that the table's handlers read none of the session's state.
     std::function<std::optional<QString>()> running_log;
+    // The changes of this run, newest last (session_editing).
+    std::vector<UndoableChange> changes;
+    QAction* undo_action = nullptr;
 };
 
 inline std::optional<QString> running_log(const App& app) {

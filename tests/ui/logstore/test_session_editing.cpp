@@ -13,7 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTimeEdit>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,8 +67,18 @@ void choose(App& app, const char* name) {
                       app.widgets.table_menu->actionGeometry(action).center());
 }
 
-QDateTimeEdit* field(QDialog* window, const char* name) {
-    return window ? window->findChild<QDateTimeEdit*>(name) : nullptr;
+QLineEdit* field(QDialog* window, const char* name) {
+    return window ? window->findChild<QLineEdit*>(name) : nullptr;
+}
+
+// Typed over the whole field, as a user retypes a time.
+void retype(QDialog* window, const char* name, const QString& text) {
+    QLineEdit* line = field(window, name);
+    QVERIFY(line);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QCOMPARE(line->text(), text);
 }
 
 QString label_text(QDialog* window, const char* name) {
@@ -134,7 +144,8 @@ class TestSessionEditing : public QObject {
         for (const QAction* action : app.widgets.table_menu->actions())
             texts.append(action->text());
         QCOMPARE(texts,
-                 (QStringList{"📄 VIEW LOG FILE", "✏️ EDIT SESSION", "🗑️ DELETE SESSION"}));
+                 (QStringList{"📄 VIEW LOG FILE", "✏️ EDIT SESSION", "🗑️ DELETE SESSION",
+                              "➕ ADD SESSION", "✏️ RENAME LOG", "↩️ UNDO"}));
         QCOMPARE(entry(app, "edit_session_action")->isEnabled(), edit);
         QCOMPARE(entry(app, "delete_session_action")->isEnabled(), remove);
     }
@@ -146,14 +157,13 @@ class TestSessionEditing : public QObject {
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QString("Pellomar Edit Session"));
         QVERIFY(window->isModal());
-        QCOMPARE(window->findChild<QLineEdit*>("edit_log_name")->text(), QString("Work"));
-        QVERIFY(window->findChild<QLineEdit*>("edit_log_name")->isReadOnly());
+        QCOMPARE(window->findChild<QComboBox*>("edit_log_name")->currentText(), QString("Work"));
         QCOMPARE(field(window, "edit_start")->text(), QString("01-03-25 09:00:00"));
         QCOMPARE(field(window, "edit_stop")->text(), QString("01-03-25 10:00:00"));
         QCOMPARE(label_text(window, "edit_duration_label"), QString("01:00:00"));
-        field(window, "edit_stop")->setDateTime(at("02-03-25 11:30:05"));
+        retype(window, "edit_stop", "02-03-25 11:30:05");
         QCOMPARE(label_text(window, "edit_duration_label"), QString("1d 02:30:05"));
-        field(window, "edit_start")->setDateTime(at("02-03-25 12:00:00"));
+        retype(window, "edit_start", "02-03-25 12:00:00");
         QCOMPARE(label_text(window, "edit_duration_label"), QString("-00:29:55"));
         // CANCEL, and Escape in a second window: nothing written.
         press(window, "edit_cancel_button");
@@ -183,14 +193,14 @@ class TestSessionEditing : public QObject {
         AppFixture fixture;
         App& app = start_with_logs(fixture);
         QDialog* window = open_edit_window(app, WORK_FIRST_ROW);
-        field(window, "edit_start")->setDateTime(at(start));
-        field(window, "edit_stop")->setDateTime(at(stop));
+        retype(window, "edit_start", start);
+        retype(window, "edit_stop", stop);
         press(window, "edit_save_button");
         QCOMPARE(message_window(app, "edit_session_window"), window);
         QCOMPARE(label_text(window, "edit_message_label"), message);
         QCOMPARE(fixture.read_log("Work"), WORK);
         // Exactly 30 days is a session.
-        field(window, "edit_stop")->setDateTime(at(start).addDays(30));
+        retype(window, "edit_stop", at(start).addDays(30).toString("dd-MM-yy HH:mm:ss"));
         QCOMPARE(label_text(window, "edit_message_label"), QString());
         press(window, "edit_save_button");
         QVERIFY(!message_window(app, "edit_session_window"));
@@ -250,7 +260,7 @@ class TestSessionEditing : public QObject {
         } else {
             choose(app, "edit_session_action");
             QDialog* window = message_window(app, "edit_session_window");
-            field(window, "edit_stop")->setDateTime(at("01-03-25 09:15:00"));
+            retype(window, "edit_stop", "01-03-25 09:15:00");
             press(window, "edit_save_button");
         }
         QStringList shown;
@@ -295,7 +305,7 @@ class TestSessionEditing : public QObject {
         AppFixture fixture;
         App& app = start_with_logs(fixture);
         QDialog* window = open_edit_window(app, WORK_FIRST_ROW);
-        field(window, "edit_stop")->setDateTime(at("01-03-25 09:15:00"));
+        retype(window, "edit_stop", "01-03-25 09:15:00");
         qputenv("PELLOMAR_FAULT_DIR", fixture.log_folder().toUtf8());
         qputenv("PELLOMAR_FAULTS", "rename:1+:EIO");
         press(window, "edit_save_button");
