@@ -10,6 +10,7 @@
 #include "navigation.h"
 #include "report_window.h"
 #include "session_controller.h"
+#include "session_note.h"
 #include "session_state.h"
 #include "table_state.h"
 #include "ticks.h"
@@ -59,6 +60,7 @@ void connect_handlers(App& app, MainWindow& window) {
         return app.compact->compact_mode ? app.compact->compact_window.data() : nullptr;
     };
     bind_session_table(app);
+    add_note_entry(app);
 
     window.close_requested = [&app] {
         bool may_close = false;

@@ -23,10 +23,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace pellomar {
@@ -227,6 +229,48 @@ std::optional<QString> note_of_row(const SelectedSession& selected) {
     return QString::fromUtf8(session_note(line->text(*bytes)));
 }
 
+// A row's tooltip shows its session's note, read from its log as the pointer rests on it: the
+// table keeps only what it shows.
+class NoteTips : public QObject {
+  public:
+    NoteTips(App& app, QObject* parent) : QObject(parent), app_(app) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        bool shown = false;
+        run_guarded(app_, [&] { shown = show_note(static_cast<QHelpEvent*>(event)); });
+        return shown;
+    }
+
+  private:
+    bool show_note(const QHelpEvent* event) {
+        QTreeWidget* tree = app_.widgets.tree;
+        const QTreeWidgetItem* item = tree->itemAt(event->pos());
+        if (!item)
+            return false;
+        const TableEntry row{item->text(0), item->text(1), item->text(2), item->text(3)};
+        const std::optional<QString> path = existing_log_file(app_, row.log_name);
+        if (!path)
+            return false;
+        const QString note = note_of_row({row, *path, {}}).value_or(QString());
+        if (note.isEmpty())
+            return false;
+        QString tip = item->toolTip(tree->columnAt(event->pos().x()));
+        if (!tip.isEmpty())
+            tip = tip.toHtmlEscaped() + QStringLiteral("<br>");
+        // Rich text, so that a long note wraps.
+        QToolTip::showText(event->globalPos(),
+                           QStringLiteral("<qt>") + tip + QStringLiteral("📝 ") +
+                               note.toHtmlEscaped() + QStringLiteral("</qt>"),
+                           tree->viewport());
+        return true;
+    }
+
+    App& app_;
+};
+
 // The log name ADD offers: the focus row's, else the entry's.
 QString log_to_add_to(const App& app) {
     if (const QTreeWidgetItem* item = focus_row(app))
@@ -254,6 +298,7 @@ void add_session_editing_entries(App& app) {
     app.widgets.window->addAction(undo);
     app.table->undo_action = undo;
     update_undo_action(app);
+    app.widgets.tree->viewport()->installEventFilter(new NoteTips(app, app.widgets.tree));
     QObject::connect(edit, &QAction::triggered, menu, guarded(app, edit_selected_session));
     QObject::connect(remove, &QAction::triggered, menu, guarded(app, delete_selected_session));
     QObject::connect(add, &QAction::triggered, menu, guarded(app, add_session));

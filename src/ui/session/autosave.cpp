@@ -75,7 +75,8 @@ void recover(App& app, RecoveryState& state, bool open_log) {
     // 2. The log file of that name.
     const QString path = log_file_path(app.storage.LOG_FOLDER, record.log_name);
     // 3. The session line.
-    const QString line = session_line(record.start, record.stop, record.duration, true);
+    const QString line =
+        session_line(record.start, record.stop, record.duration, true, record.note);
     // 4-6. Writable, appended with a fresh total line, as one atomic replacement. A session
     // the log already covers (a STOP that stored it and could not forget it, a save that
     // failed after its append) is not appended again.
@@ -144,7 +145,7 @@ void write_autosave(App& app) {
     const AutosaveRecord record{
         app.session->current_category, format_timestamp(app.session->start_label_time),
         format_timestamp(app.seams.clock.local_now()),
-        format_time(app.seams.clock.now_seconds() - *app.session->start_time)};
+        format_time(app.seams.clock.now_seconds() - *app.session->start_time), app.session->note};
     try {
         write_autosave_file(app.storage.AUTOSAVE_FILE, record);
     } catch (const LogStoreError&) {

@@ -58,6 +58,7 @@ void start_timer(App& app) {
     app.session->current_category = name;
     show_total(app, calculate_total(log_file_path(app.storage.LOG_FOLDER, name), *app.log_cache));
 
+    app.session->note.clear();
     app.session->start_time = app.seams.clock.now_seconds();
     app.session->start_label_time = app.seams.clock.local_now();
     app.session->running = true;
@@ -91,7 +92,8 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     std::optional<LogCache::Written> written;
     try {
         written = LogCache::Written{
-            path, append_session_line(path, session_line(entry.start, entry.stop, entry.duration))};
+            path, append_session_line(path, session_line(entry.start, entry.stop, entry.duration,
+                                                         false, app.session->note))};
     } catch (const FolderNotSyncedError& error) {
         // In the log, only not yet sure to outlast a power cut: stored all the same.
         failure = error.reason();
@@ -106,6 +108,7 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     // below is done even if one before it fails.
     app.session->start_time.reset();
     app.session->running = false;
+    app.session->note.clear();
     const auto step = [&app, &failure](const std::function<void()>& action) {
         run_guarded(app, [&] {
             try {

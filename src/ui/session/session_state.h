@@ -20,6 +20,8 @@ struct SessionState { // session_controller
     std::optional<double> start_time; // epoch seconds; absent when idle
     QDateTime start_label_time;       // whole seconds, local
     QString current_category;
+    // The running session's note (session_note), written with it at STOP.
+    QString note;
 };
 
 struct AwayState { // time_away

@@ -10,6 +10,7 @@
 #include "look.h"
 #include "placement.h"
 #include "session_controller.h"
+#include "session_note.h"
 #include "session_state.h"
 #include "statistics.h"
 #include "timer_text.h"
@@ -174,6 +175,13 @@ void enter_compact_view(App& app) {
 void update_compact_total(App& app) {
     if (!app.compact->compact_mode || !app.compact->compact_total_label)
         return;
+    // The running log at a glance, so that a session under the wrong log is seen.
+    if (app.compact->compact_window)
+        app.compact->compact_window->setToolTip(
+            app.session->running ? QStringLiteral("%1: running since %2")
+                                       .arg(app.session->current_category,
+                                            format_timestamp(app.session->start_label_time))
+                                 : QString());
     QString text;
     try {
         text = total_text(compact_total_seconds(app));
@@ -229,6 +237,7 @@ void show_compact_menu(App& app, const QPoint& pointer) {
     QAction* stop = menu->addAction(QStringLiteral("⏹ STOP"));
     stop->setEnabled(app.session->running);
     QObject::connect(stop, &QAction::triggered, menu, guarded(app, stop_timer));
+    add_note_entry_to(app, menu);
     menu->addSeparator();
     QAction* full_view = menu->addAction(QStringLiteral("⬜ FULL VIEW"));
     QObject::connect(full_view, &QAction::triggered, menu, guarded(app, exit_compact_view));

@@ -400,7 +400,8 @@ class TestNavigation : public QObject {
         QMenu* menu = open_menu();
         QCOMPARE(menu, app.widgets.table_menu);
         QCOMPARE(menu_texts(menu),
-                 (QStringList{"📄 VIEW LOG FILE", "✏️ EDIT SESSION", "🗑️ DELETE SESSION"}));
+                 (QStringList{"📄 VIEW LOG FILE", "✏️ EDIT SESSION", "🗑️ DELETE SESSION",
+                              "➕ ADD SESSION", "✏️ RENAME LOG", "↩️ UNDO", "📝 NOTE…"}));
         QCOMPARE(menu->pos(), app.widgets.tree->viewport()->mapToGlobal(at));
         choose(menu, "📄 VIEW LOG FILE");
         QCOMPARE(fixture.desktop.opened_paths, QStringList{fixture.log_path("Work")});

@@ -145,7 +145,7 @@ class TestSessionEditing : public QObject {
             texts.append(action->text());
         QCOMPARE(texts,
                  (QStringList{"📄 VIEW LOG FILE", "✏️ EDIT SESSION", "🗑️ DELETE SESSION",
-                              "➕ ADD SESSION", "✏️ RENAME LOG", "↩️ UNDO"}));
+                              "➕ ADD SESSION", "✏️ RENAME LOG", "↩️ UNDO", "📝 NOTE…"}));
         QCOMPARE(entry(app, "edit_session_action")->isEnabled(), edit);
         QCOMPARE(entry(app, "delete_session_action")->isEnabled(), remove);
     }

@@ -491,10 +491,11 @@ class TestCompactView : public QObject {
             texts << (action->isSeparator() ? QString("—") : action->text());
             enabled << action->isEnabled();
         }
-        QCOMPARE(texts, (QStringList{"▶ START", "⏹ STOP", "—", "⬜ FULL VIEW"}));
+        QCOMPARE(texts, (QStringList{"▶ START", "⏹ STOP", "📝 NOTE…", "—", "⬜ FULL VIEW"}));
         QCOMPARE(enabled[0], !running);
         QCOMPARE(enabled[1], running);
-        QVERIFY(enabled[3]);
+        QCOMPARE(enabled[2], running);
+        QVERIFY(enabled[4]);
         menu->close();
 
         // Built afresh at the next press: the entries follow the session as it is then.
