@@ -128,28 +128,48 @@ bool share_session_line(QByteArrayView a, QByteArrayView b) {
     return false;
 }
 
+namespace {
+
+// The copy's session lines missing from held (counts of the lines so far), which they join.
+void add_missing(QHash<QByteArray, int>& held, QByteArrayView copy,
+                 std::vector<QByteArray>& missing) {
+    QHash<QByteArray, int> seen;
+    const QByteArrayView text = log_bytes::without_bom(copy);
+    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
+    QByteArrayView line;
+    while (cursor.next(line)) {
+        line = log_bytes::trimmed(line);
+        if (!read_session_line(line))
+            continue;
+        const QByteArray key = line.toByteArray();
+        int& most = held[key];
+        if (++seen[key] > most) {
+            ++most;
+            missing.push_back(key);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<QByteArray> missing_session_lines(QByteArrayView log, QByteArrayView copy) {
+    QHash<QByteArray, int> held = session_line_counts(log);
+    std::vector<QByteArray> missing;
+    add_missing(held, copy, missing);
+    return missing;
+}
+
 QByteArray union_of_versions(QByteArrayView log, const std::vector<QByteArray>& copies) {
     QHash<QByteArray, int> held = session_line_counts(log);
+    std::vector<QByteArray> missing;
+    for (const QByteArray& copy : copies)
+        add_missing(held, copy, missing);
     QByteArray out = log.toByteArray();
     if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
         out.append(LINE_END);
-    for (const QByteArray& copy : copies) {
-        QHash<QByteArray, int> seen;
-        const QByteArrayView text = log_bytes::without_bom(copy);
-        log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
-        QByteArrayView line;
-        while (cursor.next(line)) {
-            line = log_bytes::trimmed(line);
-            if (!read_session_line(line))
-                continue;
-            const QByteArray key = line.toByteArray();
-            int& most = held[key];
-            if (++seen[key] > most) {
-                ++most;
-                out.append(key);
-                out.append(LINE_END);
-            }
-        }
+    for (const QByteArray& line : missing) {
+        out.append(line);
+        out.append(LINE_END);
     }
     return out;
 }

@@ -30,6 +30,10 @@ QStringList copy_name_bases(QStringView file_name);
 // True when a session line (trimmed) of one text is also in the other.
 bool share_session_line(QByteArrayView a, QByteArrayView b);
 
+// The session lines of copy (trimmed, in its order) that log lacks: each as often as the copy
+// holds it more often than the log.
+std::vector<QByteArray> missing_session_lines(QByteArrayView log, QByteArrayView copy);
+
 // The log's bytes as they are, then every session line of the copies that the log does not
 // hold already (trimmed, one per line, in the copies' order), so that a line byte for byte in
 // several versions is there once. A line the log holds twice stays twice; one a copy holds more

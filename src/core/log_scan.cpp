@@ -230,6 +230,8 @@ FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
     const std::vector<LogVersions> logs = list_logs(log_folder);
     reading.counts.total_logs = qint64(logs.size());
     for (const LogVersions& log : logs) {
+        if (!log.copies.isEmpty())
+            reading.with_copies.push_back(log);
         const QByteArray name = QFileInfo(log.path).fileName().chopped(4).toUtf8();
         BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         LogFigures figures;
