@@ -17,6 +17,7 @@
 #include "single_instance.h"
 #include "statistics.h"
 #include "statistics_labels.h"
+#include "sync_conflicts.h"
 #include "termination.h"
 #include "ticks.h"
 #include "wiring.h"
@@ -81,6 +82,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
         show_entries(app->widgets.tree, reading.entries);
         show_total(*app, reading.total);
         show_statistics(*app, reading.counts);
+        note_conflict_copies(*app, reading.with_copies);
     });
     // 8. The timer tick, and with it the schedule that drives the clock too.
     start_ticks(*app);

@@ -59,6 +59,9 @@ struct StatusLineState { // status_line
     std::optional<TimerHandle> status_after_id;
     // Why the log folder could not be read; empty once a reading of it succeeds.
     QString folder_unread;
+    // A standing notice of the log folder (conflict copies from a sync): shown where the idle or
+    // ready text would be, after folder_unread.
+    QString folder_notice;
     // Whether the log name entry holds a name (READY_TEXT, else IDLE_TEXT): asked of the window
     // that owns the entry, so that the status line reads none of its widgets.
     std::function<bool()> name_entered;

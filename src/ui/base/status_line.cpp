@@ -40,16 +40,21 @@ void restore_status(App& app, const QString& return_text, const QString& return_
         show_status(app, started_text(*since), QStringLiteral("black"));
     else if (!app.status.folder_unread.isEmpty())
         show_status(app, folder_unread_text(app), REFUSED_COLOUR);
+    else if (!app.status.folder_notice.isEmpty() &&
+             (return_text == IDLE_TEXT || return_text == READY_TEXT))
+        show_status(app, app.status.folder_notice, NOTICE_COLOUR);
     else
         show_status(app, return_text, return_colour);
 }
 
 // Idle or ready, unless the figures shown are not the folder's.
 void show_idle_or_ready(App& app, const QString& text) {
-    if (app.status.folder_unread.isEmpty())
-        show_status(app, text, QStringLiteral("black"));
-    else
+    if (!app.status.folder_unread.isEmpty())
         show_status(app, folder_unread_text(app), REFUSED_COLOUR);
+    else if (!app.status.folder_notice.isEmpty())
+        show_status(app, app.status.folder_notice, NOTICE_COLOUR);
+    else
+        show_status(app, text, QStringLiteral("black"));
 }
 
 } // namespace
@@ -107,6 +112,19 @@ void note_log_folder_read(App& app) {
     // Only the notice itself gives way; any other message keeps its time.
     if (!app.status.status_after_id && app.widgets.status_label->text() == said)
         show_status(app, idle_or_ready_text(app), QStringLiteral("black"));
+}
+
+void note_folder_notice(App& app, const QString& notice) {
+    if (notice == app.status.folder_notice)
+        return;
+    const QString shown = app.status.folder_notice;
+    app.status.folder_notice = notice;
+    // Only in the idle or ready text's place; any other message keeps its time.
+    if (app.status.status_after_id || running_since(app) || !app.status.folder_unread.isEmpty())
+        return;
+    const QString now = app.widgets.status_label->text();
+    if (now == shown || now == IDLE_TEXT || now == READY_TEXT)
+        show_idle_or_ready(app, idle_or_ready_text(app));
 }
 
 void keep_status_in_sight(App& app) {

@@ -31,6 +31,10 @@ void show_temporary_status(App& app, const QString& message, const QString& colo
 void note_log_folder_unread(App& app, const QString& reason);
 void note_log_folder_read(App& app);
 
+// A notice about the log folder that stands where the idle or ready text would be shown
+// (below note_log_folder_unread's), until replaced; empty takes it away.
+void note_folder_notice(App& app, const QString& notice);
+
 // The message now on the status line stays until the next one replaces it: its pending
 // restore is dropped.
 void keep_status_in_sight(App& app);

@@ -1,6 +1,7 @@
 #include "session_editing.h"
 
 #include "app_state.h"
+#include "copy_merge.h"
 #include "guard.h"
 #include "log_cache.h"
 #include "log_changes.h"
@@ -14,8 +15,10 @@
 #include "session_form.h"
 #include "session_line.h"
 #include "session_table.h"
+#include "statistics.h"
 #include "statistics_labels.h"
 #include "status_line.h"
+#include "sync_conflicts.h"
 #include "table_state.h"
 
 #include <QAction>
@@ -394,6 +397,34 @@ void undo_last_change(App& app) {
         show_temporary_status(app, QStringLiteral("❌ Nothing undone: ") + error.reason(),
                               REFUSED_COLOUR, idle_or_ready_text(app));
     }
+}
+
+void merge_conflict_copies_of(App& app, const QString& log_path) {
+    const QString log_name = log_name_of(log_path);
+    const CopiesMerged merged = merge_conflict_copies(record_path(app), log_path);
+    for (const LogChange& change : merged.changes)
+        remember(app, {QStringLiteral("Conflict copy %1 merged into %2")
+                           .arg(QFileInfo(change.files.back().path).fileName(), log_name),
+                       log_name, change});
+    // The notice goes with the copies, whatever the table shows now.
+    std::vector<LogVersions> left = app.table->with_copies;
+    std::erase_if(left, [&](const LogVersions& log) { return log.path == log_path; });
+    if (!merged.failure.isEmpty())
+        left.insert(left.begin(), log_versions_of(log_path));
+    note_conflict_copies(app, left);
+    if (!merged.failure.isEmpty()) {
+        reload_table_as_shown(app);
+        update_statistics(app);
+        show_temporary_status(app,
+                              QStringLiteral("❌ Conflict copies not merged: ") + merged.failure,
+                              REFUSED_COLOUR, idle_or_ready_text(app));
+        return;
+    }
+    show_changed(app, log_name,
+                 QStringLiteral("🔗 %1 conflict copies merged into %2")
+                     .arg(merged.changes.size())
+                     .arg(log_name),
+                 merged.warning);
 }
 
 ChangeFinished finish_change_cut_short(App& app) {

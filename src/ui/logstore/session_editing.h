@@ -46,6 +46,10 @@ void rename_selected_log(App& app);
 // The newest change of this run taken back, when every file it touched is still as it left it.
 void undo_last_change(App& app);
 
+// MERGE of the log's conflict copies, each copy's merge an undoable change of its own; the
+// status line says what was merged, or why not.
+void merge_conflict_copies_of(App& app, const QString& log_path);
+
 // At start-up, before the logs are read: a change of two logs that a crash cut short is
 // finished. Throws LogStoreError when a write fails (the record stays for the next start).
 ChangeFinished finish_change_cut_short(App& app);

@@ -4,6 +4,7 @@
 #include "log_name.h"
 #include "look.h"
 #include "statistics_labels.h"
+#include "sync_conflicts.h"
 #include "table_state.h"
 
 #include <QBrush>
@@ -125,6 +126,7 @@ void load_all_logs(App& app) {
     read_whole_folder(app,
                       [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
     show_entries(app.widgets.tree, reading.entries);
+    note_conflict_copies(app, reading.with_copies);
     app.table->searched_log.clear();
     // The first reading that has the total of all logs gives it to a label that never had one.
     if (app.widgets.total_label->text() == UNKNOWN_TOTAL)

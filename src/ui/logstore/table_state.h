@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "conflict_copies.h"
 #include "two_log_change.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ struct SessionTableState { // session_table, navigation
     // The changes of this run, newest last (session_editing).
     std::vector<UndoableChange> changes;
     QAction* undo_action = nullptr;
+    // The logs with conflict copies at the last reading of the whole folder (sync_conflicts).
+    std::vector<LogVersions> with_copies;
 };
 
 inline std::optional<QString> running_log(const App& app) {
