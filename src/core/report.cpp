@@ -802,6 +802,10 @@ Report run_report(const ReportRequest& request) {
         report.last_day = QDate::fromJulianDay(last_day);
     }
     add_rows(results, grouping, logs, report);
+    for (const LogFile& log : logs) {
+        if (!log.copies.isEmpty())
+            report.conflicted.push_back({log.name, log.copies.size()});
+    }
     return report;
 }
 

@@ -98,6 +98,12 @@ struct Report {
     QDate last_day;
     // "{file name}: {reason}" for each log that could not be read; it is passed over whole.
     QStringList unreadable;
+    // The chosen logs with conflict copies beside them, read as one with each until merged.
+    struct Conflicted {
+        QString log;
+        qsizetype copies = 0;
+    };
+    std::vector<Conflicted> conflicted;
 };
 
 inline std::span<const ReportRow> children_of(const Report& report, const ReportRow& row) {

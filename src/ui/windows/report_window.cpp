@@ -273,6 +273,12 @@ std::optional<Report> read_report(App& app, QWidget* window) {
         notes << QStringLiteral("⚠️ ") + undated_note(report.undated_left_out);
     for (const QString& unreadable : report.unreadable)
         notes << QStringLiteral("❌ Not read: ") + unreadable;
+    for (const Report::Conflicted& log : report.conflicted)
+        notes << QStringLiteral(
+                     "⚠️ %1 has %2 conflict copies from a sync: counted once with it "
+                     "until merged")
+                     .arg(log.log)
+                     .arg(log.copies);
     show_note(window, notes.join(QLatin1Char('\n')),
               report.unreadable.isEmpty() ? NOTICE_COLOUR : REFUSED_COLOUR);
     return report;
