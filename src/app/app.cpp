@@ -11,6 +11,7 @@
 #include "log_store_error.h"
 #include "look.h"
 #include "main_window.h"
+#include "saved_here_record.h"
 #include "session_controller.h"
 #include "session_editing.h"
 #include "session_table.h"
@@ -67,6 +68,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     // A move or merge of two logs cut short last time is finished before any log is read.
     ChangeFinished change_finished;
     run_guarded(*app, [&] { change_finished = finish_change_cut_short(*app); });
+    trim_saved_here_record(*app);
     // 6, 7. The table, the total of all logs and the counts, from one reading of each log. A
     // log folder that cannot be read leaves the table empty and the figures unknown, says so,
     // and the program starts all the same.

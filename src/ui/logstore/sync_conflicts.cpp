@@ -25,6 +25,12 @@ QString notice_text(const LogVersions& log) {
         .arg(log.copies.size());
 }
 
+QString notice_text(const VanishedSessions& log) {
+    return QStringLiteral("⚠️ %1 session(s) saved here are no longer in %2: ↩️ RESTORE")
+        .arg(log.lines.size())
+        .arg(log.log_name);
+}
+
 const LogVersions* copies_of_log(const App& app, const QString& log_name) {
     for (const LogVersions& log : app.table->with_copies) {
         if (QFileInfo(log.path).completeBaseName() == log_name)
@@ -43,9 +49,13 @@ class NoticeClick : public QObject {
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
             !app_.status.folder_notice.isEmpty() &&
             app_.widgets.status_label->text() == app_.status.folder_notice &&
-            !app_.table->with_copies.empty()) {
-            const QString path = app_.table->with_copies.front().path;
-            run_guarded(app_, [&] { merge_conflict_copies_of(app_, path); });
+            (!app_.table->with_copies.empty() || !app_.table->vanished.empty())) {
+            run_guarded(app_, [&] {
+                if (!app_.table->with_copies.empty())
+                    merge_conflict_copies_of(app_, QString(app_.table->with_copies.front().path));
+                else
+                    restore_vanished_sessions(app_, VanishedSessions(app_.table->vanished.front()));
+            });
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -59,9 +69,16 @@ class NoticeClick : public QObject {
 
 void note_conflict_copies(App& app, const std::vector<LogVersions>& with_copies) {
     app.table->with_copies = with_copies;
-    note_folder_notice(app, with_copies.empty() ? QString() : notice_text(with_copies.front()));
-    app.widgets.status_label->setCursor(with_copies.empty() ? Qt::ArrowCursor
-                                                            : Qt::PointingHandCursor);
+    app.table->vanished =
+        find_vanished_sessions(app.storage.APPDATA_FOLDER, app.storage.LOG_FOLDER, with_copies);
+    QString notice;
+    if (!with_copies.empty())
+        notice = notice_text(with_copies.front());
+    else if (!app.table->vanished.empty())
+        notice = notice_text(app.table->vanished.front());
+    note_folder_notice(app, notice);
+    app.widgets.status_label->setCursor(notice.isEmpty() ? Qt::ArrowCursor
+                                                         : Qt::PointingHandCursor);
 }
 
 void bind_conflict_merge(App& app) {

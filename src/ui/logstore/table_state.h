@@ -3,6 +3,7 @@
 
 #include "app_state.h"
 #include "conflict_copies.h"
+#include "saved_here.h"
 #include "two_log_change.h"
 
 #include <QString>
@@ -32,6 +33,8 @@ struct SessionTableState { // session_table, navigation
     QAction* undo_action = nullptr;
     // The logs with conflict copies at the last reading of the whole folder (sync_conflicts).
     std::vector<LogVersions> with_copies;
+    // The logs lacking sessions this computer saved, at the same reading.
+    std::vector<VanishedSessions> vanished;
 };
 
 inline std::optional<QString> running_log(const App& app) {

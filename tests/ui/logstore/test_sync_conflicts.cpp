@@ -1,7 +1,9 @@
 // A log folder with conflict copies from a sync, in the main window: the figures read the log
 // and its copies as one, the status line names them and its click merges them, the table menu
-// offers the merge only for a log that has copies, and UNDO gives every file back.
+// offers the merge only for a log that has copies, and UNDO gives every file back; a session
+// saved here that a sync took away is told and put back.
 #include "app_state.h"
+#include "navigation.h"
 #include "status_line.h"
 #include "support/app_fixture.h"
 #include "support/log_fixture.h"
@@ -10,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
@@ -118,6 +122,42 @@ class TestSyncConflicts : public QObject {
                           app.widgets.table_menu->actionGeometry(merge).center());
         QCOMPARE(logs_in(fixture), (QStringList{"Work (1).txt", "Work.txt"}));
         QCOMPARE(read_bytes(fixture.log_folder() + "/Work (1).txt"), FOLDER.at("Work (1).txt"));
+    }
+
+    // A session saved here that a sync took away: told after the next reading, put back by a
+    // click, and no longer told.
+    void a_session_a_sync_took_is_told_and_restored() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", FOLDER.at("Work.txt"));
+        App& app = fixture.start();
+        QVERIFY(QTest::qWaitForWindowExposed(app.widgets.window));
+        AppFixture::type(app.widgets.category_entry, "Work");
+        AppFixture::click(app.widgets.start_button);
+        fixture.time.advance(5000);
+        AppFixture::click(app.widgets.stop_button);
+        const QByteArray saved = fixture.read_log("Work");
+        QVERIFY(saved != FOLDER.at("Work.txt"));
+
+        // The sync brings back the other computer's older version.
+        QFile::remove(fixture.log_path("Work"));
+        fixture.write_log("Work.txt", FOLDER.at("Work.txt"));
+        refresh_table(app);
+        fixture.time.advance(TEMPORARY_STATUS_MS);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("⚠️ 1 session(s) saved here are no longer in Work: ↩️ RESTORE"));
+        QCOMPARE(fixture.read_log("Work"), FOLDER.at("Work.txt"));
+
+        QTest::mouseClick(app.widgets.status_label, Qt::LeftButton);
+        QCOMPARE(app.widgets.status_label->text(), QString("↩️ 1 session(s) restored to Work"));
+        // At its place by start, before the other computer's later ones.
+        const QByteArray stopped = "05-03-25 14:07:09 | 05-03-25 14:07:14 | TIME: 00:00:05\n";
+        QVERIFY(saved.contains(stopped));
+        QCOMPARE(
+            fixture.read_log("Work"),
+            stopped +
+                QByteArray(FOLDER.at("Work.txt")).replace("TOTAL: 02:00:00", "TOTAL: 02:00:05"));
+        fixture.time.advance(TEMPORARY_STATUS_MS);
+        QCOMPARE(app.widgets.status_label->text(), READY_TEXT);
     }
 };
 
