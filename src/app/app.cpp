@@ -59,7 +59,10 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     // Ticks over a folder where nothing changed then reuse its figures without a word to the
     // file system; where the kernel cannot tell, they ask about every log as before.
     app->log_cache->set_change_watch(kernel_change_watch());
-    // 3, 4. The main window, its menu bar and controls, the close request.
+    // 3, 4. The main window, its menu bar and controls, the close request. A window that asks
+    // for a native window of its own early (the Quick Start) must not make every widget beside
+    // it native, nor each window built after it.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     set_application_look();
     MainWindow& window = build_main_window(*app);
     connect_handlers(*app, window);
@@ -122,6 +125,14 @@ int run(Seams seams) {
             seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
                                      QStringLiteral("Pellomar is already running."));
         return 0;
+    case InstanceClaim::obstructed:
+        seams.desktop.show_error(
+            nullptr, QStringLiteral("Pellomar"),
+            QStringLiteral("Pellomar cannot start: %1 is %2. Remove it, then start Pellomar "
+                           "again.")
+                .arg(QDir::toNativeSeparators(instance_lock_file(guard.busy_folder)),
+                     guard.obstruction));
+        return 1;
     case InstanceClaim::failed:
         seams.desktop.show_error(nullptr, QStringLiteral("Pellomar"),
                                  QStringLiteral("Pellomar cannot start: its folder %1 cannot "

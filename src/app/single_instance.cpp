@@ -20,7 +20,7 @@ QString clean_folder(const QString& folder) {
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-enum class FolderClaim { claimed, busy, failed };
+enum class FolderClaim { claimed, busy, obstructed, failed };
 
 FolderClaim claim_folder(InstanceGuard& guard, const QString& folder) {
     InstanceGuard::Claimed claim{clean_folder(folder), FileLock(), nullptr};
@@ -32,6 +32,10 @@ FolderClaim claim_folder(InstanceGuard& guard, const QString& folder) {
     case LockAttempt::busy:
         guard.busy_folder = claim.folder;
         return FolderClaim::busy;
+    case LockAttempt::obstructed:
+        guard.busy_folder = claim.folder;
+        guard.obstruction = reason;
+        return FolderClaim::obstructed;
     case LockAttempt::failed:
         break;
     }
@@ -55,20 +59,30 @@ QString instance_server_name(const QString& folder) {
 
 InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder,
                                     const QString& log_folder) {
-    switch (claim_folder(guard, appdata_folder)) {
+    const auto refused = [&guard](FolderClaim claim) {
+        guard.claimed.clear();
+        return claim == FolderClaim::busy ? InstanceClaim::already_running
+                                          : InstanceClaim::obstructed;
+    };
+    switch (const FolderClaim claim = claim_folder(guard, appdata_folder)) {
     case FolderClaim::claimed:
         break;
     case FolderClaim::busy:
-        guard.claimed.clear();
-        return InstanceClaim::already_running;
+    case FolderClaim::obstructed:
+        return refused(claim);
     case FolderClaim::failed:
         guard.claimed.clear();
         return InstanceClaim::failed;
     }
-    if (!log_folder.isEmpty() && clean_folder(log_folder) != clean_folder(appdata_folder) &&
-        claim_folder(guard, log_folder) == FolderClaim::busy) {
-        guard.claimed.clear();
-        return InstanceClaim::already_running;
+    if (log_folder.isEmpty() || clean_folder(log_folder) == clean_folder(appdata_folder))
+        return InstanceClaim::claimed;
+    switch (const FolderClaim claim = claim_folder(guard, log_folder)) {
+    case FolderClaim::claimed:
+    case FolderClaim::failed:
+        return InstanceClaim::claimed;
+    case FolderClaim::busy:
+    case FolderClaim::obstructed:
+        return refused(claim);
     }
     return InstanceClaim::claimed;
 }

@@ -23,8 +23,11 @@ struct InstanceGuard {
         std::unique_ptr<QLocalServer> server;
     };
     std::vector<Claimed> claimed;
-    // The folder whose lock another Pellomar holds, after InstanceClaim::already_running.
+    // The folder whose lock another Pellomar holds, after InstanceClaim::already_running, or
+    // whose lock file's name something else has, after InstanceClaim::obstructed.
     QString busy_folder;
+    // What has that name, after InstanceClaim::obstructed: "a folder", "a pipe", "a link".
+    QString obstruction;
 
     InstanceGuard();
     ~InstanceGuard();
@@ -43,12 +46,14 @@ QString instance_server_name(const QString& folder);
 enum class InstanceClaim {
     claimed,         // this process is now the only Pellomar for the folders
     already_running, // another live process holds a lock: busy_folder says which
+    obstructed,      // a folder, pipe or link has a lock file's name: busy_folder says where
     failed,          // the APPDATA folder's lock file cannot be made (an unwritable folder, say)
 };
 
 // The APPDATA folder's lock, then the log folder's. A log folder whose lock file cannot be made
 // (a read-only Documents folder) does not keep the program from starting: its logs can still
-// be read, and every save there holds the folder's own lock anyway.
+// be read, and every save there holds the folder's own lock anyway. Something else in the lock
+// file's place does, in either folder: it would let a second Pellomar in unnoticed.
 InstanceClaim claim_single_instance(InstanceGuard& guard, const QString& appdata_folder,
                                     const QString& log_folder = {});
 

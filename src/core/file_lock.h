@@ -10,9 +10,10 @@
 namespace pellomar {
 
 enum class LockAttempt {
-    taken,  // this handle holds the lock now
-    busy,   // another handle holds it
-    failed, // the file cannot be opened or locked; reason says why
+    taken,      // this handle holds the lock now
+    busy,       // another handle holds it
+    obstructed, // something else has the file's name; reason says what ("a folder", "a link")
+    failed,     // the file cannot be opened or locked; reason says why
 };
 
 class FileLock {
@@ -34,10 +35,11 @@ class FileLock {
 };
 
 // One try for the lock of the file at path, which is made (empty) when missing and is never
-// written to or removed. A link or anything else that is not a regular file is refused, and
-// opening never waits on a pipe. Where the file system keeps no locks at all, the lock counts
-// as taken: the lock only keeps Pellomar's own saves apart, and refusing every save there
-// would cost more than it guards.
+// written to or removed. A link or anything else that is not a regular file is refused as an
+// obstruction ("a folder", "a pipe", "a link" or "not a regular file"), never followed or
+// replaced, and opening never waits on a pipe. Where the file system keeps no locks at all, the
+// lock counts as taken: the lock only keeps Pellomar's own saves apart, and refusing every save
+// there would cost more than it guards.
 LockAttempt try_lock_file(const QString& path, FileLock& lock, QString& reason);
 
 // Tries again every few milliseconds while another handle holds the lock, for up to wait_ms.

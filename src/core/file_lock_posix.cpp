@@ -11,9 +11,27 @@
 namespace pellomar {
 
 namespace {
-QString not_a_lock_file(const QString& path) {
-    return QStringLiteral("%1 is not a regular file").arg(path);
+
+QString kind_of(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a link");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    return QStringLiteral("not a regular file");
 }
+
+// What stands at the name when the open failed: something that is no regular file, or
+// nothing of the kind (the system's reason stands then).
+bool describe_obstruction(const QString& path, QString& reason) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return false;
+    reason = kind_of(st.st_mode);
+    return true;
+}
+
 } // namespace
 
 void FileLock::release() {
@@ -32,15 +50,22 @@ LockAttempt try_lock_file(const QString& path, FileLock& lock, QString& reason) 
                       O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     });
     if (fd < 0) {
-        reason = errno == ELOOP ? not_a_lock_file(path) : errno_reason(errno);
+        const int error = errno;
+        if (describe_obstruction(path, reason))
+            return LockAttempt::obstructed;
+        reason = errno_reason(error);
         return LockAttempt::failed;
     }
     struct stat st {};
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        reason = stated ? not_a_lock_file(path) : errno_reason(errno);
+    if (::fstat(fd, &st) != 0) {
+        reason = errno_reason(errno);
         ::close(fd);
         return LockAttempt::failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = kind_of(st.st_mode);
+        ::close(fd);
+        return LockAttempt::obstructed;
     }
     if (retry_on_interrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         const int error = errno;

@@ -12,6 +12,14 @@ namespace {
 HANDLE as_handle(qintptr handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
+
+QString kind_of(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return QStringLiteral("a link");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return QStringLiteral("a folder");
+    return QStringLiteral("not a regular file");
+}
 } // namespace
 
 void FileLock::release() {
@@ -31,17 +39,28 @@ LockAttempt try_lock_file(const QString& path, FileLock& lock, QString& reason) 
         native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        reason = qt_error_string(int(::GetLastError()));
+        const DWORD error = ::GetLastError();
+        // A folder cannot be opened as a file at all: its attributes say what is in the way.
+        const DWORD attributes = ::GetFileAttributesW(native.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            reason = kind_of(attributes);
+            return LockAttempt::obstructed;
+        }
+        reason = qt_error_string(int(error));
         return LockAttempt::failed;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool described = ::GetFileInformationByHandle(handle, &info) != 0;
-    if (!described || ::GetFileType(handle) != FILE_TYPE_DISK ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        reason = described ? QStringLiteral("%1 is not a regular file").arg(path)
-                           : qt_error_string(int(::GetLastError()));
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        reason = qt_error_string(int(::GetLastError()));
         ::CloseHandle(handle);
         return LockAttempt::failed;
+    }
+    if (::GetFileType(handle) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        reason = kind_of(info.dwFileAttributes);
+        ::CloseHandle(handle);
+        return LockAttempt::obstructed;
     }
     OVERLAPPED at{};
     if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {

@@ -18,4 +18,9 @@ namespace pellomar {
 bool regular_file_names(const QString& folder, const std::function<bool(const QString&)>& wanted,
                         QStringList& names, QString& reason);
 
+// The name of the file at path as its folder lists it: where names ignore letter case
+// (Windows), the spelling the file has, whatever the path's; elsewhere, and when there is no
+// such file, the path's own.
+QString file_name_as_listed(const QString& path);
+
 } // namespace pellomar

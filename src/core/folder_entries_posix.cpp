@@ -1,6 +1,7 @@
 #include "file_name_text.h"
 #include "folder_entries.h"
 
+#include <QFileInfo>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +20,11 @@ bool regular_file_names(const QString& folder, const std::function<bool(const QS
     if (error)
         reason = QString::fromStdString(error.message());
     return !error;
+}
+
+// Names here keep their letter case: the path names the file as it is listed.
+QString file_name_as_listed(const QString& path) {
+    return QFileInfo(path).fileName();
 }
 
 } // namespace pellomar

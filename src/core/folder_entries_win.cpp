@@ -3,6 +3,8 @@
 #include "folder_entries.h"
 #include "win_long_path.h"
 
+#include <QFileInfo>
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -45,6 +47,20 @@ bool regular_file_names(const QString& folder, const std::function<bool(const QS
         return false;
     }
     return true;
+}
+
+QString file_name_as_listed(const QString& path) {
+    const QString own = QFileInfo(path).fileName();
+    // No wildcard can be in a log's name, so the search names one file at most.
+    if (own.contains(QLatin1Char('*')) || own.contains(QLatin1Char('?')))
+        return own;
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = ::FindFirstFileExW(windows_long_path(path).c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return own;
+    ::FindClose(find);
+    return file_name_from_utf16(QString::fromWCharArray(entry.cFileName)).value_or(own);
 }
 
 } // namespace pellomar

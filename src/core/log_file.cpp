@@ -4,6 +4,7 @@
 #include "block_reader.h"
 #include "byte_text.h"
 #include "figure_scan.h"
+#include "folder_entries.h"
 #include "log_figures.h"
 #include "log_folder_lock.h"
 #include "log_permissions.h"
@@ -106,6 +107,13 @@ QString format_timestamp(const QDateTime& local) {
 
 QString log_file_path(const QString& log_folder, const QString& name) {
     return QDir(log_folder).filePath(name + QLatin1String(".txt"));
+}
+
+QString stored_log_name(const QString& log_folder, const QString& name) {
+    const QString listed = file_name_as_listed(log_file_path(log_folder, name));
+    if (!is_log_file_name(listed) || listed.size() <= 4)
+        return name;
+    return listed.chopped(4);
 }
 
 bool is_log_file_name(QStringView file_name, Qt::CaseSensitivity extension_case) {

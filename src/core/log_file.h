@@ -18,6 +18,10 @@ QString format_timestamp(const QDateTime& local);
 // LOG_FOLDER joined with name + ".txt". The name must already have passed the log name rules.
 QString log_file_path(const QString& log_folder, const QString& name);
 
+// The name of the log at log_file_path(log_folder, name) as its file spells it: "GAMMA" for
+// "gamma" where names ignore letter case and GAMMA.txt exists; the name itself otherwise.
+QString stored_log_name(const QString& log_folder, const QString& name);
+
 // ".txt" as the file system compares names: on Windows "Work.TXT" is the log STOP writes for
 // "Work".
 inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = FILE_NAME_CASE;

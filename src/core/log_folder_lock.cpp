@@ -49,6 +49,10 @@ LogFolderLock::LogFolderLock(const QString& folder, int wait_ms) : key_(folder_k
         break;
     case LockAttempt::busy:
         throw LogStoreError(QStringLiteral("Log folder busy: another Pellomar is saving to it"));
+    case LockAttempt::obstructed:
+        // Short enough for the status line, and says what to do: nothing saves until it goes.
+        throw LogStoreError(
+            QStringLiteral("%1 in the log folder is %2: remove it").arg(LOCK_FILE_NAME, reason));
     case LockAttempt::failed:
         throw LogStoreError(reason);
     }

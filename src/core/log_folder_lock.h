@@ -22,7 +22,9 @@ class LogFolderLock {
   public:
     // Makes the folder when it is missing, then waits up to wait_ms while another process holds
     // the lock. Throws LogStoreError: "Log folder busy: another Pellomar is saving to it" after
-    // the wait, else the system's reason (the folder or the lock file cannot be made).
+    // the wait, ".pellomar-lock in the log folder is a folder: remove it" (a link, a pipe) when
+    // something else has the lock file's name, else the system's reason (the folder or the lock
+    // file cannot be made).
     explicit LogFolderLock(const QString& folder, int wait_ms = LOG_FOLDER_LOCK_WAIT_MS);
     ~LogFolderLock();
     LogFolderLock(const LogFolderLock&) = delete;

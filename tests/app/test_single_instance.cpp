@@ -10,6 +10,9 @@
 #include <QTest>
 #include <atomic>
 #include <thread>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace pellomar;
 
@@ -105,6 +108,50 @@ class SingleInstanceTest : public QObject {
         QTemporaryDir appdata;
         QCOMPARE(claim_single_instance(guard, appdata.path(), blocker.fileName()),
                  InstanceClaim::claimed);
+    }
+
+    // Something else in a lock file's place would let a second Pellomar in unseen: the claim
+    // is refused, naming the folder, and nothing is made through a link or waited for on a pipe.
+    void something_else_in_the_lock_file_s_place_refuses_the_claim_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("in_the_log_folder");
+        QTest::addColumn<QString>("obstruction");
+        for (const bool log_folder : {false, true}) {
+            const char* where = log_folder ? "the log folder" : "the APPDATA folder";
+            QTest::addRow("a folder in %s", where) << "folder" << log_folder << "a folder";
+#ifndef Q_OS_WIN
+            QTest::addRow("a pipe in %s", where) << "pipe" << log_folder << "a pipe";
+            QTest::addRow("a dangling link in %s", where) << "link" << log_folder << "a link";
+#endif
+        }
+    }
+    void something_else_in_the_lock_file_s_place_refuses_the_claim() {
+        QFETCH(QString, kind);
+        QFETCH(bool, in_the_log_folder);
+        QFETCH(QString, obstruction);
+        QTemporaryDir appdata, logs, elsewhere;
+        const QString folder = in_the_log_folder ? logs.path() : appdata.path();
+        const QString lock = instance_lock_file(folder);
+        const QString target = elsewhere.filePath("made-through-the-link");
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(lock));
+#ifndef Q_OS_WIN
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        if (kind == "link")
+            QVERIFY(QFile::link(target, lock));
+#endif
+        InstanceGuard guard;
+        QCOMPARE(claim_single_instance(guard, appdata.path(), logs.path()),
+                 InstanceClaim::obstructed);
+        QCOMPARE(guard.busy_folder, QDir::cleanPath(folder));
+        QCOMPARE(guard.obstruction, obstruction);
+        QVERIFY(guard.claimed.empty());
+        QVERIFY(!QFileInfo::exists(target));
+        // Once it is gone the claim goes through.
+        QVERIFY(kind == "folder" ? QDir().rmdir(lock) : QFile::remove(lock));
+        InstanceGuard next;
+        QCOMPARE(claim_single_instance(next, appdata.path(), logs.path()), InstanceClaim::claimed);
     }
 
     void nobody_answers_when_no_instance_runs() {

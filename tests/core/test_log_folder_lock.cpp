@@ -7,12 +7,16 @@
 #include "log_store_error.h"
 #include "support/log_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace pellomar;
 using pellomar::test::folder_entries;
@@ -133,17 +137,51 @@ class TestLogFolderLock : public QObject {
         QCOMPARE(read_bytes(path), LINE.toUtf8() + "\nTOTAL: 00:00:01\n");
     }
 
+    // Each save fails until it is gone, so the reason names the file and what to do, short
+    // enough for the status line; nothing is made through a link, no open waits on a pipe.
+    void something_else_in_the_lock_file_s_place_is_named_and_never_used_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "folder"
+                                  << ".pellomar-lock in the log folder is a folder: remove it";
 #ifndef Q_OS_WIN
-    void a_lock_file_that_is_a_link_is_refused_and_never_followed() {
-        QTemporaryDir elsewhere, dir;
-        const QString target = elsewhere.filePath("made-through-the-link");
-        QVERIFY(QFile::link(target, log_folder_lock_file(dir.path())));
-        const QString path = dir.filePath("Work.txt");
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, append_session_line(path, LINE));
-        QVERIFY(!QFileInfo::exists(target));
-        QVERIFY(!QFileInfo::exists(path));
-    }
+        QTest::newRow("a pipe") << "pipe"
+                                << ".pellomar-lock in the log folder is a pipe: remove it";
+        QTest::newRow("a dangling link") << "dangling link"
+                                         << ".pellomar-lock in the log folder is a link: remove it";
+        QTest::newRow("a link to a file")
+            << "link"
+            << ".pellomar-lock in the log folder is a link: remove it";
 #endif
+    }
+    void something_else_in_the_lock_file_s_place_is_named_and_never_used() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir elsewhere, dir;
+        const QString lock = log_folder_lock_file(dir.path());
+        const QString target = elsewhere.filePath("the-link-s-target");
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(lock));
+#ifndef Q_OS_WIN
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        if (kind == "link")
+            write_bytes(target, "");
+        if (kind.endsWith("link"))
+            QVERIFY(QFile::link(target, lock));
+#endif
+        const QString path = dir.filePath("Work.txt");
+        write_bytes(path, OLD);
+        try {
+            append_session_line(path, LINE);
+            QFAIL("saved without the folder's lock");
+        } catch (const LogStoreError& error) {
+            QCOMPARE(error.reason(), reason);
+        }
+        QCOMPARE(read_bytes(path), OLD);
+        QCOMPARE(QFileInfo::exists(target), kind == "link");
+        QCOMPARE(QFileInfo(lock).isDir(), kind == "folder");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLogFolderLock)

@@ -84,6 +84,17 @@ class TestDesktop : public QObject {
         return found;
     }
 
+    // The corner of the window's frame, once the window manager has given it one.
+    std::optional<QPoint> frame_corner(XWindow window) const {
+        QList<long> frame;
+        if (!session_.wait_until([&] {
+                frame = session_.frame_extents(window);
+                return frame.size() == 4;
+            }))
+            return std::nullopt;
+        return session_.geometry(window).topLeft() - QPoint(int(frame[0]), int(frame[2]));
+    }
+
     // Nothing that should not happen does within this time.
     void settle(int ms = 700) {
         session_.wait_until([] { return false; }, ms);
@@ -171,6 +182,51 @@ class TestDesktop : public QObject {
             session_.geometry(quick_start).topLeft() - QPoint(int(frame[0]), int(frame[2]));
         QCOMPARE(corner, main_corner + QPoint((660 - 400) / 2, (531 - 490) / 2));
         QCOMPARE(session_.geometry(quick_start).size(), QSize(400, 490));
+    }
+
+    // The guess of a new window's frame once depended on the windows shown before it: after a
+    // Quick Start window the next ones landed a title bar lower.
+    void windows_after_a_quick_start_window_are_centred_by_their_frames_data() {
+        QTest::addColumn<bool>("exit_question");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("the support window") << false << "Pellomar Support" << QSize(400, 260);
+        QTest::newRow("the exit question") << true << MESSAGE_TITLE << QSize(350, 150);
+    }
+    void windows_after_a_quick_start_window_are_centred_by_their_frames() {
+        QFETCH(bool, exit_question);
+        QFETCH(QString, title);
+        QFETCH(QSize, size);
+        Program program(session_);
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+        const std::optional<QPoint> main_corner = frame_corner(main);
+        QVERIFY(main_corner);
+        QVERIFY(choose_from_menu(main, HELP_MENU, 1));
+        XWindow quick_start = 0;
+        QVERIFY(session_.wait_until([&] {
+            return (quick_start = session_.window_titled(program.pid(), QUICK_START_TITLE)) != 0;
+        }));
+        QVERIFY(frame_corner(quick_start));
+        session_.close_through_window_manager(quick_start);
+        QVERIFY(session_.wait_until([&] { return !session_.viewable(quick_start); }));
+        settle(300);
+
+        if (exit_question)
+            session_.close_through_window_manager(main);
+        else
+            QVERIFY(choose_from_menu(main, HELP_MENU, 3));
+        XWindow window = 0;
+        QVERIFY(session_.wait_until(
+            [&] { return (window = session_.window_titled(program.pid(), title)) != 0; }));
+        const std::optional<QPoint> corner = frame_corner(window);
+        QVERIFY(corner);
+        settle(300);
+        session_.shot(QStringLiteral("after-quick-start-") + QTest::currentDataTag());
+        QCOMPARE(*frame_corner(window),
+                 *main_corner + QPoint((660 - size.width()) / 2, (531 - size.height()) / 2));
+        QCOMPARE(session_.geometry(window).size(), size);
     }
 
     void the_report_window_exports_its_table_through_the_save_dialog() {
@@ -310,6 +366,45 @@ class TestDesktop : public QObject {
         const QByteArray report = driver.readAll().trimmed();
         qInfo("%s", report.constData());
         QCOMPARE(driver.exitCode(), 0);
+    }
+
+    // Its message wraps onto a second line: both lines are drawn whole, one above the other,
+    // inside the label, as the X server shows them.
+    void the_away_window_shows_its_whole_message() {
+        QProcess driver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", session_.display_name());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        driver.setProcessEnvironment(environment);
+        driver.start(AWAY_WINDOW_DRIVER);
+        QVERIFY(driver.waitForReadyRead(20000));
+        const QList<QByteArray> fields = driver.readLine().trimmed().split(' ');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields[0], QByteArray("label"));
+        const QRect label(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(),
+                          fields[4].toInt());
+        settle(300);
+        session_.shot("away-window");
+        const QImage screen = session_.screenshot();
+        // The rows of the label where text is drawn, in bands of touching rows: one per line.
+        QList<QPair<int, int>> lines;
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            bool ink = false;
+            for (int x = label.left(); x <= label.right() && !ink; ++x)
+                ink = qGray(screen.pixel(x, y)) < 80;
+            if (!ink)
+                continue;
+            if (!lines.isEmpty() && lines.back().second == y - 1)
+                lines.back().second = y;
+            else
+                lines.append({y, y});
+        }
+        driver.kill();
+        driver.waitForFinished();
+        QCOMPARE(lines.size(), 2);
+        // Neither line is cut by the label's edge.
+        QVERIFY(lines.front().first > label.top());
+        QVERIFY(lines.back().second < label.bottom());
     }
 
     void closing_the_main_window_asks_first_and_the_question_blocks_it() {

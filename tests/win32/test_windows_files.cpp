@@ -72,6 +72,12 @@ HANDLE hold_open_without_share_delete(const QString& path) {
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Another program with the log open for itself alone, as an editor that locks what it edits.
+HANDLE hold_open_without_share_read(const QString& path) {
+    return ::CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 void start_and_stop(AppFixture& fixture, App& app, const QString& name, qint64 ms) {
     app.widgets.category_entry->setText(name);
     AppFixture::click(app.widgets.start_button);
@@ -213,6 +219,55 @@ class TestWindowsFiles : public QObject {
         AppFixture::click(app.widgets.stop_button);
         QVERIFY(!app.session->running);
         QCOMPARE(raw_bytes(log).count("\r\n"), 3);
+    }
+
+    // START reads the log's total first: a log held without sharing for reading is tried
+    // again as a save's rename is, then refused with its name.
+    void start_on_a_log_another_program_holds_data() {
+        QTest::addColumn<bool>("let_go");
+        QTest::newRow("let go while START tries again") << true;
+        QTest::newRow("held throughout") << false;
+    }
+    void start_on_a_log_another_program_holds() {
+        QFETCH(bool, let_go);
+        AppFixture fixture;
+        fixture.write_log("Work.txt", LINE + "\r\nTOTAL: 00:00:01\r\n");
+        App& app = fixture.start();
+        HANDLE holder = hold_open_without_share_read(fixture.log_path("Work"));
+        QVERIFY(holder != INVALID_HANDLE_VALUE);
+        std::thread closer([holder, let_go] {
+            if (!let_go)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::CloseHandle(holder);
+        });
+        app.widgets.category_entry->setText("Work");
+        AppFixture::click(app.widgets.start_button);
+        closer.join();
+        if (!let_go)
+            ::CloseHandle(holder);
+        QCOMPARE(app.session->running, let_go);
+        QCOMPARE(app.widgets.status_label->text(),
+                 let_go ? QString("Session started 05-03-25 14:07:09")
+                        : QString("❌ Session not started: Work.txt is open in another program"));
+    }
+
+    // The same log typed in other letters: its sessions, the status line and the last-name
+    // file all name it as its file does.
+    void a_log_typed_in_other_letters_goes_by_its_file_s_spelling() {
+        AppFixture fixture;
+        fixture.write_log("GAMMA.txt", LINE + "\r\nTOTAL: 00:00:01\r\n");
+        App& app = fixture.start();
+        start_and_stop(fixture, app, "gamma", 2000);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:02 to GAMMA"));
+        QCOMPARE(app.widgets.tree->topLevelItem(0)->text(0), QString("GAMMA"));
+        QCOMPARE(app.widgets.tree->topLevelItem(1)->text(0), QString("GAMMA"));
+        QCOMPARE(raw_bytes(app.storage.CONFIG_FILE), QByteArray("GAMMA"));
+        QCOMPARE(folder_entries(fixture.log_folder()), QStringList({"GAMMA.txt"}));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:00:03"));
+        // A new log keeps the letters it was typed in.
+        start_and_stop(fixture, app, "delta", 1000);
+        QCOMPARE(app.widgets.status_label->text(), QString("Session saved: 00:00:01 to delta"));
     }
 
     // Windows file names ignore letter case: a log named by hand with capitals in its

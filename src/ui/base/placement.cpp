@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace pellomar {
@@ -48,9 +49,14 @@ QSize frame_size_of(const QWidget* widget, QSize size, const QWidget* like) {
 void move_frame_to(QWidget* widget, QPoint corner, const QWidget* like) {
     // A native window made before its first show has its gravity fixed already: move() then
     // places its client area, and the window manager puts the frame above and left of it. Its
-    // frame is not known until it is shown; a decorated window like it has the same.
-    const bool frame_unknown = widget->windowHandle() && !widget->isVisible() &&
-                               widget->geometry().topLeft() == widget->pos();
+    // frame is not known until it is shown; a decorated window like it has the same. Only the
+    // window made on the screen counts: a widget may hold its QWindow long before that (once
+    // any sibling asked for a native window, Qt gives one to every later child), and until
+    // then move() places the frame.
+    const bool made_on_screen = widget->testAttribute(Qt::WA_WState_Created) &&
+                                widget->windowHandle() && widget->windowHandle()->handle();
+    const bool frame_unknown =
+        made_on_screen && !widget->isVisible() && widget->geometry().topLeft() == widget->pos();
     if (frame_unknown && like)
         widget->move(corner + (like->geometry().topLeft() - like->pos()));
     else

@@ -51,6 +51,15 @@ QTreeWidgetItem* make_row(const QTreeWidget* tree, const TableEntry& entry) {
     return item;
 }
 
+bool same_row(const QTreeWidgetItem* shown, const QTreeWidgetItem* row) {
+    if (!shown)
+        return false;
+    for (int column = 0; column < columns.size(); ++column)
+        if (shown->text(column) != row->text(column))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QTreeWidget* build_session_table(QWidget* parent) {
@@ -111,13 +120,18 @@ QTreeWidget* build_session_table(QWidget* parent) {
 }
 
 void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
-    tree->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(entries.size()));
     for (const TableEntry& entry : entries)
         rows.append(make_row(tree, entry));
+    // The view keeps its scroll position across a reload: rows new on top would sit above the
+    // visible part, unseen.
+    const bool new_top = !rows.isEmpty() && !same_row(tree->topLevelItem(0), rows.front());
+    tree->clear();
     tree->addTopLevelItems(rows);
     tree->selectionModel()->clear();
+    if (new_top)
+        tree->scrollToTop();
 }
 
 // Each load reads first and replaces the rows after: a failed one leaves the table as it was.
@@ -145,6 +159,7 @@ void load_table(App& app) {
 
 void put_entry_at_top(App& app, const TableEntry& entry) {
     app.widgets.tree->insertTopLevelItem(0, make_row(app.widgets.tree, entry));
+    app.widgets.tree->scrollToTop();
 }
 
 std::vector<TableEntry> table_entries(const QTreeWidget* tree) {

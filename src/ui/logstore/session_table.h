@@ -22,14 +22,15 @@ inline constexpr int TABLE_VISIBLE_ROWS = 8;
 // The table with its look: four centred columns of fixed width, 8 rows tall, a scroll bar.
 QTreeWidget* build_session_table(QWidget* parent);
 
-// Replaces every row; afterwards no row is selected and none holds the focus.
+// Replaces every row; afterwards no row is selected and none holds the focus. With a new row
+// on top the view goes to the top; otherwise it stays where it was scrolled to.
 void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries);
 
 // Both loads empty the table first; if reading fails they throw and leave it empty.
 void load_all_logs(App& app);
 void load_table(App& app);
 
-// One row above all others; nothing is re-sorted, cut or deselected.
+// One row above all others, scrolled into view; nothing is re-sorted, cut or deselected.
 void put_entry_at_top(App& app, const TableEntry& entry);
 
 // The entries shown, top down.

@@ -10,6 +10,7 @@
 #include "look.h"
 #include "message_window.h"
 #include "saved_here_record.h"
+#include "session_controller.h"
 #include "session_state.h"
 #include "session_table.h"
 #include "statistics_labels.h"
@@ -145,10 +146,14 @@ void autosave_session(App& app) {
 void write_autosave(App& app) {
     if (!app.session->running || !app.session->start_time)
         return;
+    // A stop chosen in the away window and not stored yet is where a recovery ends it too.
+    const std::optional<ChosenStop>& chosen = app.session->chosen_stop;
+    const double stop_seconds = chosen ? chosen->stop_seconds : app.seams.clock.now_seconds();
+    const QDateTime stop_label = chosen ? local_time_at(stop_seconds) : app.seams.clock.local_now();
     const AutosaveRecord record{
         app.session->current_category, format_timestamp(app.session->start_label_time),
-        format_timestamp(app.seams.clock.local_now()),
-        format_time(app.seams.clock.now_seconds() - *app.session->start_time), app.session->note};
+        format_timestamp(stop_label), format_time(stop_seconds - *app.session->start_time),
+        app.session->note};
     try {
         write_autosave_file(app.storage.AUTOSAVE_FILE, record);
     } catch (const LogStoreError&) {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 
 namespace pellomar {
 
@@ -35,6 +36,37 @@ QString refused_name_text(LogNameFault fault) {
         break;
     }
     return QStringLiteral("❌ Invalid characters in log name!");
+}
+
+// START's steps once the name is accepted, for a session that began at start_seconds.
+void begin_session(App& app, const QString& name, double start_seconds,
+                   const QDateTime& start_label_time) {
+    const QString path = log_file_path(app.storage.LOG_FOLDER, name);
+    qint64 total = 0;
+    try {
+        total = calculate_total(path, *app.log_cache);
+    } catch (const LogStoreError& error) {
+        // A log that cannot be read cannot be written either: no session is started for it.
+        show_temporary_status(app, QStringLiteral("❌ Session not started: ") + error.reason(),
+                              REFUSED_COLOUR, idle_or_ready_text(app));
+        return;
+    }
+    app.session->current_category = name;
+    show_total(app, total);
+
+    app.session->start_time = start_seconds;
+    app.session->start_label_time = start_label_time;
+    app.session->chosen_stop.reset();
+    app.session->note.clear();
+    app.session->running = true;
+
+    set_main_status(app, MainStatus::running);
+    app.widgets.start_button->setEnabled(false);
+    disable_log_entry(app);
+    app.widgets.search_button->setEnabled(false);
+    // The file is never read back: a failed write must not keep the session from starting.
+    save_last_category(app, name);
+    set_running_colors(app);
 }
 
 } // namespace
@@ -56,26 +88,29 @@ void start_timer(App& app) {
         show_temporary_status(app, refused_name_text(fault), REFUSED_COLOUR, IDLE_TEXT);
         return;
     }
-    app.session->current_category = name;
-    show_total(app, calculate_total(log_file_path(app.storage.LOG_FOLDER, name), *app.log_cache));
+    // Windows ignores letter case in file names: a log that exists goes by its file's spelling,
+    // in the table, on the status line and in the last-name file alike.
+    begin_session(app, stored_log_name(app.storage.LOG_FOLDER, name), app.seams.clock.now_seconds(),
+                  app.seams.clock.local_now());
+}
 
-    app.session->note.clear();
-    app.session->start_time = app.seams.clock.now_seconds();
-    app.session->start_label_time = app.seams.clock.local_now();
-    app.session->running = true;
-
-    set_main_status(app, MainStatus::running);
-    app.widgets.start_button->setEnabled(false);
-    disable_log_entry(app);
-    app.widgets.search_button->setEnabled(false);
-    // The file is never read back: a failed write must not keep the session from starting.
-    save_last_category(app, name);
-    set_running_colors(app);
+void start_session_at(App& app, double start_seconds) {
+    if (app.session->running)
+        return;
+    begin_session(app, app.session->current_category, start_seconds, local_time_at(start_seconds));
 }
 
 void stop_timer(App& app) {
     if (!app.session->start_time)
         return;
+    if (const std::optional<ChosenStop> chosen = app.session->chosen_stop) {
+        // The away window's answer, stored at last. The session it asked to start again began
+        // when the user came back, and this STOP ends that one.
+        stop_session_at(app, chosen->stop_seconds, local_time_at(chosen->stop_seconds));
+        if (app.session->start_time || !chosen->start_again_at)
+            return;
+        start_session_at(app, *chosen->start_again_at);
+    }
     stop_session_at(app, app.seams.clock.now_seconds(), app.seams.clock.local_now());
 }
 
@@ -110,6 +145,7 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     // The session is stored. It must never be stored again, so it ends here, and each step
     // below is done even if one before it fails.
     app.session->start_time.reset();
+    app.session->chosen_stop.reset();
     app.session->running = false;
     app.session->note.clear();
     const auto step = [&app, &failure](const std::function<void()>& action) {
@@ -152,11 +188,21 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
                               NOTICE_COLOUR, READY_TEXT);
 }
 
+QDateTime local_time_at(double seconds) {
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(seconds)));
+}
+
 std::optional<QString> session_timer_text(const App& app) {
     if (!app.session->running || !app.session->start_time)
         return std::nullopt;
-    return QStringLiteral("⏱ ") +
-           format_time(app.seams.clock.now_seconds() - *app.session->start_time);
+    const double now = app.seams.clock.now_seconds();
+    double elapsed = now - *app.session->start_time;
+    // A chosen stop not stored yet: the session stands at it, or the one started again runs
+    // from the user's return.
+    if (const std::optional<ChosenStop>& chosen = app.session->chosen_stop)
+        elapsed = chosen->start_again_at ? now - *chosen->start_again_at
+                                         : chosen->stop_seconds - *app.session->start_time;
+    return QStringLiteral("⏱ ") + format_time(elapsed);
 }
 
 std::optional<QString> running_session_log(const App& app) {
@@ -174,6 +220,7 @@ void discard_running_session(App& app) {
         app.session->running = true;
         throw;
     }
+    app.session->chosen_stop.reset();
 }
 
 std::optional<QDateTime> running_session_start(const App& app) {

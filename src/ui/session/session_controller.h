@@ -16,16 +16,25 @@ inline constexpr int TIMER_TICK_MS = 500;
 // The entry's right-button binding while it is unlocked: its own menu, show_entry_menu.
 inline constexpr Qt::ContextMenuPolicy ENTRY_MENU_POLICY = Qt::CustomContextMenu;
 
+// START. A log whose total cannot be read takes no session: "❌ Session not started: {reason}".
 void start_timer(App& app);
+
+// START for current_category as if pressed at that moment, its label time too: the session of
+// "STOP AT … & START AGAIN", which began when the user came back.
+void start_session_at(App& app, double start_seconds);
 
 // Appends the session atomically. If that fails the session stays alive (running, locked) and
 // the status line says why; STOP again retries. Once stored, the session is done with at once:
-// a later failing step is finished as far as it can be and a second STOP does nothing.
+// a later failing step is finished as far as it can be and a second STOP does nothing. A stop
+// chosen in the away window and not stored yet (SessionState::chosen_stop) is where it ends.
 void stop_timer(App& app);
 
 // STOP as if it had been pressed at that moment: the same line, table entry, total, counts and
 // messages, with that stop stamp and the duration up to it.
 void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_time);
+
+// The local date and time of epoch seconds, fractions dropped, as the labels take it.
+QDateTime local_time_at(double seconds);
 
 // The session's share of the 500 ms tick: "⏱ " and the time since start_time, never counted
 // up; nothing while no session runs. The tick puts it on the timer labels.

@@ -15,6 +15,14 @@ namespace pellomar {
 
 class MessageWindow;
 
+// An answer of the away window that could not be stored yet (the log could not be written):
+// the session runs on only to be stored up to it by the next STOP.
+struct ChosenStop {
+    double stop_seconds = 0; // epoch seconds
+    // "& START AGAIN": the moment the user came back, where the next session begins.
+    std::optional<double> start_again_at;
+};
+
 struct SessionState { // session_controller
     bool running = false;
     std::optional<double> start_time; // epoch seconds; absent when idle
@@ -22,6 +30,8 @@ struct SessionState { // session_controller
     QString current_category;
     // The running session's note (session_note), written with it at STOP.
     QString note;
+    // Of the running session only; gone once it is stored or discarded.
+    std::optional<ChosenStop> chosen_stop;
 };
 
 struct AwayState { // time_away

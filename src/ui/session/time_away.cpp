@@ -10,9 +10,11 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -24,12 +26,8 @@ namespace {
 const QString YELLOW = QStringLiteral("#DADA08");
 const QString SKY = QStringLiteral("#87CEEB");
 
-QDateTime local_at(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0)).toLocalTime();
-}
-
 QString clock_text(double seconds) {
-    return local_at(seconds).toString(QStringLiteral("HH:mm:ss"));
+    return local_time_at(seconds).toString(QStringLiteral("HH:mm:ss"));
 }
 
 void forget_clocks(App& app) {
@@ -38,29 +36,41 @@ void forget_clocks(App& app) {
     app.away->idle_from.reset();
 }
 
+// The label as tall as its lines at its width, and the window as tall as what it holds: a
+// label laid out before its text came keeps the height of one empty line.
+void fit_to_text(QDialog* window, QLabel* label) {
+    label->setFixedHeight(label->heightForWidth(label->width()));
+    window->layout()->activate();
+    window->setFixedSize(AWAY_WINDOW_WIDTH,
+                         std::max(AWAY_WINDOW_HEIGHT, window->layout()->sizeHint().height()));
+}
+
 void fill_texts(App& app) {
     QDialog* window = app.away->away_window;
+    auto* label = window->findChild<QLabel*>(QStringLiteral("away_label"));
     const QString from = clock_text(app.away->away_from);
-    window->findChild<QLabel*>(QStringLiteral("away_label"))
-        ->setText(QStringLiteral("You were away from %1 to %2 (%3) while %4 ran.")
-                      .arg(from, clock_text(app.away->away_to),
-                           format_time(app.away->away_to - app.away->away_from),
-                           app.session->current_category));
+    // A log name made by hand may be hundreds of characters long: it gives up its middle.
+    const QString name = label->fontMetrics().elidedText(app.session->current_category,
+                                                         Qt::ElideMiddle, label->width());
+    label->setText(QStringLiteral("You were away from %1 to %2 (%3) while %4 ran.")
+                       .arg(from, clock_text(app.away->away_to),
+                            format_time(app.away->away_to - app.away->away_from), name));
     window->findChild<QPushButton*>(QStringLiteral("away_stop_button"))
         ->setText(QStringLiteral("STOP AT %1").arg(from));
     // "&&" shows one "&".
     window->findChild<QPushButton*>(QStringLiteral("away_stop_start_button"))
         ->setText(QStringLiteral("STOP AT %1 && START AGAIN").arg(from));
+    fit_to_text(window, label);
 }
 
 // Over whichever view shows: the compact view keeps the main window hidden, and stays on top.
 void place_over_view(App& app, MessageWindow* window) {
     QWidget* compact = app.away->compact_shown ? app.away->compact_shown() : nullptr;
+    const QSize size = window->size();
     if (!compact) {
-        center_window_on_main(app, window, AWAY_WINDOW_WIDTH, AWAY_WINDOW_HEIGHT);
+        center_window_on_main(app, window, size.width(), size.height());
         return;
     }
-    const QSize size(AWAY_WINDOW_WIDTH, AWAY_WINDOW_HEIGHT);
     QPoint at = centered_position(compact->pos(), compact->size(), size);
     if (const QScreen* screen = compact->screen()) {
         const QRect room = screen->availableGeometry();
@@ -69,7 +79,6 @@ void place_over_view(App& app, MessageWindow* window) {
         at.setY(
             std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
     }
-    window->resize(size);
     window->move(at);
     window->show();
 }
@@ -82,15 +91,14 @@ void show_away_window(App& app) {
     if (compact)
         window->setWindowFlag(Qt::WindowStaysOnTopHint);
     fill_background(window);
-    window->setFixedSize(AWAY_WINDOW_WIDTH, AWAY_WINDOW_HEIGHT);
     window->setWindowIcon(QIcon(resource_path(QStringLiteral("icon.ico"))));
     window->setWindowModality(Qt::ApplicationModal);
     window->setFocusPolicy(Qt::StrongFocus);
     // Closing it keeps the time: nothing changes unless the user chooses.
     window->on_close_request = [&app] { run_guarded(app, [&] { keep_time_away(app); }); };
     app.away->away_window = window;
-    place_over_view(app, window);
 
+    // Complete with its texts before it is sized and shown.
     QLabel* label = add_message_label(window, QString(), calibri(14, true), 22, 12);
     label->setObjectName(QStringLiteral("away_label"));
     label->setWordWrap(true);
@@ -112,6 +120,7 @@ void show_away_window(App& app) {
     add_to_row(row, again, 6);
     finish_message_window(window);
     fill_texts(app);
+    place_over_view(app, window);
     on_click(app, keep, [&app] { keep_time_away(app); });
     on_click(app, stop, [&app] { stop_at_time_away(app, false); });
     on_click(app, again, [&app] { stop_at_time_away(app, true); });
@@ -185,7 +194,9 @@ void close_away_window(App& app) {
 } // namespace
 
 void notice_time_away(App& app) {
-    if (!app.session->running || !app.session->start_time) {
+    // With a stop chosen and not stored yet, the time from here on is dropped or belongs to the
+    // session started again: nothing to ask about.
+    if (!app.session->running || !app.session->start_time || app.session->chosen_stop) {
         forget_clocks(app);
         return;
     }
@@ -203,14 +214,20 @@ void keep_time_away(App& app) {
 
 void stop_at_time_away(App& app, bool start_again) {
     const double stop_seconds = app.away->away_from;
+    const double back_seconds = app.away->away_to;
     close_away_window(app);
     if (!app.session->start_time)
         return;
-    stop_session_at(app, stop_seconds, local_at(stop_seconds));
-    // STOP that could not store the session leaves it running, its reason on the status line.
-    if (app.session->start_time || !start_again)
+    stop_session_at(app, stop_seconds, local_time_at(stop_seconds));
+    // STOP that could not store the session leaves it running, its reason on the status line;
+    // the answer stays, and the next STOP stores the session up to it.
+    if (app.session->start_time) {
+        app.session->chosen_stop =
+            ChosenStop{stop_seconds, start_again ? std::optional(back_seconds) : std::nullopt};
         return;
-    start_timer(app);
+    }
+    if (start_again)
+        start_session_at(app, back_seconds);
 }
 
 } // namespace pellomar

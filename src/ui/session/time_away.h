@@ -13,6 +13,7 @@ inline constexpr double AWAY_SLEEP_SECONDS = 5 * 60;
 inline constexpr double AWAY_IDLE_SECONDS = 15 * 60;
 inline const QString AWAY_TITLE = QStringLiteral("Pellomar Away");
 inline constexpr int AWAY_WINDOW_WIDTH = 560;
+// The least height: a longer message makes the window taller.
 inline constexpr int AWAY_WINDOW_HEIGHT = 200;
 
 // The session's step of the 500 ms tick, after the timer's: notes the clocks and the idle

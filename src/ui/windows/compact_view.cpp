@@ -13,6 +13,7 @@
 #include "session_note.h"
 #include "session_state.h"
 #include "statistics.h"
+#include "statistics_labels.h"
 #include "timer_text.h"
 
 #include <QAction>
@@ -187,7 +188,7 @@ void update_compact_total(App& app) {
         text = total_text(compact_total_seconds(app));
     } catch (const std::exception&) {
         // The next tick tries again; the tick itself goes on.
-        text = UNKNOWN_COMPACT_TOTAL;
+        text = UNKNOWN_TOTAL;
     }
     app.compact->compact_total_label->setText(text);
 }

@@ -14,15 +14,13 @@ struct App;
 inline constexpr int COMPACT_WIDTH = 270;
 inline constexpr int COMPACT_HEIGHT = 85;
 
-// Shown while the compact total cannot be read; the next tick tries again.
-inline const QString UNKNOWN_COMPACT_TOTAL = QStringLiteral("TOTAL: --:--:--");
-
 void enter_compact_view(App& app);
 void exit_compact_view(App& app);
 
 // The timer tick's step for the compact view: the compact total, through the log cache, which
 // reads only the logs that changed. Never throws, so that a log folder that cannot be read
-// leaves the tick running.
+// leaves the tick running; the total shows unknown as the main window's does (UNKNOWN_TOTAL)
+// until a later tick reads it.
 void update_compact_total(App& app);
 
 // Seconds behind the compact total, from the text of category_entry. Throws LogStoreError when

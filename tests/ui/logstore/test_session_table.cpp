@@ -3,8 +3,10 @@
 #include "session_table.h"
 #include "support/app_fixture.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -108,6 +110,47 @@ class TestSessionTable : public QObject {
         QCOMPARE(app.widgets.tree->selectedItems(), QList<QTreeWidgetItem*>{selected});
         QCOMPARE(app.widgets.tree->topLevelItem(0)->textAlignment(2), int(Qt::AlignCenter));
         QCOMPARE(app.widgets.tree->visualItemRect(app.widgets.tree->topLevelItem(0)).height(), 23);
+    }
+
+    // Scrolled down to older sessions, the user must not miss new ones above the visible part;
+    // a reload that changes nothing on top keeps the place.
+    void new_rows_on_top_are_shown_and_an_unchanged_top_keeps_the_place_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("at_the_top");
+        QTest::newRow("a STOP") << "stop" << true;
+        QTest::newRow("a refresh after a newer session was stored elsewhere") << "newer" << true;
+        QTest::newRow("an empty search after one log's") << "empty search" << true;
+        QTest::newRow("a refresh with nothing new") << "refresh" << false;
+    }
+    void new_rows_on_top_are_shown_and_an_unchanged_top_keeps_the_place() {
+        QFETCH(QString, change);
+        QFETCH(bool, at_the_top);
+        AppFixture fixture;
+        fixture.write_log("Work.txt", sessions(30));
+        fixture.write_log("Home.txt", sessions(30, 100));
+        App& app = fixture.start();
+        QTreeWidget* tree = app.widgets.tree;
+        if (change == "empty search") {
+            app.widgets.category_entry->setText("Work");
+            load_table(app);
+            app.widgets.category_entry->clear();
+        }
+        QCoreApplication::processEvents();
+        tree->verticalScrollBar()->setValue(15);
+        if (change == "stop") {
+            app.widgets.category_entry->setText("Work");
+            AppFixture::click(app.widgets.start_button);
+            fixture.time.advance(1000);
+            AppFixture::click(app.widgets.stop_button);
+        } else {
+            if (change == "newer")
+                fixture.write_log("Home.txt", sessions(31, 100));
+            load_table(app);
+        }
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        QCOMPARE(tree->viewport()->rect().contains(tree->visualItemRect(top).center()), at_the_top);
+        QCOMPARE(tree->verticalScrollBar()->value(), at_the_top ? 0 : 15);
     }
 
     void a_log_name_too_long_for_its_cell_shows_whole_as_a_tooltip() {

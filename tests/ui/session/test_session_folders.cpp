@@ -73,7 +73,8 @@ class TestSessionFolders : public QObject {
         AppFixture::type(app.widgets.category_entry, "Pipe");
         AppFixture::click(app.widgets.start_button);
         QVERIFY(!app.session->running);
-        QCOMPARE(app.widgets.status_label->text(), QString("❌ Not a regular file"));
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("❌ Session not started: Not a regular file"));
         AppFixture::click(app.widgets.search_button);
         QCOMPARE(app.widgets.status_label->text(), NOT_FOUND);
         AppFixture::click(app.widgets.log_button);

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -85,18 +87,19 @@ class TestTimeAway : public QObject {
         QTest::newRow("slept, stopped when the sleep began")
             << int(Away::sleep) << "away_stop_button" << slept << "STOP AT 14:17:09" << slept_line
             << "Session saved: 00:10:00 to Project";
-        QTest::newRow("slept, stopped then and started again now")
+        // Started again when the user came back, not at the answer a minute later.
+        QTest::newRow("slept, stopped then and started again at the wake-up")
             << int(Away::sleep) << "away_stop_start_button" << slept << "STOP AT 14:17:09"
-            << slept_line << "Session started 05-03-25 16:18:09";
+            << slept_line << "Session started 05-03-25 16:17:09";
         QTest::newRow("no input, kept")
             << int(Away::idle) << "away_keep_button" << idle << "STOP AT 14:12:09" << QByteArray()
             << "Session started " + START;
         QTest::newRow("no input, stopped at the last input")
             << int(Away::idle) << "away_stop_button" << idle << "STOP AT 14:12:09" << idle_line
             << "Session saved: 00:05:00 to Project";
-        QTest::newRow("no input, stopped then and started again now")
+        QTest::newRow("no input, stopped then and started again at the first input")
             << int(Away::idle) << "away_stop_start_button" << idle << "STOP AT 14:12:09"
-            << idle_line << "Session started 05-03-25 14:53:09";
+            << idle_line << "Session started 05-03-25 14:52:09";
     }
     void the_three_answers() {
         QFETCH(int, kind);
@@ -145,8 +148,95 @@ class TestTimeAway : public QObject {
         QCOMPARE(top.start + " | " + top.stop + " | TIME: " + top.duration, QString(line));
         QCOMPARE(app.widgets.total_label->text(), "TOTAL: " + top.duration);
         QCOMPARE(app.session->running, answer == "away_stop_start_button");
-        if (app.session->running)
-            QCOMPARE(*app.session->start_time, fixture.time.now_seconds());
+        if (!app.session->running)
+            return;
+        // The minute the window stood open belongs to the new session, and after no input so
+        // does the half second before the tick saw the input.
+        fixture.time.advance(500);
+        QCOMPARE(app.widgets.timer_label->text(),
+                 QString(Away(kind) == Away::sleep ? "⏱ 00:01:00" : "⏱ 00:01:01"));
+    }
+
+    // STOP AT that cannot store the session keeps the answer: the session stands at the chosen
+    // stop (or its successor runs from the return), a crash recovers it up to there, nothing
+    // asks again, and the next STOP stores it as chosen.
+    void a_chosen_stop_that_could_not_be_stored_is_kept_for_the_next_stop_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("timer");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("status");
+        const QByteArray first = "05-03-25 14:07:09 | 05-03-25 14:17:09 | TIME: 00:10:00\n";
+        QTest::newRow("STOP AT") << "away_stop_button"
+                                 << "⏱ 00:10:00" << first + "TOTAL: 00:10:00\n"
+                                 << "Session saved: 00:10:00 to Project";
+        QTest::newRow("STOP AT & START AGAIN")
+            << "away_stop_start_button"
+            << "⏱ 00:02:00"
+            << first + "05-03-25 16:17:09 | 05-03-25 18:29:09 | TIME: 02:12:00\n"
+                       "TOTAL: 02:22:00\n"
+            << "Session saved: 02:12:00 to Project";
+    }
+    void a_chosen_stop_that_could_not_be_stored_is_kept_for_the_next_stop() {
+        QFETCH(QString, answer);
+        QFETCH(QString, timer);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, status);
+        AppFixture fixture;
+        App& app = fixture.start();
+        start_session(app, "Project");
+        be_away(fixture, Away::sleep);
+        // Every save in the folder fails while a folder has the lock file's name.
+        const QString lock = QDir(fixture.log_folder()).filePath(".pellomar-lock");
+        QFile::remove(lock);
+        QVERIFY(QDir().mkdir(lock));
+        press(away_window(app), qPrintable(answer));
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("❌ Session not saved: .pellomar-lock in the log folder is a folder: "
+                         "remove it"));
+        QVERIFY(app.session->running);
+
+        fixture.time.advance(120'000);
+        QCOMPARE(app.widgets.timer_label->text(), timer);
+        QVERIFY(read_autosave_file(app.storage.AUTOSAVE_FILE, app.storage.LOG_FOLDER).stop ==
+                "05-03-25 14:17:09");
+        // Two hours more asleep: dropped, or the new session's.
+        be_away(fixture, Away::sleep);
+        QVERIFY(!away_window(app));
+
+        QVERIFY(QDir().rmdir(lock));
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(fixture.read_log("Project"), stored);
+        QCOMPARE(app.widgets.status_label->text(), status);
+        QVERIFY(!app.session->running);
+        QVERIFY(!autosave_file_exists(app.storage.AUTOSAVE_FILE));
+    }
+
+    // Laid out from its text: every line of the message has room above the check box, and a
+    // hand-made name of hundreds of characters gives up its middle instead of filling the screen.
+    void the_window_has_room_for_its_whole_message_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("a short name") << "Project" << false;
+        QTest::newRow("a name of 250 characters") << QString(250, 'W') << true;
+    }
+    void the_window_has_room_for_its_whole_message() {
+        QFETCH(QString, name);
+        QFETCH(bool, elided);
+        AppFixture fixture;
+        fixture.write_log(name + ".txt", "");
+        App& app = fixture.start();
+        start_session(app, name);
+        be_away(fixture, Away::sleep);
+        QDialog* window = away_window(app);
+        QVERIFY(window);
+        const auto* label = window->findChild<QLabel*>("away_label");
+        QCOMPARE(label->text().contains(QChar(0x2026)), elided);
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        const QWidget* dont_ask = window->findChild<QCheckBox*>("away_dont_ask");
+        QVERIFY(label->geometry().bottom() < dont_ask->geometry().top());
+        const QWidget* again = button_of(window, "away_stop_start_button");
+        QVERIFY(again->mapTo(window, QPoint(0, again->height())).y() <= window->height());
+        QVERIFY(window->height() < 400);
     }
 
     void dont_ask_again_holds_until_the_session_stops() {

@@ -313,14 +313,14 @@ class TestCompactView : public QObject {
         } else
             QVERIFY(QDir(folder).mkdir("Work.txt"));
         enter_compact_view(app);
-        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: --:--:--"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: --"));
         QMenu* menu = open_menu(app);
         QVERIFY(menu && menu->isVisible());
         QVERIFY(entry(menu, "⬜ FULL VIEW")->isEnabled());
         menu->close();
 
         fixture.time.advance(2 * 500);
-        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: --:--:--"));
+        QCOMPARE(app.compact->compact_total_label->text(), QString("TOTAL: --"));
         QCOMPARE(app.compact->compact_timer_label->text(), QString("⏱ 00:00:01"));
         QCOMPARE(app.widgets.timer_label->text(), QString("⏱ 00:00:01"));
 

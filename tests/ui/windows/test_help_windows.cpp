@@ -138,6 +138,10 @@ class TestHelpWindows : public QObject {
         // Neither modal nor kept above the main window.
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(!window->windowHandle()->transientParent());
+        // Its native window makes no other widget native, nor any window built after it.
+        QVERIFY(!app.widgets.start_button->testAttribute(Qt::WA_NativeWindow));
+        QDialog later(app.widgets.window);
+        QVERIFY(!later.windowHandle());
         // The logo, which later windows without their own icon take as well.
         QCOMPARE(icon_image(window->windowIcon()), icon_image(QIcon(app.widgets.logo_photo)));
         QCOMPARE(icon_image(QApplication::windowIcon()), icon_image(QIcon(app.widgets.logo_photo)));
