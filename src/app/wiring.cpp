@@ -10,6 +10,7 @@
 #include "navigation.h"
 #include "report_window.h"
 #include "session_controller.h"
+#include "session_form.h"
 #include "session_note.h"
 #include "session_state.h"
 #include "table_state.h"
@@ -61,6 +62,7 @@ void connect_handlers(App& app, MainWindow& window) {
     };
     bind_session_table(app);
     add_note_entry(app);
+    add_log_completion(app, app.widgets.category_entry);
 
     window.close_requested = [&app] {
         bool may_close = false;

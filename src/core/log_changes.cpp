@@ -6,6 +6,7 @@
 #include "log_file.h"
 #include "platform.h"
 #include "session_line.h"
+#include "statistics.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -151,6 +152,17 @@ LogChange plan_log_merge(const QString& from_path, const QString& into_path) {
     return LogChange{
         {{into_path, into, log_with_lines_added(into.value_or(QByteArray()), sessions, others)},
          {from_path, FileContent(from), std::nullopt}}};
+}
+
+std::optional<QString> log_differing_in_case(const QString& log_folder, const QString& name) {
+    if (QFileInfo::exists(log_file_path(log_folder, name)))
+        return std::nullopt;
+    for (const QString& path : list_log_files(log_folder)) {
+        const QString other = QFileInfo(path).completeBaseName();
+        if (other.compare(name, Qt::CaseInsensitive) == 0 && other != name)
+            return other;
+    }
+    return std::nullopt;
 }
 
 bool same_log_file(const QString& a, const QString& b) {

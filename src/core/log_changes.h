@@ -51,6 +51,11 @@ LogChange plan_log_rename(const QString& from_path, const QString& to_path);
 // after the new log's own), one total line; from_path removed after.
 LogChange plan_log_merge(const QString& from_path, const QString& into_path);
 
+// Where the file system tells letter case apart and the name's log does not exist yet: an
+// existing log whose name differs from it only by letter case, so that a history is not split
+// without a word. nullopt otherwise (on Windows the existing file is the name's log).
+std::optional<QString> log_differing_in_case(const QString& log_folder, const QString& name);
+
 // Whether two paths name one file now (on Windows "work.txt" and "Work.txt" do): the same
 // identity when both exist, else the same path as the file system compares names.
 bool same_log_file(const QString& a, const QString& b);

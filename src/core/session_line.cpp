@@ -104,6 +104,8 @@ std::optional<SessionLine> read_session_line(QByteArrayView line) {
 }
 
 QByteArrayView session_line_tail(QByteArrayView line) {
+    if (line.isEmpty())
+        return {};
     const char* const begin = line.data();
     const char* const end = begin + line.size();
     const char* tail = duration_field_end(begin, end);
@@ -116,6 +118,8 @@ QByteArrayView session_line_tail(QByteArrayView line) {
 }
 
 QByteArrayView without_note(QByteArrayView tail) {
+    if (tail.isEmpty())
+        return tail;
     const char* begin = tail.data();
     const char* const end = begin + tail.size();
     while (begin < end && *begin != '|')

@@ -42,7 +42,8 @@ inline constexpr qsizetype MAX_NOTE_LENGTH = 500;
 QByteArrayView session_note(QByteArrayView line);
 
 // Everything of a session line after its duration text, from the blanks before the "|" that
-// ends the duration's field on, byte for byte: what an edit of the first three fields keeps. Empty when there is nothing.
+// ends the duration's field on, byte for byte: what an edit of the first three fields keeps. Empty
+// when there is nothing.
 QByteArrayView session_line_tail(QByteArrayView line);
 
 // A tail (session_line_tail) without its note field and the blanks before it, which is where

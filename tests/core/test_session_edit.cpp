@@ -3,8 +3,8 @@
 // after. A line that changed meanwhile writes nothing; a failing save keeps the old bytes.
 #include "log_file.h"
 #include "log_store_error.h"
-#include "session_edit.h"
 #include "platform.h"
+#include "session_edit.h"
 #include "support/faults.h"
 #include "support/log_fixture.h"
 

@@ -473,6 +473,162 @@ class TestDesktop : public QObject {
         QCOMPARE(program.process().exitCode(), 0);
     }
 
+    // The window with its frame, cut from the screen, under PELLOMAR_DESKTOP_SHOTS.
+    void shot_of(XWindow window, const QString& name) const {
+        const QString folder = qEnvironmentVariable("PELLOMAR_DESKTOP_SHOTS");
+        const QList<long> frame = session_.frame_extents(window);
+        if (folder.isEmpty() || frame.size() != 4)
+            return;
+        session_.screenshot()
+            .copy(session_.geometry(window).adjusted(int(-frame[0]), int(-frame[2]), int(frame[1]),
+                                                     int(frame[3])))
+            .save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    // The middle of the table's first row, below its headings.
+    std::optional<QPoint> first_row(XWindow main) const {
+        const auto heading = wait_for_colour(session_.geometry(main), "#CBCFFA");
+        return heading ? std::optional(*heading + QPoint(0, 26)) : std::nullopt;
+    }
+
+    // The table menu of the first row, and its entry counted from 1.
+    bool choose_for_first_row(XWindow main, int entry) {
+        const auto row = first_row(main);
+        if (!row)
+            return false;
+        session_.click(*row, 3);
+        if (!session_.wait_until([&] { return session_.popup_shown(); }))
+            return false;
+        for (int i = 0; i < entry; ++i)
+            session_.key("Down");
+        session_.key("Return");
+        return session_.wait_until([&] { return !session_.popup_shown(); });
+    }
+
+    // Shown, and given the focus by the window manager, so that keys go to it.
+    XWindow wait_for_window(const Program& program, const QString& title) {
+        XWindow window = 0;
+        session_.wait_until([&] {
+            return (window = session_.window_titled(program.pid(), title)) != 0 &&
+                   session_.active_window() == window;
+        });
+        settle(200);
+        return window;
+    }
+
+    bool click_colour(XWindow window, const char* colour) {
+        const auto at = wait_for_colour(session_.geometry(window), colour);
+        if (at)
+            session_.click(*at);
+        return at.has_value();
+    }
+
+    void add_move_note_undo_and_rename_through_the_menus() {
+        Program program(session_);
+        const QString logs = program.home() + "/Documents/Pellomar/Pellomar_Logs";
+        QDir().mkpath(logs);
+        const QByteArray work = "01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00\n"
+                                "TOTAL: 01:00:00\n";
+        QFile file(logs + "/Work.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(work);
+        file.close();
+        const auto log = [&](const QString& name) {
+            QFile read(logs + "/" + name + ".txt");
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        };
+        program.start();
+        const XWindow main = program.wait_for_main_window();
+        QVERIFY(main);
+
+        // ADD SESSION: the last hour ending now, a note typed after Tab from the stop.
+        QVERIFY(choose_for_first_row(main, 4));
+        XWindow window = wait_for_window(program, "Pellomar Add Session");
+        QVERIFY(window);
+        session_.key("Tab");
+        session_.type("standup");
+        settle(300);
+        shot_of(window, "add-session-window");
+        QVERIFY(click_colour(window, "#40DC35"));
+        QVERIFY(session_.wait_until([&] { return log("Work").count("| TIME: ") == 2; }));
+        QVERIFY(log("Work").contains(" | TIME: 01:00:00 | Note: standup\n"));
+
+        // UNDO takes it back byte for byte; then Ctrl+Z in the main window the move below.
+        QVERIFY(choose_for_first_row(main, 6));
+        QVERIFY(session_.wait_until([&] { return log("Work") == work; }));
+
+        // EDIT SESSION with another log in the Log field moves the session there.
+        QVERIFY(choose_for_first_row(main, 2));
+        window = wait_for_window(program, "Pellomar Edit Session");
+        QVERIFY(window);
+        // Back from the stop to the Log field, its text selected whole.
+        session_.chord("Shift_L", "Tab");
+        session_.chord("Shift_L", "Tab");
+        session_.chord("Control_L", "a");
+        session_.type("play");
+        settle(300);
+        shot_of(window, "edit-session-window");
+        QVERIFY(click_colour(window, "#40DC35"));
+        // The move writes its new log first, then the old one.
+        QVERIFY(session_.wait_until([&] { return log("Work") == "TOTAL: 00:00:00\n"; }));
+        QVERIFY(log("play").contains("01-03-25 09:00:00"));
+        session_.click(*first_row(main));
+        session_.chord("Control_L", "z");
+        QVERIFY(session_.wait_until(
+            [&] { return log("Work") == work && !QFile::exists(logs + "/play.txt"); }));
+        QVERIFY(choose_for_first_row(main, 2));
+        window = wait_for_window(program, "Pellomar Edit Session");
+        QVERIFY(window);
+        session_.chord("Shift_L", "Tab");
+        session_.chord("Shift_L", "Tab");
+        session_.chord("Control_L", "a");
+        session_.type("play");
+        QVERIFY(click_colour(window, "#40DC35"));
+        QVERIFY(session_.wait_until([&] { return log("Work") == "TOTAL: 00:00:00\n"; }));
+
+        // A note for the running session, from the same menu: START takes the row's log.
+        const auto row = first_row(main);
+        QVERIFY(row);
+        session_.click(*row);
+        // The logo at the right has START's green too.
+        const QRect buttons = session_.geometry(main).adjusted(0, 0, -250, 0);
+        const auto start = wait_for_colour(buttons, "#40DC35");
+        QVERIFY(start);
+        session_.click(*start);
+        // START writes the last-name file.
+        QVERIFY(session_.wait_until(
+            [&] { return QFile::exists(program.appdata_folder() + "/config.txt"); }));
+        const QString autosave = program.appdata_folder() + "/autosave.txt";
+        QVERIFY(choose_for_first_row(main, 7));
+        window = wait_for_window(program, "Pellomar Note");
+        QVERIFY(window);
+        session_.type("draft");
+        settle(300);
+        shot_of(window, "note-window");
+        QVERIFY(click_colour(window, "#40DC35"));
+        QVERIFY(session_.wait_until([&] {
+            QFile saved(autosave);
+            return saved.open(QIODevice::ReadOnly) && saved.readAll().endsWith("\nNote: draft\n");
+        }));
+        // STOP stores it with the session.
+        const auto stop = wait_for_colour(buttons, "#FF0000");
+        QVERIFY(stop);
+        session_.click(*stop);
+        QVERIFY(session_.wait_until([&] { return log("play").contains(" | Note: draft\n"); }));
+
+        // RENAME LOG onto a new name.
+        QVERIFY(choose_for_first_row(main, 5));
+        window = wait_for_window(program, "Pellomar Rename Log");
+        QVERIFY(window);
+        session_.type("admin");
+        settle(300);
+        shot_of(window, "rename-log-window");
+        QVERIFY(click_colour(window, "#40DC35"));
+        QVERIFY(session_.wait_until([&] { return !QFile::exists(logs + "/play.txt"); }));
+        QVERIFY(log("admin").contains("01-03-25 09:00:00"));
+        QVERIFY(log("admin").contains(" | Note: draft\n"));
+    }
+
     void a_second_start_raises_the_running_window_data() {
         QTest::addColumn<bool>("minimised");
         QTest::newRow("minimised") << true;

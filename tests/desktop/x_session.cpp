@@ -286,6 +286,18 @@ void XSession::key(const QString& keysym) {
     sync();
 }
 
+void XSession::chord(const QString& modifier, const QString& keysym) {
+    Display* display = connection_->display;
+    const KeyCode held =
+        XKeysymToKeycode(display, XStringToKeysym(modifier.toLatin1().constData()));
+    if (held == 0)
+        qFatal("no key for %s", qPrintable(modifier));
+    XTestFakeKeyEvent(display, held, True, CurrentTime);
+    key(keysym);
+    XTestFakeKeyEvent(display, held, False, CurrentTime);
+    sync();
+}
+
 void XSession::type(const QString& lower_case_text) {
     for (const QChar c : lower_case_text)
         key(QString(c));

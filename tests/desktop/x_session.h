@@ -54,6 +54,8 @@ class XSession {
     void click(QPoint where, int button = 1);
     void key(const QString& keysym);
     void type(const QString& lower_case_text);
+    // A key pressed while a modifier ("Control_L", "Shift_L") is held.
+    void chord(const QString& modifier, const QString& keysym);
 
     // Requests the window manager carries out, as its title bar and taskbar would ask them.
     void close_through_window_manager(XWindow window);

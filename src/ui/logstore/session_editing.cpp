@@ -45,8 +45,8 @@ struct SelectedSession {
     QString note;
 };
 
-std::optional<SelectedSession> selected_session(const App& app) {
-    const QTreeWidgetItem* item = focus_row(app);
+// The session a row shows, if its log file exists.
+std::optional<SelectedSession> session_of_row(const App& app, const QTreeWidgetItem* item) {
     if (!item)
         return std::nullopt;
     const TableEntry row{item->text(0), item->text(1), item->text(2), item->text(3)};
@@ -54,6 +54,10 @@ std::optional<SelectedSession> selected_session(const App& app) {
     if (!path)
         return std::nullopt;
     return SelectedSession{row, *path, {}};
+}
+
+std::optional<SelectedSession> selected_session(const App& app) {
+    return session_of_row(app, focus_row(app));
 }
 
 QString record_path(const App& app) {
@@ -92,11 +96,24 @@ void update_undo_action(App& app) {
         app.table->undo_action->setEnabled(!app.table->changes.empty());
 }
 
+qint64 bytes_held(const UndoableChange& change) {
+    qint64 bytes = 0;
+    for (const FileChange& file : change.change.files)
+        bytes +=
+            file.before.value_or(QByteArray()).size() + file.after.value_or(QByteArray()).size();
+    return bytes;
+}
+
 void remember(App& app, UndoableChange change) {
     auto& changes = app.table->changes;
     changes.push_back(std::move(change));
-    if (changes.size() > MAX_UNDO_CHANGES)
+    qint64 held = 0;
+    for (const UndoableChange& kept : changes)
+        held += bytes_held(kept);
+    while (changes.size() > 1 && (changes.size() > MAX_UNDO_CHANGES || held > MAX_UNDO_BYTES)) {
+        held -= bytes_held(changes.front());
         changes.erase(changes.begin());
+    }
     update_undo_action(app);
 }
 
@@ -253,13 +270,10 @@ class NoteTips : public QObject {
     bool show_note(const QHelpEvent* event) {
         QTreeWidget* tree = app_.widgets.tree;
         const QTreeWidgetItem* item = tree->itemAt(event->pos());
-        if (!item)
+        const std::optional<SelectedSession> session = session_of_row(app_, item);
+        if (!session)
             return false;
-        const TableEntry row{item->text(0), item->text(1), item->text(2), item->text(3)};
-        const std::optional<QString> path = existing_log_file(app_, row.log_name);
-        if (!path)
-            return false;
-        const QString note = note_of_row({row, *path, {}}).value_or(QString());
+        const QString note = note_of_row(*session).value_or(QString());
         if (note.isEmpty())
             return false;
         QString tip = item->toolTip(tree->columnAt(event->pos().x()));

@@ -21,9 +21,11 @@ inline const QString RENAME_WINDOW_TITLE = QStringLiteral("Pellomar Rename Log")
 inline constexpr int DELETE_QUESTION_WIDTH = 420;
 inline constexpr int DELETE_QUESTION_HEIGHT = 190;
 inline constexpr int RENAME_WINDOW_WIDTH = 420;
-inline constexpr int RENAME_WINDOW_HEIGHT = 200;
-// The changes an undo can go back through; older ones are forgotten.
+inline constexpr int RENAME_WINDOW_HEIGHT = 175;
+// The changes an undo can go back through, and the bytes of the files' contents they may hold
+// together (each keeps its files before and after); older ones are forgotten, the newest kept.
 inline constexpr size_t MAX_UNDO_CHANGES = 100;
+inline constexpr qint64 MAX_UNDO_BYTES = 64LL << 20;
 
 // Once, when table_menu is built: the entries after "📄 VIEW LOG FILE", enabled as the menu
 // opens when the focus row exists and its log file does (EDIT also needs its stamps to read as

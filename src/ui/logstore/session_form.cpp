@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "duration_text.h"
+#include "limit_log_name.h"
 #include "log_name.h"
 #include "look.h"
 #include "message_window.h"
@@ -125,11 +126,14 @@ void add_log_completion(App& app, QLineEdit* entry) {
         completer->setCompletionPrefix(QString());
         completer->complete();
     });
-    // Return or a click takes the name, as if typed.
+    // Return or a click takes the name as it stands: a log made by hand may have a longer name
+    // than the entry lets one type.
     QObject::connect(completer, qOverload<const QString&>(&QCompleter::activated), entry,
-                     [entry](const QString& name) {
-                         entry->setText(name);
-                         emit entry->textEdited(name);
+                     [&app, entry](const QString& name) {
+                         if (entry == app.widgets.category_entry)
+                             app.widgets.category_validator->show_as_it_stands(name);
+                         else
+                             entry->setText(name);
                      });
 }
 

@@ -21,7 +21,7 @@ struct App;
 class MessageWindow;
 
 inline constexpr int SESSION_FORM_WIDTH = 440;
-inline constexpr int SESSION_FORM_HEIGHT = 320;
+inline constexpr int SESSION_FORM_HEIGHT = 290;
 inline constexpr qint64 MAX_EDITED_SESSION_SECONDS = 30LL * 86400;
 
 struct SessionFormValues {

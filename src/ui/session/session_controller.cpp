@@ -5,6 +5,7 @@
 #include "autosave_file.h"
 #include "guard.h"
 #include "log_cache.h"
+#include "log_changes.h"
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
@@ -67,6 +68,10 @@ void begin_session(App& app, const QString& name, double start_seconds,
     // The file is never read back: a failed write must not keep the session from starting.
     save_last_category(app, name);
     set_running_colors(app);
+    if (const std::optional<QString> existing = log_differing_in_case(app.storage.LOG_FOLDER, name))
+        show_temporary_status(
+            app, QStringLiteral("⚠️ New log %1: %2 already exists").arg(name, *existing),
+            REFUSED_COLOUR, running_status_text(app));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ struct App;
 inline const QString NOTE_WINDOW_TITLE = QStringLiteral("Pellomar Note");
 inline const QString NOTE_ENTRY_TEXT = QStringLiteral("📝 NOTE…");
 inline constexpr int NOTE_WINDOW_WIDTH = 460;
-inline constexpr int NOTE_WINDOW_HEIGHT = 170;
+inline constexpr int NOTE_WINDOW_HEIGHT = 140;
 
 // Once, after table_menu is built: its entry, enabled while a session runs.
 void add_note_entry(App& app);
