@@ -129,38 +129,47 @@ void trim_saved_here(const QString& appdata_folder, QDate today) {
     write_entries(appdata_folder, entries);
 }
 
+namespace {
+
+// The session lines the log of that name holds now, with its copies; nullopt when its name
+// makes no path or it cannot be read.
+std::optional<QHash<QByteArray, int>> held_lines(const QString& path, const QString& log_name,
+                                                 const std::vector<LogVersions>& with_copies) {
+    LogVersions log{path, {}};
+    for (const LogVersions& with : with_copies) {
+        if (name_of(with.path) == log_name)
+            log = with;
+    }
+    try {
+        return session_lines(QFileInfo::exists(path) ? read_log_versions(log) : QByteArray());
+    } catch (const LogStoreError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 std::vector<VanishedSessions> find_vanished_sessions(const QString& appdata_folder,
                                                      const QString& log_folder,
                                                      const std::vector<LogVersions>& with_copies) {
     std::vector<VanishedSessions> found;
+    // Per log name: its place in found, or none when it is passed over.
+    QHash<QString, std::optional<std::size_t>> place;
     QHash<QString, QHash<QByteArray, int>> held;
     for (const Entry& entry : read_entries(appdata_folder)) {
-        auto it = held.find(entry.log_name);
-        if (it == held.end()) {
+        if (!place.contains(entry.log_name)) {
             const std::optional<QString> path = log_file_for_name(log_folder, entry.log_name);
-            if (!path)
-                continue;
-            LogVersions log{*path, {}};
-            for (const LogVersions& with : with_copies) {
-                if (name_of(with.path) == entry.log_name)
-                    log = with;
+            std::optional<QHash<QByteArray, int>> lines =
+                path ? held_lines(*path, entry.log_name, with_copies) : std::nullopt;
+            place.insert(entry.log_name, lines ? std::optional(found.size()) : std::nullopt);
+            if (lines) {
+                held.insert(entry.log_name, *lines);
+                found.push_back({entry.log_name, *path, {}});
             }
-            QByteArray bytes;
-            try {
-                if (QFileInfo::exists(*path))
-                    bytes = read_log_versions(log);
-            } catch (const LogStoreError&) {
-                continue;
-            }
-            it = held.insert(entry.log_name, session_lines(bytes));
-            found.push_back({entry.log_name, *path, {}});
         }
-        if (it->contains(entry.line))
-            continue;
-        for (VanishedSessions& log : found) {
-            if (log.log_name == entry.log_name)
-                log.lines.push_back(entry.line);
-        }
+        const std::optional<std::size_t> at = place.value(entry.log_name);
+        if (at && !held[entry.log_name].contains(entry.line))
+            found[*at].lines.push_back(entry.line);
     }
     std::erase_if(found, [](const VanishedSessions& log) { return log.lines.empty(); });
     return found;

@@ -168,7 +168,10 @@ class SyncEngine {
         std::unique_ptr<QNetworkReply> reply(network_.sendCustomRequest(request, verb, body));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        QTimer give_up;
+        give_up.setSingleShot(true);
+        QObject::connect(&give_up, &QTimer::timeout, &loop, &QEventLoop::quit);
+        give_up.start(10'000);
         loop.exec();
         if (succeeded)
             *succeeded = reply->isFinished() && reply->error() == QNetworkReply::NoError;
