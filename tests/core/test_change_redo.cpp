@@ -1,10 +1,12 @@
 // A planned change redone on a version that a sync put in place after the plan: the change's
 // lines taken away and brought in, every line that arrived kept.
 #include "change_redo.h"
+#include "support/log_fixture.h"
 
 #include <QTest>
 
 using namespace pellomar;
+using namespace pellomar::test;
 
 namespace {
 
@@ -47,7 +49,7 @@ class TestChangeRedo : public QObject {
         QFETCH(QByteArray, after);
         QFETCH(QByteArray, current);
         QFETCH(QByteArray, expected);
-        QCOMPARE(redone_on(before, after, current), expected);
+        QCOMPARE(as_written_here(redone_on(before, after, current)), expected);
     }
 };
 

@@ -190,7 +190,7 @@ class TestConflictCopies : public QObject {
         QFETCH(QByteArray, log);
         QFETCH(QByteArray, copy);
         QFETCH(QByteArray, expected);
-        QCOMPARE(union_of_versions(log, {copy}), expected);
+        QCOMPARE(as_written_here(union_of_versions(log, {copy})), expected);
     }
 
     // The folder: 10 shared sessions, this computer's one in the log, the other's in
