@@ -100,6 +100,11 @@ void remove_log(const QString& path) {
 QString write_content(const QString& path, const FileContent& expected,
                       const FileContent& content) {
     if (!content) {
+        // A version that arrived since the check is not removed: the change fails and is
+        // taken back. (No call removes a file only if it is still the one read, so a version
+        // arriving between this look and the removal is still lost.)
+        if (expected && current_content(path) != expected)
+            throw FileChangedError(path);
         remove_log(path);
         return {};
     }

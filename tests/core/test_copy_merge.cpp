@@ -102,6 +102,29 @@ class TestCopyMerge : public QObject {
             QCOMPARE(read_bytes(folder.logs.filePath(name)), bytes);
     }
 
+    // A sync that brings a new version of the copy while the log is merged: the copy is not
+    // removed, the log goes back, and the next MERGE takes the new line too.
+    void a_copy_changed_during_the_merge_stays() {
+        Folder folder;
+        const QString copy = folder.logs.filePath("Work (conflict 2027-01-04).txt");
+        const QByteArray arrived = folder.before.at("Work (conflict 2027-01-04).txt") +
+                                   "05-12-26 09:00:00 | 05-12-26 09:10:00 | TIME: 00:10:00\n";
+        bool synced = false;
+        const CopiesMerged merged =
+            merge_conflict_copies(folder.record, folder.log, [&](ChangeStep at, int file) {
+                if (at == ChangeStep::file_written && file == 0 && !synced) {
+                    synced = true;
+                    write_bytes(copy, arrived);
+                }
+            });
+        QVERIFY(synced);
+        QCOMPARE(merged.failure, QString("Work (conflict 2027-01-04).txt changed since"));
+        QCOMPARE(read_bytes(copy), arrived);
+        QCOMPARE(read_bytes(folder.log), folder.before.at("Work.txt"));
+        QCOMPARE(merge_conflict_copies(folder.record, folder.log).failure, QString());
+        QVERIFY(read_bytes(folder.log).contains("05-12-26 09:00:00 | 05-12-26 09:10:00"));
+    }
+
     void killed_at_each_step_data() {
         QTest::addColumn<int>("copy");
         QTest::addColumn<int>("step");
