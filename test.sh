@@ -47,18 +47,23 @@ run_suite() {
     ctest --preset "$preset" "$@" 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     set -e
-    local summary total failed skipped
+    local summary total failed skipped disabled
     summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"${summary:-out of 0}")
     failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"${summary:-passed, 0 tests failed}")
-    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\((Skipped|Not Run|Disabled)\)' "$log" || true)
+    # ctest's total counts a skipped test but not a disabled one (a test of another system).
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)' "$log" || true)
+    disabled=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Disabled\)' "$log" || true)
     # A QSKIP inside a test: the case and its reason, from the tests' own output.
     local last="build/${preset_dirs[$preset]}/Testing/Temporary/LastTest.log"
     if [[ -f "$last" ]]; then
         grep -E '^SKIP   : ' "$last" | sed -E 's/^SKIP   : /skipped: /' || true
     fi
-    suite_result="$((total - failed - skipped))/$total"
-    [[ "$skipped" -gt 0 ]] && suite_result+=" ($skipped skipped)"
+    suite_result="$((total - failed - skipped))/$((total + disabled))"
+    local not_run=""
+    [[ "$skipped" -gt 0 ]] && not_run="$skipped skipped"
+    [[ "$disabled" -gt 0 ]] && not_run+="${not_run:+, }$disabled disabled on this system"
+    [[ -n "$not_run" ]] && suite_result+=" ($not_run)"
     suite_failed=$((failed > 0 || status != 0 ? 1 : 0))
 }
 

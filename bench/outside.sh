@@ -112,19 +112,26 @@ for history in empty 250 5000 future; do
     # Closed as its title bar would close it (openbox's Alt+F4).
     xdotool key alt+F4
     sleep 1
-    # pellomar-report over all time against cat of all logs, fastest of RUNS each.
+    # pellomar-report over all time against cat of all logs, fastest of RUNS each. A command
+    # that failed measured nothing: the run stops there.
     logs=$home/Documents/Pellomar/Pellomar_Logs
     fastest() {
         local best=
         for _ in $(seq "$runs"); do
-            local began=$(date +%s%N)
-            "$@" >/dev/null
+            local began
+            began=$(date +%s%N)
+            "$@" >/dev/null || {
+                echo "$* failed while measured" >&2
+                return 1
+            }
             local ms=$((($(date +%s%N) - began) / 1000000))
             [[ -z $best || $ms -lt $best ]] && best=$ms
         done
         echo "$best"
     }
-    cat_ms=$(fastest cat "$logs"/*.txt)
+    # /dev/null first: the empty folder's list is empty, and cat without files reads its input.
+    mapfile -d '' -t log_files < <(find "$logs" -maxdepth 1 -type f -name '*.txt' -print0 | sort -z)
+    cat_ms=$(fastest cat /dev/null "${log_files[@]}")
     command_ms=$(fastest env HOME="$home" "$program-report" --period all)
     awk -v s="$sessions" -v r="$report_ms" -v m="$median" -v c="$command_ms" -v k="$cat_ms" \
         'BEGIN { printf "outside %d sessions: Report window %d ms (%.2fx of start-up); pellomar-report --period all %d ms, cat %d ms (%.2fx)\n", s, r, r / (m > 0 ? m : 1), c, k, c / (k > 0 ? k : 1) }'

@@ -78,14 +78,16 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     run_guarded(*app, [&] {
         FolderReading reading;
         try {
-            read_whole_folder(
-                *app, [&] { reading = read_log_folder(app->storage.LOG_FOLDER, *app->log_cache); });
+            read_whole_folder(*app, [&] {
+                reading = read_log_folder(app->storage.LOG_FOLDER, *app->log_cache);
+                return reading.counts;
+            });
         } catch (const LogStoreError&) {
             show_unknown_figures(*app);
             throw;
         }
         show_entries(app->widgets.tree, reading.entries);
-        show_total(*app, reading.total);
+        show_total_of_all_logs(*app, reading.total, reading.counts);
         show_statistics(*app, reading.counts);
         note_conflict_copies(*app, reading.with_copies);
     });

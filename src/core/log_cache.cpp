@@ -2,6 +2,7 @@
 
 #include "byte_text.h"
 #include "figure_scan.h"
+#include "log_file.h"
 #include "log_store_error.h"
 #include "statistics.h"
 
@@ -202,7 +203,8 @@ LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const W
             else
                 figures =
                     file.identity ? this->figures(file, pass) : this->figures(file.path, pass);
-        } catch (const LogStoreError&) {
+        } catch (const LogStoreError& error) {
+            folder.unread.push_back({log_name_of_file(file.path), error.reason()});
             continue;
         }
         folder.total = log_bytes::add_clamped(folder.total, figures.total_all);
@@ -228,10 +230,11 @@ LogCache::FolderFigures LogCache::folder_figures(const QString& log_folder,
             watched_.trusted = false;
     }
     // Not kept after a write: a change by another program just after it would hide among
-    // the notifications of the write itself.
+    // the notifications of the write itself. Nor while a log could not be read: what ends a
+    // failure (a program letting go of the file, a disk coming back) need not change the folder.
     const bool keep = watch_ && watched_.trusted && !written;
-    const FolderFigures figures = scan_folder(log_folder, written);
-    if (keep)
+    FolderFigures figures = scan_folder(log_folder, written);
+    if (keep && figures.unread.empty())
         watched_.figures = figures;
     return figures;
 }
@@ -267,8 +270,8 @@ qint64 calculate_total_all_logs(const QString& log_folder, LogCache& cache) {
 
 LogCounts count_logs_and_sessions(const QString& log_folder, LogCache& cache,
                                   const LogCache::Written* written) {
-    const LogCache::FolderFigures folder = cache.folder_figures(log_folder, written);
-    return {folder.logs, folder.sessions};
+    LogCache::FolderFigures folder = cache.folder_figures(log_folder, written);
+    return {folder.logs, folder.sessions, std::move(folder.unread)};
 }
 
 qint64 calculate_total(const QString& path, LogCache& cache) {

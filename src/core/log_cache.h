@@ -84,6 +84,7 @@ class LogCache {
         qint64 logs = 0;
         qint64 total = 0;
         qint64 sessions = 0;
+        std::vector<UnreadLog> unread; // passed over: total and sessions lack them
     };
 
     // A log the program has just written, with the figures of the bytes it wrote.

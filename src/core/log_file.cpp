@@ -116,6 +116,10 @@ QString stored_log_name(const QString& log_folder, const QString& name) {
     return listed.chopped(4);
 }
 
+QString log_name_of_file(const QString& path) {
+    return QFileInfo(path).fileName().chopped(4);
+}
+
 bool is_log_file_name(QStringView file_name, Qt::CaseSensitivity extension_case) {
     return file_name.endsWith(QLatin1String(".txt"), extension_case);
 }

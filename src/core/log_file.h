@@ -22,6 +22,9 @@ QString log_file_path(const QString& log_folder, const QString& name);
 // "gamma" where names ignore letter case and GAMMA.txt exists; the name itself otherwise.
 QString stored_log_name(const QString& log_folder, const QString& name);
 
+// The log name of a log file's path: its file name without ".txt".
+QString log_name_of_file(const QString& path);
+
 // ".txt" as the file system compares names: on Windows "Work.TXT" is the log STOP writes for
 // "Work".
 inline constexpr Qt::CaseSensitivity LOG_EXTENSION_CASE = FILE_NAME_CASE;

@@ -1,5 +1,6 @@
 #include "log_name.h"
 
+#include "folder_entries.h"
 #include "log_file.h"
 #include "platform.h"
 
@@ -82,15 +83,35 @@ LogNameFault log_name_fault(const QString& name) {
 }
 
 bool validate_log_name(const QString& name) {
-    return log_name_fault(name) == LogNameFault::none;
+    return !has_refused_character(name);
+}
+
+LogNameFault new_log_name_fault(const QString& name) {
+    const LogNameFault fault = log_name_fault(name);
+    if (fault == LogNameFault::none && !within_log_name_limit(name))
+        return LogNameFault::too_long;
+    return fault;
+}
+
+bool log_file_exists(const QString& log_folder, const QString& name) {
+    if (!validate_log_name(name))
+        return false;
+    if (!is_windows_device_name(name))
+        return QFileInfo(log_file_path(log_folder, name)).isFile();
+    const QString file_name = name + QLatin1String(".txt");
+    QStringList found;
+    QString reason;
+    regular_file_names(
+        log_folder,
+        [&](const QString& listed) { return listed.compare(file_name, FILE_NAME_CASE) == 0; },
+        found, reason);
+    return !found.isEmpty();
 }
 
 LogNameFault session_log_name_fault(const QString& log_folder, const QString& name) {
-    const LogNameFault fault = log_name_fault(name);
-    if (fault != LogNameFault::none || within_log_name_limit(name))
-        return fault;
-    return QFileInfo(log_file_path(log_folder, name)).isFile() ? LogNameFault::none
-                                                               : LogNameFault::too_long;
+    if (!validate_log_name(name))
+        return LogNameFault::invalid_characters;
+    return log_file_exists(log_folder, name) ? LogNameFault::none : new_log_name_fault(name);
 }
 
 qsizetype code_point_count(const QString& text) {

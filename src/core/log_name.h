@@ -14,8 +14,8 @@ QString start_log_name(const QString& entry_text);
 // The typed name of search, VIEW LOG FILE and the compact total: trimmed, trailing dots kept.
 QString typed_log_name(const QString& entry_text);
 
-// The log file of a typed name (typed_log_name's): nullopt when the rules refuse the name, so
-// that a refused name never becomes a path. Whether the file exists is not asked.
+// The log file of a typed name (typed_log_name's): nullopt when validate_log_name refuses the
+// name, so that a refused name never becomes a path. Whether the file exists is not asked.
 std::optional<QString> log_file_for_name(const QString& log_folder, const QString& name);
 
 // Why a name cannot be a log's file name, each told to the user in its own words.
@@ -27,12 +27,22 @@ enum class LogNameFault { none, invalid_characters, reserved, too_long };
 // too_long: "{name}.txt" exceeds a file name's 255 UTF-8 bytes (UTF-16 units on Windows).
 LogNameFault log_name_fault(const QString& name);
 
-// log_name_fault() == none.
+// The rule for every name that becomes the path of a log: none of the invalid characters, so
+// that no name leads out of the log folder. Device names and long names pass: a log made by
+// hand under such a name is a log like any other; new logs answer to new_log_name_fault.
 bool validate_log_name(const QString& name);
 
-// The rules for a name a session is stored under (START, recovery): log_name_fault's, and a
-// name over MAX_LOG_NAME_LENGTH is too long unless its log in log_folder exists already (made
-// by hand and picked from the table).
+// The rules for a log not yet there (START or recovery into a new log, the target of an add,
+// a move or a rename): log_name_fault's, and at most MAX_LOG_NAME_LENGTH code points.
+LogNameFault new_log_name_fault(const QString& name);
+
+// Whether the log folder holds the log of a name that passes validate_log_name, as a regular
+// file or a link to one. A device name is asked of the folder's listing: on Windows its plain
+// path names the device, which is there in every folder.
+bool log_file_exists(const QString& log_folder, const QString& name);
+
+// The rules for a name a session is stored under (START, recovery): validate_log_name's for a
+// log that exists, new_log_name_fault's for one that a session would make.
 LogNameFault session_log_name_fault(const QString& log_folder, const QString& name);
 
 qsizetype code_point_count(const QString& text);

@@ -232,14 +232,15 @@ FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
     for (const LogVersions& log : logs) {
         if (!log.copies.isEmpty())
             reading.with_copies.push_back(log);
-        const QByteArray name = QFileInfo(log.path).fileName().chopped(4).toUtf8();
+        const QByteArray name = log_name_of_file(log.path).toUtf8();
         BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         LogFigures figures;
         try {
             figures = cache.read(log, reader, [&](QByteArrayView block, BlockFigures& f) {
                 of_log.offer_block_with_figures(block, name, f);
             });
-        } catch (const LogStoreError&) {
+        } catch (const LogStoreError& error) {
+            reading.counts.unread.push_back({log_name_of_file(log.path), error.reason()});
             continue;
         }
         best.merge(std::move(of_log));
@@ -256,7 +257,7 @@ std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
     for (const LogVersions& log : list_logs(log_folder)) {
-        const QString name = QFileInfo(log.path).fileName().chopped(4);
+        const QString name = log_name_of_file(log.path);
         BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         try {
             of_log.offer_file(reader, log, name.toUtf8());
@@ -273,7 +274,7 @@ std::vector<TableEntry> load_table_entries(const QString& log_folder, const QStr
     if (name.isEmpty())
         return load_all_log_entries(log_folder);
     const std::optional<QString> path = log_file_for_name(log_folder, name);
-    if (!path || !QFileInfo(*path).isFile())
+    if (!path || !log_file_exists(log_folder, name))
         return {};
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;

@@ -27,9 +27,20 @@ QStringList list_log_files(const QString& log_folder);
 // Every file of the folder that list_logs looks at, copies too, before they are told apart.
 QStringList list_log_and_copy_files(const QString& log_folder);
 
+// A log that a reading of its folder listed but could not read, with the system's reason.
+struct UnreadLog {
+    QString name; // the file name without ".txt"
+    QString reason;
+
+    friend bool operator==(const UnreadLog&, const UnreadLog&) = default;
+};
+
 struct LogCounts {
-    qint64 total_logs = 0;
-    qint64 total_sessions = 0;
+    qint64 total_logs = 0;     // every log listed, read or not
+    qint64 total_sessions = 0; // of the logs read
+    // The logs listed but not read, in listing order: total_sessions and a total of all logs
+    // lack their figures.
+    std::vector<UnreadLog> unread;
 };
 
 } // namespace pellomar

@@ -3,6 +3,7 @@
 #include "log_store_error.h"
 #include "support/log_fixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +92,28 @@ class TestAutosaveFile : public QObject {
         QCOMPARE(record.duration, duration);
         QFETCH(QString, note);
         QCOMPARE(record.note, note);
+    }
+
+    // A log made by hand under a name no new log may take takes its session back; once it is
+    // gone, the name would make a new log and is refused.
+    void a_log_made_by_hand_takes_its_recovered_session_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("longer than the entry allows") << QString(90, 'x');
+#ifndef Q_OS_WIN
+        // Windows makes no such file under its plain name.
+        QTest::newRow("a device name of Windows") << "aux";
+#endif
+    }
+    void a_log_made_by_hand_takes_its_recovered_session() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString autosave = dir.filePath("autosave.txt");
+        write_bytes(autosave, name.toUtf8() + "\n05-03-25 14:07:09\n05-03-25 15:12:09\n01:05:00\n");
+        const QString log = dir.filePath(name + ".txt");
+        write_bytes(log, "TOTAL: 00:00:00\n");
+        QCOMPARE(read_autosave_file(autosave, dir.path()).log_name, name);
+        QVERIFY(QFile::remove(log));
+        QVERIFY_THROWS_EXCEPTION(LogStoreError, read_autosave_file(autosave, dir.path()));
     }
 
     void refused_data() {

@@ -100,11 +100,13 @@ class TestLogName : public QObject {
         QFETCH(QString, name);
         QFETCH(LogNameFault, fault);
         QCOMPARE(log_name_fault(name), fault);
-        QCOMPARE(pellomar::validate_log_name(name), fault == LogNameFault::none);
+        // Only the characters keep a name from becoming a path: a device name or a long name
+        // may be a log made by hand.
+        QCOMPARE(pellomar::validate_log_name(name), fault != LogNameFault::invalid_characters);
     }
 
-    // Past the entry's limit only a log that is there already: one made by hand.
-    void a_session_name_over_the_limit_needs_its_log_data() {
+    // Past the rules for a new log only a log that is there already: one made by hand.
+    void a_session_name_beyond_the_new_log_rules_needs_its_log_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("log_exists");
         QTest::addColumn<LogNameFault>("fault");
@@ -116,13 +118,19 @@ class TestLogName : public QObject {
             << QString(76, 'a') << true << LogNameFault::none;
         QTest::newRow("200 letters of a log made by hand are fine")
             << QString(200, 'a') << true << LogNameFault::none;
+        QTest::newRow("a device name is refused for a new log")
+            << "aux" << false << LogNameFault::reserved;
+        QTest::newRow("characters that lead out of the folder are refused whatever exists")
+            << "a:b" << false << LogNameFault::invalid_characters;
 #ifndef Q_OS_WIN
-        // Windows cannot make that file at all.
-        QTest::newRow("a reserved name stays refused whatever exists")
-            << "aux" << true << LogNameFault::reserved;
+        // Windows makes no such file under its plain name.
+        QTest::newRow("a device name of a log made by hand is fine")
+            << "aux" << true << LogNameFault::none;
+        QTest::newRow("a device name before a dot, made by hand, is fine")
+            << "Con.2024" << true << LogNameFault::none;
 #endif
     }
-    void a_session_name_over_the_limit_needs_its_log() {
+    void a_session_name_beyond_the_new_log_rules_needs_its_log() {
         QFETCH(QString, name);
         QFETCH(bool, log_exists);
         QFETCH(LogNameFault, fault);
@@ -132,13 +140,28 @@ class TestLogName : public QObject {
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QCOMPARE(session_log_name_fault(dir.path(), name), fault);
+        QCOMPARE(log_file_exists(dir.path(), name), log_exists);
+        if (!log_exists)
+            QCOMPARE(new_log_name_fault(name), fault);
     }
 
+    void a_folder_is_no_log_made_by_hand_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<LogNameFault>("fault");
+        QTest::newRow("a long name") << QString(80, 'a') << LogNameFault::too_long;
+#ifndef Q_OS_WIN
+        // The listing is asked for a device name: it too must find a file, not a folder.
+        // Windows makes no such folder under its plain name.
+        QTest::newRow("a device name") << "aux" << LogNameFault::reserved;
+#endif
+    }
     void a_folder_is_no_log_made_by_hand() {
+        QFETCH(QString, name);
+        QFETCH(LogNameFault, fault);
         QTemporaryDir dir;
-        const QString name(80, 'a');
         QVERIFY(QDir(dir.path()).mkdir(name + ".txt"));
-        QCOMPARE(session_log_name_fault(dir.path(), name), LogNameFault::too_long);
+        QVERIFY(!log_file_exists(dir.path(), name));
+        QCOMPARE(session_log_name_fault(dir.path(), name), fault);
     }
 
     void the_limit_counts_code_points_data() {

@@ -4,6 +4,7 @@
 #include "atomic_save.h"
 #include "autosave_file.h"
 #include "block_reader.h"
+#include "log_cache.h"
 #include "log_file.h"
 #include "log_scan.h"
 #include "log_store_error.h"
@@ -301,6 +302,11 @@ class TestLogStoreFaults : public QObject {
         Faults faults(bad, "open:1+:EACCES");
         QCOMPARE(fresh_total_all_logs(dir.path()), qint64(5));
         QCOMPARE(fresh_counts(dir.path()).total_sessions, qint64(1));
+        // Every reading of the folder names what it passed over, and why.
+        const std::vector<UnreadLog> unread{{"bad", "Permission denied"}};
+        QVERIFY(fresh_counts(dir.path()).unread == unread);
+        LogCache cache;
+        QVERIFY(read_log_folder(dir.path(), cache).counts.unread == unread);
         QCOMPARE(load_all_log_entries(dir.path()).size(), std::size_t(1));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, fresh_total(bad));
         QVERIFY_THROWS_EXCEPTION(LogStoreError, load_table_entries(dir.path(), "bad"));

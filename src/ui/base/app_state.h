@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QMap>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -62,6 +63,9 @@ struct StatusLineState { // status_line
     // A standing notice of the log folder (conflict copies from a sync): shown where the idle or
     // ready text would be, after folder_unread.
     QString folder_notice;
+    // The logs that could not be read, by name, with the reason: the figures shown lack them. A
+    // log leaves once a reading of it, or of the whole folder, succeeds.
+    QMap<QString, QString> logs_unread;
     // Whether the log name entry holds a name (READY_TEXT, else IDLE_TEXT): asked of the window
     // that owns the entry, so that the status line reads none of its widgets.
     std::function<bool()> name_entered;

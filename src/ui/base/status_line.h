@@ -2,7 +2,10 @@
 // temporary messages that restore themselves after TEMPORARY_STATUS_MS.
 #pragma once
 
+#include "statistics.h"
+
 #include <QString>
+#include <vector>
 
 namespace pellomar {
 
@@ -29,7 +32,15 @@ void show_temporary_status(App& app, const QString& message, const QString& colo
 // idle or ready text, also when a temporary message restores; a running session's state still
 // comes first.
 void note_log_folder_unread(App& app, const QString& reason);
-void note_log_folder_read(App& app);
+// The folder was read, all but the logs in unread, which are noted as note_log_unread does;
+// every other log counts as read.
+void note_log_folder_read(App& app, const std::vector<UnreadLog>& unread);
+
+// One log could not be read, so the figures that need it are not shown: until it is read, the
+// status line says "❌ Cannot read {log}.txt: {reason}" as it does for the folder (which
+// comes first).
+void note_log_unread(App& app, const QString& log, const QString& reason);
+void note_log_read(App& app, const QString& log);
 
 // A notice about the log folder that stands where the idle or ready text would be shown
 // (below note_log_folder_unread's), until replaced; empty takes it away.

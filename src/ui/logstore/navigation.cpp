@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,12 +31,17 @@ namespace pellomar {
 
 namespace {
 
-// A failed read names the log, so the status line says which file could not be read.
-template <typename Read> auto reading(const QString& name, Read read) {
+// A reading of one log, noted as read or unread: a log that cannot be read is named on the
+// status line until it reads, and nullopt stands for what it would have given.
+template <typename Read>
+auto read_log(App& app, const QString& name, Read read) -> std::optional<decltype(read())> {
     try {
-        return read();
+        auto result = read();
+        note_log_read(app, name);
+        return result;
     } catch (const LogStoreError& error) {
-        throw LogStoreError(QStringLiteral("Cannot read %1.txt: %2").arg(name, error.reason()));
+        note_log_unread(app, name, error.reason());
+        return std::nullopt;
     }
 }
 
@@ -93,10 +97,9 @@ class TableBindings : public QObject {
 // The log file of a name, if the name passes the log name rules and the file is there. A
 // refused name never becomes a path: it is a log without a file.
 std::optional<QString> existing_log_file(const App& app, const QString& name) {
-    std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
-    if (path && !QFileInfo(*path).isFile())
+    if (!log_file_exists(app.storage.LOG_FOLDER, name))
         return std::nullopt;
-    return path;
+    return log_file_for_name(app.storage.LOG_FOLDER, name);
 }
 
 // The focus row: the current item, if it is selected. While Qt empties the table it reports a
@@ -110,9 +113,11 @@ void on_enter(App& app) {
     const QString name = typed_log_name(app.widgets.category_entry->text());
     if (name.isEmpty()) {
         FolderReading reading;
-        read_whole_folder(
-            app, [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
-        show_total(app, reading.total);
+        read_whole_folder(app, [&] {
+            reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache);
+            return reading.counts;
+        });
+        show_total_of_all_logs(app, reading.total, reading.counts);
         show_entries(app.widgets.tree, reading.entries);
         note_conflict_copies(app, reading.with_copies);
         app.table->searched_log.clear();
@@ -124,13 +129,22 @@ void on_enter(App& app) {
         set_main_status(app, MainStatus::not_found);
         return;
     }
-    // Both are read before either is shown: a failed read leaves the two as they were.
-    const qint64 total = reading(name, [&] { return calculate_total(*path, *app.log_cache); });
-    const std::vector<TableEntry> entries = reading(name, [&] {
-        return load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text());
-    });
-    show_total(app, total);
-    show_entries(app.widgets.tree, entries);
+    // Both are read before either is shown: a failed read leaves the table as it was, and no
+    // other log's total beside the name.
+    const std::optional<qint64> total =
+        read_log(app, name, [&] { return calculate_total(*path, *app.log_cache); });
+    std::optional<std::vector<TableEntry>> entries;
+    if (total)
+        entries = read_log(app, name, [&] {
+            return load_table_entries(app.storage.LOG_FOLDER, app.widgets.category_entry->text());
+        });
+    if (!entries) {
+        show_unknown_total(app);
+        set_main_status(app, MainStatus::ready);
+        return;
+    }
+    show_total(app, *total);
+    show_entries(app.widgets.tree, *entries);
     app.table->searched_log = app.widgets.category_entry->text();
     set_main_status(app, MainStatus::ready);
 }
@@ -169,13 +183,19 @@ void select_log_from_table(App& app) {
     if (!row)
         return;
     // The name comes from a file or a recovered session, not from typing, yet it becomes a path
-    // only under the same rules. The total is read first, so a failed read changes nothing.
-    const QString name = row->text(0);
+    // only under the same rules. A log removed since the load has nothing left to read.
+    const QString name = row_entry(*row).log_name;
     const std::optional<QString> path = existing_log_file(app, name);
-    const qint64 total =
-        path ? reading(name, [&] { return calculate_total(*path, *app.log_cache); }) : 0;
+    if (!path)
+        note_log_read(app, name);
+    const std::optional<qint64> total =
+        path ? read_log(app, name, [&] { return calculate_total(*path, *app.log_cache); })
+             : std::optional<qint64>(0);
     app.widgets.category_validator->show_as_it_stands(name);
-    show_total(app, total);
+    if (total)
+        show_total(app, *total);
+    else
+        show_unknown_total(app);
     set_main_status(app, MainStatus::ready);
 }
 
@@ -195,7 +215,7 @@ void open_selected_log(App& app) {
     const QTreeWidgetItem* row = focus_row(app);
     if (!row)
         return;
-    if (const std::optional<QString> path = existing_log_file(app, row->text(0)))
+    if (const std::optional<QString> path = existing_log_file(app, row_entry(*row).log_name))
         app.seams.desktop.open_path(*path);
 }
 

@@ -49,7 +49,7 @@ struct SelectedSession {
 std::optional<SelectedSession> session_of_row(const App& app, const QTreeWidgetItem* item) {
     if (!item)
         return std::nullopt;
-    const TableEntry row{item->text(0), item->text(1), item->text(2), item->text(3)};
+    const TableEntry row = row_entry(*item);
     const std::optional<QString> path = existing_log_file(app, row.log_name);
     if (!path)
         return std::nullopt;

@@ -24,8 +24,10 @@ namespace {
 constexpr int COLUMN_WIDTHS[] = {180, 165, 165, 110};
 
 // Far more than a cell shows. A hand-edited line can hold megabytes in one field, and laying
-// out such a text to elide it costs seconds and gigabytes on every paint.
+// out such a text to elide it costs seconds and gigabytes on every paint. Only the drawn text
+// is cut: the row keeps its whole texts beside it, and everything that reads a row reads those.
 constexpr qsizetype MAX_CELL_TEXT = 200;
+constexpr int WHOLE_TEXT_ROLE = Qt::UserRole;
 
 QString cell_text(const QString& text) {
     if (text.size() <= MAX_CELL_TEXT)
@@ -37,9 +39,11 @@ QString cell_text(const QString& text) {
 }
 
 QTreeWidgetItem* make_row(const QTreeWidget* tree, const TableEntry& entry) {
-    auto* item = new QTreeWidgetItem({cell_text(entry.log_name), cell_text(entry.start),
-                                      cell_text(entry.stop), cell_text(entry.duration)});
+    const QString whole[] = {entry.log_name, entry.start, entry.stop, entry.duration};
+    auto* item = new QTreeWidgetItem;
     for (int column = 0; column < columns.size(); ++column) {
+        item->setText(column, cell_text(whole[column]));
+        item->setData(column, WHOLE_TEXT_ROLE, whole[column]);
         item->setTextAlignment(column, Qt::AlignCenter);
         item->setSizeHint(column, QSize(COLUMN_WIDTHS[column], TABLE_ROW_HEIGHT));
     }
@@ -137,14 +141,16 @@ void show_entries(QTreeWidget* tree, const std::vector<TableEntry>& entries) {
 // Each load reads first and replaces the rows after: a failed one leaves the table as it was.
 void load_all_logs(App& app) {
     FolderReading reading;
-    read_whole_folder(app,
-                      [&] { reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache); });
+    read_whole_folder(app, [&] {
+        reading = read_log_folder(app.storage.LOG_FOLDER, *app.log_cache);
+        return reading.counts;
+    });
     show_entries(app.widgets.tree, reading.entries);
     note_conflict_copies(app, reading.with_copies);
     app.table->searched_log.clear();
-    // The first reading that has the total of all logs gives it to a label that never had one.
-    if (app.widgets.total_label->text() == UNKNOWN_TOTAL)
-        show_total(app, reading.total);
+    // The first reading that has the total of all logs gives it to a label that lacks it.
+    if (total_of_all_logs_unknown(app))
+        show_total_of_all_logs(app, reading.total, reading.counts);
 }
 
 void load_table(App& app) {
@@ -162,12 +168,16 @@ void put_entry_at_top(App& app, const TableEntry& entry) {
     app.widgets.tree->scrollToTop();
 }
 
+TableEntry row_entry(const QTreeWidgetItem& row) {
+    const auto whole = [&](int column) { return row.data(column, WHOLE_TEXT_ROLE).toString(); };
+    return {whole(0), whole(1), whole(2), whole(3)};
+}
+
 std::vector<TableEntry> table_entries(const QTreeWidget* tree) {
     std::vector<TableEntry> entries;
-    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem* item = tree->topLevelItem(row);
-        entries.push_back({item->text(0), item->text(1), item->text(2), item->text(3)});
-    }
+    entries.reserve(static_cast<std::size_t>(tree->topLevelItemCount()));
+    for (int row = 0; row < tree->topLevelItemCount(); ++row)
+        entries.push_back(row_entry(*tree->topLevelItem(row)));
     return entries;
 }
 

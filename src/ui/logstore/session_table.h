@@ -8,6 +8,7 @@
 #include <vector>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace pellomar {
@@ -33,7 +34,11 @@ void load_table(App& app);
 // One row above all others, scrolled into view; nothing is re-sorted, cut or deselected.
 void put_entry_at_top(App& app, const TableEntry& entry);
 
-// The entries shown, top down.
+// A row's whole texts, as its entry gave them: a cell draws a long text cut short, and the cut
+// text is no row's data.
+TableEntry row_entry(const QTreeWidgetItem& row);
+
+// The entries shown, top down, whole.
 std::vector<TableEntry> table_entries(const QTreeWidget* tree);
 
 } // namespace pellomar

@@ -7,6 +7,7 @@
 #include "log_cache.h"
 #include "log_file.h"
 #include "log_name.h"
+#include "log_store_error.h"
 #include "look.h"
 #include "placement.h"
 #include "session_controller.h"
@@ -196,8 +197,14 @@ void update_compact_total(App& app) {
 qint64 compact_total_seconds(App& app) {
     // Trailing dots stay, unlike START's name.
     const QString name = typed_log_name(app.widgets.category_entry->text());
-    if (name.isEmpty())
-        return calculate_total_all_logs(app.storage.LOG_FOLDER, *app.log_cache);
+    if (name.isEmpty()) {
+        // A total that lacks a log that could not be read is no total of all logs.
+        const LogCache::FolderFigures folder =
+            app.log_cache->folder_figures(app.storage.LOG_FOLDER);
+        if (!folder.unread.empty())
+            throw LogStoreError(folder.unread.front().reason);
+        return folder.total;
+    }
     // A name the rules refuse could reach outside the log folder: it names no log.
     const std::optional<QString> path = log_file_for_name(app.storage.LOG_FOLDER, name);
     return path ? calculate_total(*path, *app.log_cache) : 0;

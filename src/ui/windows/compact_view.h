@@ -24,7 +24,7 @@ void exit_compact_view(App& app);
 void update_compact_total(App& app);
 
 // Seconds behind the compact total, from the text of category_entry. Throws LogStoreError when
-// the logs cannot be read.
+// the logs cannot be read, and when the total of all logs would lack one that cannot.
 qint64 compact_total_seconds(App& app);
 
 // The bindings of compact_timer_label. A press takes the pointer's place inside the compact

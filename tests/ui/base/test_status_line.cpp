@@ -110,22 +110,40 @@ class TestStatusLine : public QObject {
         QCOMPARE(status_colour(app), QColor("black"));
     }
 
-    void an_unread_log_folder_is_said_in_place_of_idle_and_ready_until_it_is_read_data() {
+    void what_could_not_be_read_is_said_in_place_of_idle_and_ready_until_it_is_read_data() {
         QTest::addColumn<bool>("running");
-        QTest::newRow("idle") << false;
-        QTest::newRow("a session running comes first") << true;
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("the folder, idle") << false << true;
+        QTest::newRow("the folder, a session running comes first") << true << true;
+        QTest::newRow("one log, idle") << false << false;
+        QTest::newRow("one log, a session running comes first") << true << false;
     }
-    void an_unread_log_folder_is_said_in_place_of_idle_and_ready_until_it_is_read() {
+    void what_could_not_be_read_is_said_in_place_of_idle_and_ready_until_it_is_read() {
         QFETCH(bool, running);
+        QFETCH(bool, folder);
         AppFixture fixture;
         App& app = fixture.start();
         if (running) {
             AppFixture::type(app.widgets.category_entry, "Project");
             AppFixture::click(app.widgets.start_button);
         }
+        const auto unread = [&] {
+            if (folder)
+                note_log_folder_unread(app, "Cannot read log folder: Input/output error");
+            else
+                note_log_unread(app, "Secret", "Permission denied");
+        };
+        const auto read = [&] {
+            if (folder)
+                note_log_folder_read(app, {});
+            else
+                note_log_read(app, "Secret");
+        };
         const QString normal = running ? "Session started 05-03-25 14:07:09" : IDLE_TEXT;
-        const QString notice = running ? normal : "❌ Cannot read log folder: Input/output error";
-        note_log_folder_unread(app, "Cannot read log folder: Input/output error");
+        const QString notice = running  ? normal
+                               : folder ? "❌ Cannot read log folder: Input/output error"
+                                        : "❌ Cannot read Secret.txt: Permission denied";
+        unread();
         QCOMPARE(app.widgets.status_label->text(), notice);
         show_temporary_status(app, "✅ something", "#186E0D", IDLE_TEXT);
         fixture.time.advance(2500);
@@ -137,13 +155,35 @@ class TestStatusLine : public QObject {
         }
         // A reading that succeeds: the notice gives way, a message of its own keeps its time.
         show_temporary_status(app, "✅ read", "#186E0D", IDLE_TEXT);
-        note_log_folder_read(app);
+        read();
         QCOMPARE(app.widgets.status_label->text(), QString("✅ read"));
         fixture.time.advance(2500);
         QCOMPARE(app.widgets.status_label->text(), normal);
-        note_log_folder_unread(app, "Cannot read log folder: Input/output error");
-        note_log_folder_read(app);
+        unread();
+        read();
         QCOMPARE(app.widgets.status_label->text(), normal);
+    }
+
+    void a_folder_reading_names_the_logs_it_could_not_read_until_they_read() {
+        AppFixture fixture;
+        App& app = fixture.start();
+        const auto shown = [&] { return app.widgets.status_label->text(); };
+        note_log_folder_read(app,
+                             {{"Secret", "Permission denied"}, {"Alpha", "Input/output error"}});
+        QCOMPARE(shown(), QString("❌ Cannot read Alpha.txt: Input/output error (and 1 more log)"));
+        note_log_read(app, "Alpha");
+        QCOMPARE(shown(), QString("❌ Cannot read Secret.txt: Permission denied"));
+        note_log_read(app, "Play");
+        QCOMPARE(shown(), QString("❌ Cannot read Secret.txt: Permission denied"));
+        // The folder's own failure comes first; once it reads, what it still lacks is said.
+        note_log_folder_unread(app, "Cannot read log folder: Input/output error");
+        QCOMPARE(shown(), QString("❌ Cannot read log folder: Input/output error"));
+        note_log_folder_read(app, {{"Secret", "Permission denied"}});
+        QCOMPARE(shown(), QString("❌ Cannot read Secret.txt: Permission denied"));
+        // A reading of the folder that reads the log ends its notice.
+        note_log_folder_read(app, {});
+        QCOMPARE(shown(), IDLE_TEXT);
+        QCOMPARE(status_colour(app), QColor("black"));
     }
 
     void a_log_store_failure_in_a_handler_becomes_a_message() {

@@ -318,7 +318,10 @@ class TestNavigation : public QObject {
         QTest::newRow("slash into a subfolder") << "sub/Secret";
         QTest::newRow("backslash") << "..\\Secret";
         QTest::newRow("colon of a drive") << "C:Secret";
+#ifdef Q_OS_WIN
+        // There "CON.txt" is the console in every folder, no log; elsewhere a log like any.
         QTest::newRow("device name") << "CON";
+#endif
     }
     void names_that_could_leave_the_log_folder_touch_no_path() {
         QFETCH(QString, name);
@@ -360,6 +363,51 @@ class TestNavigation : public QObject {
 
         QCOMPARE(fixture.desktop.opened_paths, QStringList{});
         QCOMPARE(files_under(fixture.home()) + files_under(fixture.appdata()), files);
+    }
+
+    // Logs made by hand under names no new log may take, read in full though their cells show
+    // them cut: every handler takes them as logs.
+    void a_log_made_by_hand_under_a_name_no_new_log_may_take_is_a_log_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("230 characters, cut short in its cell")
+            << QString("Long log ").repeated(25) + "name!";
+#ifndef Q_OS_WIN
+        // Windows makes no such file under its plain name.
+        QTest::newRow("a Windows device name") << "aux";
+        QTest::newRow("a device name before a dot") << "Con.2024";
+#endif
+    }
+    void a_log_made_by_hand_under_a_name_no_new_log_may_take_is_a_log() {
+        QFETCH(QString, name);
+        AppFixture fixture;
+        fixture.write_log(name + ".txt", WORK);
+        fixture.write_log("Play.txt", PLAY);
+        App& app = fixture.start();
+        const QString path = fixture.log_path(name);
+        QCOMPARE(table_names(app), (QStringList{"Play", name, name}));
+
+        click_row(app, 1);
+        QCOMPARE(app.widgets.category_entry->text(), name);
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:30:00"));
+        QCOMPARE(app.widgets.status_label->text(), READY);
+        right_click(app, app.widgets.tree->viewport(), row_centre(app, 1));
+        choose(app.widgets.table_menu, "📄 VIEW LOG FILE");
+        QCOMPARE(fixture.desktop.opened_paths, QStringList{path});
+
+        AppFixture::click(app.widgets.log_button);
+        QCOMPARE(fixture.desktop.opened_paths, (QStringList{path, path}));
+        QCOMPARE(app.widgets.status_label->text(), READY);
+        AppFixture::click(app.widgets.search_button);
+        QCOMPARE(table_names(app), (QStringList{name, name}));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:30:00"));
+        QCOMPARE(app.widgets.status_label->text(), READY);
+
+        AppFixture::click(app.widgets.start_button);
+        QVERIFY(app.session->running);
+        fixture.time.advance(2000);
+        AppFixture::click(app.widgets.stop_button);
+        QCOMPARE(fixture.read_log(name).count("| TIME: "), WORK.count("| TIME: ") + 1);
+        QCOMPARE(table_names(app), (QStringList{name, name, name}));
     }
 
     void not_found_gives_way_when_an_earlier_message_restores() {

@@ -63,21 +63,59 @@ class TestNavigationFaults : public QObject {
         QVERIFY2(dlsym(RTLD_DEFAULT, "pellomar_fault_hits"), "the fault library is not preloaded");
     }
 
-    void a_search_keeps_what_it_showed() {
+    void a_search_for_an_unreadable_log_shows_no_total_and_says_so_until_it_reads() {
         AppFixture fixture;
         fixture.write_log("Work.txt", WORK);
         fixture.write_log("Play.txt", PLAY);
         App& app = fixture.start();
         search(app, "Play");
-        const Unreadable unreadable(fixture.log_path("Work"));
-
+        {
+            const Unreadable unreadable(fixture.log_path("Work"));
+            search(app, "Work");
+            QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
+            QCOMPARE(status_colour(app), QColor("#BA0606"));
+            // No other log's total beside its name; the table keeps what it showed.
+            QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: --"));
+            QCOMPARE(table_names(app), QStringList{"Play"});
+            fixture.time.advance(10 * 1000);
+            QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
+            // Another log that reads leaves the notice of this one.
+            search(app, "Play");
+            QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:10:00"));
+            QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
+        }
         search(app, "Work");
-        QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
-        QCOMPARE(status_colour(app), QColor("#BA0606"));
-        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 00:10:00"));
-        QCOMPARE(table_names(app), QStringList{"Play"});
-        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:00:00"));
         QCOMPARE(app.widgets.status_label->text(), QString("Press START to begin"));
+    }
+
+    void a_log_unreadable_at_start_up_leaves_the_figures_that_lack_it_unknown() {
+        AppFixture fixture;
+        fixture.write_log("Work.txt", WORK);
+        fixture.write_log("Play.txt", PLAY);
+        {
+            const Unreadable unreadable(fixture.log_path("Work"));
+            App& app = fixture.start();
+            QVERIFY(fault_hits() > 0);
+            // Every log listed counts as a log; the sessions and the total lack one.
+            QCOMPARE(figures(app),
+                     (QStringList{"TOTAL: --", "TOTAL LOGS: 2", "TOTAL SESSIONS: --"}));
+            QCOMPARE(table_names(app), QStringList{"Play"});
+            QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
+            QCOMPARE(status_colour(app), QColor("#BA0606"));
+            search(app, QString());
+            QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: --"));
+            QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
+        }
+        // The first reading that has it gives what lacked it, and the notice ends.
+        App& app = fixture.app();
+        app.widgets.refresh_table_action->trigger();
+        QCOMPARE(figures(app),
+                 (QStringList{"TOTAL: 01:10:00", "TOTAL LOGS: 2", "TOTAL SESSIONS: 2"}));
+        QCOMPARE(table_names(app), (QStringList{"Play", "Work"}));
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(),
+                 QString("Enter Log name and press START to begin"));
     }
 
     void a_folder_unreadable_at_start_up_shows_no_figure_as_zero_until_it_is_read() {
@@ -143,21 +181,24 @@ class TestNavigationFaults : public QObject {
                  QString("Enter Log name and press START to begin"));
     }
 
-    void a_refresh_shows_every_readable_log() {
+    void a_refresh_shows_every_readable_log_and_names_the_one_it_could_not_read() {
         AppFixture fixture;
         fixture.write_log("Work.txt", WORK);
         fixture.write_log("Play.txt", PLAY);
         App& app = fixture.start();
-        search(app, "Work");
+        search(app, "Play");
         const Unreadable unreadable(fixture.log_path("Work"));
 
         app.widgets.refresh_table_action->trigger();
         QCOMPARE(app.widgets.status_label->text(), QString("✅ Table refreshed"));
         QCOMPARE(table_names(app), QStringList{"Play"});
-        QCOMPARE(app.widgets.total_logs_label->text(), QString("TOTAL LOGS: 2"));
+        QCOMPARE(figures(app),
+                 (QStringList{"TOTAL: 00:10:00", "TOTAL LOGS: 2", "TOTAL SESSIONS: --"}));
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
     }
 
-    void a_row_selection_changes_nothing_but_the_status() {
+    void a_row_of_an_unreadable_log_takes_its_name_but_shows_no_total() {
         AppFixture fixture;
         fixture.write_log("Work.txt", WORK);
         fixture.write_log("Play.txt", PLAY);
@@ -169,9 +210,11 @@ class TestNavigationFaults : public QObject {
         QTest::mouseClick(app.widgets.tree->viewport(), Qt::LeftButton, {},
                           app.widgets.tree->visualItemRect(work).center());
         QCOMPARE(app.widgets.tree->currentItem(), work);
+        QCOMPARE(app.widgets.category_entry->text(), QString("Work"));
+        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: --"));
         QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
-        QCOMPARE(app.widgets.category_entry->text(), QString());
-        QCOMPARE(app.widgets.total_label->text(), QString("TOTAL: 01:10:00"));
+        fixture.time.advance(2500);
+        QCOMPARE(app.widgets.status_label->text(), CANNOT_READ);
     }
 };
 

@@ -299,6 +299,21 @@ class TestSessionEditing : public QObject {
         QCOMPARE(fixture.read_log("Work"), changed);
     }
 
+    // The row's whole texts find its line, however little of them its cells show.
+    void a_start_too_long_for_its_cell_finds_its_line() {
+        const QByteArray kept = "02-03-25 09:00:00 | 02-03-25 09:30:00 | TIME: 00:30:00\n";
+        AppFixture fixture;
+        fixture.write_log("Long.txt", "01-03-25 09:00:00 " + QByteArray(220, 'n') +
+                                          " | 01-03-25 10:00:00 | TIME: 01:00:00\n" + kept +
+                                          "TOTAL: 01:30:00\n");
+        App& app = fixture.start();
+        right_click_row(app, 1);
+        choose(app, "delete_session_action");
+        press(message_window(app, "delete_session_question"), "delete_button");
+        QCOMPARE(app.widgets.status_label->text(), QString("🗑️ Session deleted from Long"));
+        QCOMPARE(fixture.read_log("Long").replace("\r\n", "\n"), kept + "TOTAL: 00:30:00\n");
+    }
+
     void a_failing_save_keeps_the_log_and_says_why() {
         if (!fault_library_loaded())
             QSKIP("the LD_PRELOAD fault library is not loaded here");

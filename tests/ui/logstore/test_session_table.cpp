@@ -199,6 +199,9 @@ class TestSessionTable : public QObject {
         QVERIFY(field.startsWith(shown.chopped(1)));
         QVERIFY(!shown.chopped(1).back().isHighSurrogate());
         QCOMPARE(app.widgets.tree->topLevelItem(0)->text(3), QString("00:01:05"));
+        // Only what is drawn is cut: the row's data is the field whole.
+        const TableEntry row = table_entries(app.widgets.tree).front();
+        QCOMPARE(column == 1 ? row.start : row.stop, field);
     }
 
     void loading_one_log_data() {
