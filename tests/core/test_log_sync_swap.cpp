@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <functional>
 
 using namespace pellomar;
@@ -87,27 +88,44 @@ class TestLogSyncSwap : public QObject {
   private slots:
     void initTestCase() { QVERIFY2(fault_hits() >= 0, "the fault library is not preloaded"); }
 
+    // Each action twice: with the swap of the two files, and on a file system that refuses it
+    // (every swap fails with EINVAL), where the identity is checked right before a plain
+    // rename. There a version arriving between that check and the rename is lost, as no call
+    // closes the gap: that one step has no row.
     void every_line_of_both_versions_stays_once_data() {
         QTest::addColumn<int>("action");
         QTest::addColumn<QByteArray>("rule");
-        for (int a = 0; a < int(actions().size()); ++a) {
-            Folders folders;
-            QByteArrayList trace;
-            {
-                // A clean run, every call on the folder counted (stat and read included: a
-                // version may arrive between any two of them).
-                Faults counting(folders.log_folder, "open:0:EIO");
-                actions()[a].run(folders.path);
-                trace = fault_trace();
-            }
-            QVERIFY2(trace.size() > 5, actions()[a].name);
-            std::map<QByteArray, int> seen;
-            for (const QByteArray& step : trace) {
-                const QByteArray call = step.first(step.indexOf(' '));
-                const QByteArray rule = call + ':' + QByteArray::number(++seen[call]) + ":SWAP";
-                QTest::addRow("%s, another version arriving at %s (%s)", actions()[a].name,
-                              with_temporary(step).constData(), rule.constData())
-                    << a << rule;
+        for (const bool refused : {false, true}) {
+            // A swap is the first rename of each round, its fallback the second.
+            const QByteArray einval = QByteArray::number(EINVAL);
+            const QByteArray refusal =
+                refused ? "rename:1:" + einval + ",rename:3:" + einval + ",rename:5:" + einval + ","
+                        : QByteArray();
+            for (int a = 0; a < int(actions().size()); ++a) {
+                Folders folders;
+                QByteArrayList trace;
+                {
+                    // A clean run, every call on the folder counted (stat and read included: a
+                    // version may arrive between any two of them).
+                    Faults counting(folders.log_folder, refusal + "open:0:EIO");
+                    actions()[a].run(folders.path);
+                    trace = fault_trace();
+                }
+                QVERIFY2(trace.size() > 5, actions()[a].name);
+                std::map<QByteArray, int> seen;
+                for (const QByteArray& step : trace) {
+                    const QByteArray call = step.first(step.indexOf(' '));
+                    const int nth = ++seen[call];
+                    // A refused swap does nothing, so a version arriving at it arrives at the
+                    // look before it; one arriving at the plain rename is the gap.
+                    if (refused && call == "rename")
+                        continue;
+                    const QByteArray rule = call + ':' + QByteArray::number(nth) + ":SWAP";
+                    QTest::addRow("%s%s, another version arriving at %s (%s)", actions()[a].name,
+                                  refused ? " without the swap" : "",
+                                  with_temporary(step).constData(), rule.constData())
+                        << a << refusal + rule;
+                }
             }
         }
     }
@@ -119,7 +137,7 @@ class TestLogSyncSwap : public QObject {
         {
             Faults swapping(folders.log_folder, rule);
             actions()[size_t(action)].run(folders.path);
-            QCOMPARE(fault_hits(), 1L);
+            QVERIFY(fault_hits() >= 1);
         }
         QVERIFY2(!QFileInfo::exists(folders.arriving), "the other version never arrived");
         const QByteArray log = read_bytes(folders.path);
