@@ -174,16 +174,16 @@ QByteArray union_of_versions(QByteArrayView log, const std::vector<QByteArray>& 
     return out;
 }
 
-std::vector<LogVersions> group_conflict_copies(const QStringList& paths) {
+namespace {
+
+// Which log each file is a copy of by the rule, at the chain's end; -1 for a log. Files are
+// read only for a name of a copy's form whose log is there, each at most once.
+std::vector<qsizetype> copies_by_rule(const QStringList& paths, const std::vector<QString>& names,
+                                      const std::vector<QStringList>& bases) {
     QHash<QString, qsizetype> by_name;
-    std::vector<QString> names;
-    names.reserve(size_t(paths.size()));
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        names.push_back(QFileInfo(paths[i]).fileName());
-        by_name.insert(name_key(names.back().chopped(4)), i);
-    }
-    // Which log each file is a copy of; -1 for a log. Files are read only for a name of a
-    // copy's form whose log is there, each at most once.
+    by_name.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        by_name.insert(name_key(names[size_t(i)].chopped(4)), i);
     std::vector<qsizetype> copy_of(size_t(paths.size()), -1);
     QHash<qsizetype, std::optional<QByteArray>> read;
     const auto bytes = [&](qsizetype i) -> const std::optional<QByteArray>& {
@@ -193,7 +193,7 @@ std::vector<LogVersions> group_conflict_copies(const QStringList& paths) {
         return *found;
     };
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        for (const QString& base : copy_name_bases(names[size_t(i)])) {
+        for (const QString& base : bases[size_t(i)]) {
             const auto log = by_name.constFind(name_key(base));
             if (log == by_name.cend() || *log == i)
                 continue;
@@ -207,13 +207,36 @@ std::vector<LogVersions> group_conflict_copies(const QStringList& paths) {
     }
     // A copy of a copy ("Work (1) (1).txt") belongs to the log at the chain's end; a base is
     // always shorter than its copy's name, so every chain ends.
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        qsizetype root = copy_of[size_t(i)];
+    for (qsizetype& root : copy_of) {
         while (root >= 0 && copy_of[size_t(root)] >= 0)
             root = copy_of[size_t(root)];
-        copy_of[size_t(i)] = root;
+    }
+    return copy_of;
+}
+
+} // namespace
+
+std::vector<LogVersions> group_conflict_copies(const QStringList& paths) {
+    // Part of every reading of the folder (first_load, table_load): names are cut from the
+    // paths, not asked of QFileInfo, and a folder with no name of a copy's form (the usual
+    // case) costs one look at each name and nothing more.
+    std::vector<QString> names;
+    names.reserve(size_t(paths.size()));
+    std::vector<QStringList> bases(size_t(paths.size()));
+    bool any_copy_name = false;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        names.push_back(paths[i].sliced(paths[i].lastIndexOf(QLatin1Char('/')) + 1));
+        bases[size_t(i)] = copy_name_bases(names.back());
+        any_copy_name = any_copy_name || !bases[size_t(i)].isEmpty();
     }
     std::vector<LogVersions> logs;
+    logs.reserve(size_t(paths.size()));
+    if (!any_copy_name) {
+        for (const QString& path : paths)
+            logs.push_back({path, {}});
+        return logs;
+    }
+    const std::vector<qsizetype> copy_of = copies_by_rule(paths, names, bases);
     std::vector<qsizetype> place(size_t(paths.size()), -1);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (copy_of[size_t(i)] >= 0)
