@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds Pellomar and runs every test headless
 # through ctest: first the Release build, then the debug build under AddressSanitizer and
-# UndefinedBehaviorSanitizer; clang-tidy checks the program's and the tests' sources in
-# between. Ends with one verdict line for both suites.
+# UndefinedBehaviorSanitizer, then the core's tests under ThreadSanitizer; clang-tidy checks the
+# program's and the tests' sources in between. Ends with one verdict line for the suites.
 #   --quick   the formatting check, the Release build and the unit tests (ctest -L unit) only
 # With PELLOMAR_FUZZ=1 (or once build/fuzz is configured) each libFuzzer target then runs for
 # PELLOMAR_FUZZ_SECONDS (20 by default). PELLOMAR_BUILD_JOBS caps the build's parallel jobs.
@@ -67,7 +67,7 @@ run_suite() {
     suite_failed=$((failed > 0 || status != 0 ? 1 : 0))
 }
 
-declare -A preset_dirs=([default]=release [debug]=debug)
+declare -A preset_dirs=([default]=release [debug]=debug [tsan]=tsan)
 verdict=()
 failed_any=0
 
@@ -102,6 +102,13 @@ run_suite debug
 verdict+=("sanitizers $suite_result")
 failed_any=$((failed_any | suite_failed))
 
+echo "== tsan build"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan "${jobs[@]}"
+run_suite tsan
+verdict+=("thread sanitizer $suite_result")
+failed_any=$((failed_any | suite_failed))
+
 if [[ "${PELLOMAR_FUZZ:-0}" == 1 || -f build/fuzz/CMakeCache.txt ]]; then
     echo "== fuzz build"
     cmake --preset fuzz >/dev/null
@@ -123,9 +130,10 @@ if [[ "${PELLOMAR_FUZZ:-0}" == 1 || -f build/fuzz/CMakeCache.txt ]]; then
     done
 fi
 
+verdicts=$(printf '%s, ' "${verdict[@]}")
 if [[ $failed_any -eq 0 ]]; then
-    echo "${verdict[0]}, ${verdict[1]} passed in $((SECONDS - started)) s"
+    echo "${verdicts%, } passed in $((SECONDS - started)) s"
 else
-    echo "${verdict[0]}, ${verdict[1]} passed; FAILED in $((SECONDS - started)) s"
+    echo "${verdicts%, } passed; FAILED in $((SECONDS - started)) s"
 fi
 exit "$failed_any"

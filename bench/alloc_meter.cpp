@@ -16,11 +16,17 @@ void* __libc_memalign(size_t, size_t);
 
 namespace {
 
+// Off until the memory measurements start: the counters' atomics, shared by every thread, cost
+// the report's reading threads a quarter of their time in the timed benchmarks (report_all_time
+// 25 ms counted, 19.6 ms not, on this machine). A block allocated before and freed after the
+// start is subtracted without having been added; the measurements compare peaks within one
+// interval, where no such block is freed.
+std::atomic<bool> counting{false};
 std::atomic<std::int64_t> in_use{0};
 std::atomic<std::int64_t> peak{0};
 
 void noted(void* p) {
-    if (!p)
+    if (!p || !counting.load(std::memory_order_relaxed))
         return;
     const std::int64_t now = in_use += std::int64_t(malloc_usable_size(p));
     std::int64_t seen = peak.load(std::memory_order_relaxed);
@@ -29,7 +35,7 @@ void noted(void* p) {
 }
 
 void forgotten(void* p) {
-    if (p)
+    if (p && counting.load(std::memory_order_relaxed))
         in_use -= std::int64_t(malloc_usable_size(p));
 }
 
@@ -82,6 +88,10 @@ namespace pellomar::bench {
 bool alloc_meter_available() {
     return true;
 }
+
+void start_alloc_meter() {
+    counting = true;
+}
 std::int64_t heap_in_use() {
     return in_use.load();
 }
@@ -99,6 +109,7 @@ namespace pellomar::bench {
 bool alloc_meter_available() {
     return false;
 }
+void start_alloc_meter() {}
 std::int64_t heap_in_use() {
     return 0;
 }

@@ -7,6 +7,8 @@
 namespace pellomar::bench {
 
 bool alloc_meter_available();
+// Counting starts here; until then malloc and free pass straight through.
+void start_alloc_meter();
 std::int64_t heap_in_use();
 // Restarts the peak at the bytes in use now.
 void reset_heap_peak();

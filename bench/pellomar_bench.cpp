@@ -6,18 +6,22 @@
 #include "log_file.h"
 #include "log_scan.h"
 #include "report.h"
+#include "report_model.h"
 #include "report_output.h"
 #include "statistics.h"
 #include "synthetic_logs.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeView>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -222,6 +226,93 @@ void stop_100k_read_back(benchmark::State& state) {
     }
 }
 
+// The floors of the readings: a plain loop over the bytes doing the least a reading needs, on
+// one thread, for a target that this machine does not meet with its margin to be judged by.
+// Each line in the program's layout gives its start day, its stop as a sortable key and its
+// duration; other lines are only counted.
+struct FloorLine {
+    int day;
+    long long stop_key;
+    int seconds;
+};
+
+inline int two_digits(const char* p) {
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+template <class OnLine>
+long long floor_scan(const QString& folder, QByteArray& buffer, OnLine&& on_line) {
+    long long lines = 0;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    int log = 0;
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            continue;
+        buffer.resize(file.size());
+        const qint64 size = file.read(buffer.data(), buffer.size());
+        const char* p = buffer.constData();
+        const char* const end = p + std::max<qint64>(size, 0);
+        while (p < end) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!eol)
+                eol = end;
+            ++lines;
+            if (eol - p >= 54 && p[2] == '-' && p[5] == '-' && p[40] == 'T') {
+                const FloorLine line{
+                    (two_digits(p + 6) * 12 + two_digits(p + 3)) * 31 + two_digits(p),
+                    ((((two_digits(p + 26) * 12LL + two_digits(p + 23)) * 31 + two_digits(p + 20)) *
+                          24 +
+                      two_digits(p + 29)) *
+                         60 +
+                     two_digits(p + 32)) *
+                            60 +
+                        two_digits(p + 35),
+                    two_digits(p + 46) * 3600 + two_digits(p + 49) * 60 + two_digits(p + 52)};
+                on_line(log, line);
+            }
+            p = eol + 1;
+        }
+        ++log;
+    }
+    return lines;
+}
+
+// The report's floor: every line's duration added to its (log, day) cell.
+void floor_report(benchmark::State& state) {
+    QByteArray buffer;
+    std::vector<long long> cells(size_t(256) * 100 * 12 * 31);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            floor_scan(big_folder, buffer, [&](int log, const FloorLine& line) {
+                cells[size_t(log % 256) * 37200 + size_t(line.day)] += line.seconds;
+            }));
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+
+// The first load's floor: the sessions counted, the durations summed and the newest
+// MAX_TABLE_ROWS stops kept.
+void floor_first_load(benchmark::State& state) {
+    QByteArray buffer;
+    for (auto _ : state) {
+        std::vector<long long> newest; // a min-heap of the stops kept
+        long long seconds = 0;
+        benchmark::DoNotOptimize(floor_scan(big_folder, buffer, [&](int, const FloorLine& line) {
+            seconds += line.seconds;
+            if (newest.size() < size_t(MAX_TABLE_ROWS)) {
+                newest.push_back(line.stop_key);
+                std::push_heap(newest.begin(), newest.end(), std::greater<>());
+            } else if (line.stop_key > newest.front()) {
+                std::pop_heap(newest.begin(), newest.end(), std::greater<>());
+                newest.back() = line.stop_key;
+                std::push_heap(newest.begin(), newest.end(), std::greater<>());
+            }
+        }));
+        benchmark::DoNotOptimize(seconds);
+    }
+}
+
 // The Report window's and pellomar-report's heaviest reading: all time, by day then log.
 void report_all_time(benchmark::State& state) {
     ReportRequest request;
@@ -229,6 +320,128 @@ void report_all_time(benchmark::State& state) {
     request.groups = {ReportGroup::day, ReportGroup::log};
     for (auto _ : state)
         benchmark::DoNotOptimize(run_report(request).total);
+}
+
+ReportRequest day_log_request(const QString& folder) {
+    ReportRequest request;
+    request.log_folder = folder;
+    request.groups = {ReportGroup::log, ReportGroup::day};
+    return request;
+}
+
+void report_day_log(benchmark::State& state) {
+    const ReportRequest request = day_log_request(big_folder);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run_report(request).total);
+}
+
+// A Report window of its usual size, its table a model in a tree view.
+struct WindowTable {
+    WindowTable() {
+        view.setModel(&model);
+        view.setUniformRowHeights(true);
+        view.resize(730, 400);
+    }
+    ReportModel model;
+    QTreeView view;
+};
+
+// The window's work from a choice to its table painted: the reading and its shown order (the
+// reading's thread), the model given the report, the view laid out and painted (the GUI thread).
+void show_in_window(WindowTable& table, const ReportRequest& request) {
+    auto report = std::make_shared<Report>(run_report(request));
+    ReportOrder order = report_order(*report, GROUP_COLUMN, Qt::AscendingOrder);
+    table.model.set_report(std::move(report), std::move(order));
+    benchmark::DoNotOptimize(table.view.grab().size());
+}
+
+void report_window_day_log(benchmark::State& state) {
+    const ReportRequest request = day_log_request(big_folder);
+    WindowTable table;
+    for (auto _ : state)
+        show_in_window(table, request);
+}
+
+// The heap the window holds and takes beyond the report it shows, and the report's own.
+std::pair<qint64, qint64> window_memory(const QString& folder) {
+    const ReportRequest request = day_log_request(folder);
+    WindowTable table;
+    show_in_window(table, request); // page cache warm, the view's own first allocations made
+    table.model.set_report(nullptr, {});
+    const std::int64_t before = bench::heap_in_use();
+    auto report = std::make_shared<Report>(run_report(request));
+    const std::int64_t with_report = bench::heap_in_use();
+    bench::reset_heap_peak();
+    ReportOrder order = report_order(*report, GROUP_COLUMN, Qt::AscendingOrder);
+    table.model.set_report(std::move(report), std::move(order));
+    benchmark::DoNotOptimize(table.view.grab().size());
+    return {bench::heap_peak() - with_report, with_report - before};
+}
+
+// An output written to a file as pellomar-report writes it, the reading included.
+template <class Write> void write_to_file(const QString& path, Write&& write) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        qFatal("cannot write the benchmark's output");
+    write([&file](QByteArrayView bytes) {
+        if (file.write(bytes.data(), bytes.size()) != bytes.size())
+            qFatal("cannot write the benchmark's output");
+    });
+}
+
+QString output_path;
+
+void report_csv_day_log(benchmark::State& state) {
+    const ReportRequest request = day_log_request(big_folder);
+    for (auto _ : state)
+        write_to_file(output_path,
+                      [&](const ByteSink& sink) { write_report_csv(run_report(request), sink); });
+}
+
+void session_export(benchmark::State& state) {
+    ReportRequest request;
+    request.log_folder = big_folder;
+    for (auto _ : state)
+        write_to_file(output_path, [&](const ByteSink& sink) { write_session_csv(request, sink); });
+}
+
+// The session export's floor: every log read and the export's bytes written to a file in the
+// same pieces, nothing formatted.
+void floor_session_export(benchmark::State& state) {
+    ReportRequest request;
+    request.log_folder = big_folder;
+    write_to_file(output_path, [&](const ByteSink& sink) { write_session_csv(request, sink); });
+    const QByteArray piece(1024 * 1024, 'x');
+    const qint64 size = QFileInfo(output_path).size();
+    QByteArray buffer;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read_every_file(big_folder, buffer));
+        write_to_file(output_path, [&](const ByteSink& sink) {
+            for (qint64 left = size; left > 0; left -= piece.size())
+                sink(QByteArrayView(piece).first(std::min<qint64>(left, piece.size())));
+        });
+    }
+}
+
+// Peak heap of each output of a report by log then day beyond the report itself: the same at
+// any number of rows.
+qint64 peak_extra_memory_of_output(const QString& folder, const char* output) {
+    const Report report = run_report(day_log_request(folder));
+    const auto write = [&] {
+        write_to_file(output_path, [&](const ByteSink& sink) {
+            if (std::strcmp(output, "csv") == 0)
+                write_report_csv(report, sink);
+            else if (std::strcmp(output, "json") == 0)
+                write_report_json(report, sink);
+            else
+                write_report_text_table(report, sink);
+        });
+    };
+    write();
+    const std::int64_t before = bench::heap_in_use();
+    bench::reset_heap_peak();
+    write();
+    return bench::heap_peak() - before;
 }
 
 // Peak heap of a report by month then log: the same groups at any number of sessions, so what
@@ -327,6 +540,11 @@ double long_line_append_memory(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The Report window's table is measured on widgets, drawn off any screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qt_argc = 1;
+    const QApplication application(qt_argc, argv);
     const QString here = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
     QTemporaryDir data(here + QStringLiteral("/bench-data-XXXXXX"));
     if (!data.isValid()) {
@@ -345,6 +563,7 @@ int main(int argc, char** argv) {
     age_files(big_folder, 86400);
     age_files(small_folder, 86400);
     copy_path = data.filePath("copy.txt");
+    output_path = data.filePath("output.csv");
     // Past the window in which a log changed just before its reading is read again each time:
     // the logs a user keeps were last changed long before.
     QThread::msleep(2500);
@@ -378,7 +597,14 @@ int main(int argc, char** argv) {
              {"append", append},
              {"stop_100k", stop_100k},
              {"stop_100k_read_back", stop_100k_read_back},
-             {"report_all_time", report_all_time}}) {
+             {"report_all_time", report_all_time},
+             {"report_day_log", report_day_log},
+             {"floor_report", floor_report},
+             {"floor_first_load", floor_first_load},
+             {"report_window_day_log", report_window_day_log},
+             {"report_csv_day_log", report_csv_day_log},
+             {"session_export", session_export},
+             {"floor_session_export", floor_session_export}}) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -405,7 +631,11 @@ int main(int argc, char** argv) {
     const double r_stop = time_of("stop_100k") / copy;
     const double r_stop_before = time_of("stop_100k_read_back") / copy;
     const double r_report = time_of("report_all_time") / read;
+    const double r_window = time_of("report_window_day_log") / time_of("report_day_log");
+    const double r_csv = time_of("report_csv_day_log") / read;
+    const double r_export = time_of("session_export") / read;
 
+    bench::start_alloc_meter();
     const qint64 memory_small = peak_extra_memory_of_table_load(small_folder);
     const qint64 memory_big = peak_extra_memory_of_table_load(big_folder);
     const qint64 first_memory_small = peak_extra_memory_of_first_load(small_folder);
@@ -416,6 +646,11 @@ int main(int argc, char** argv) {
     const qint64 export_memory_small =
         peak_extra_memory_of_session_export(small_folder, export_path);
     const qint64 export_memory_big = peak_extra_memory_of_session_export(big_folder, export_path);
+    const auto [window_extra, window_report] = window_memory(big_folder);
+    std::map<std::string, std::pair<qint64, qint64>> output_memory;
+    for (const char* output : {"csv", "json", "table"})
+        output_memory[output] = {peak_extra_memory_of_output(small_folder, output),
+                                 peak_extra_memory_of_output(big_folder, output)};
 
     std::printf("\nFastest repetition, and its ratio to the baseline measured in this run:\n");
     std::printf("  baseline_read_all  %8.2f ms\n", read * 1e3);
@@ -431,6 +666,21 @@ int main(int argc, char** argv) {
                 tick_changed * 1e3, r_tick_changed);
     std::printf("  report_all_time    %8.2f ms  %.2fx\n", time_of("report_all_time") * 1e3,
                 r_report);
+    std::printf("  floor_report       %8.2f ms  %.2fx, the least a report needs, one thread\n",
+                time_of("floor_report") * 1e3, time_of("floor_report") / read);
+    std::printf("  floor_first_load   %8.2f ms  %.2fx, the least a first load needs, one thread\n",
+                time_of("floor_first_load") * 1e3, time_of("floor_first_load") / read);
+    std::printf("  report_day_log     %8.2f ms  %.2fx\n", time_of("report_day_log") * 1e3,
+                time_of("report_day_log") / read);
+    std::printf("  report window      %8.2f ms  %.2fx of the report\n",
+                time_of("report_window_day_log") * 1e3, r_window);
+    std::printf("  report_csv_day_log %8.2f ms  %.2fx\n", time_of("report_csv_day_log") * 1e3,
+                r_csv);
+    std::printf("  session_export     %8.2f ms  %.2fx\n", time_of("session_export") * 1e3,
+                r_export);
+    std::printf(
+        "  floor_export       %8.2f ms  %.2fx, the logs read and the export's bytes written\n",
+        time_of("floor_session_export") * 1e3, time_of("floor_session_export") / read);
     std::printf("  baseline_copy      %8.2f ms\n", copy * 1e3);
     std::printf("  append             %8.2f ms  %.2fx\n", time_of("append") * 1e3, r_append);
     std::printf("  of it folder_sync  %8.2f ms  %.2fx of the baseline\n",
@@ -451,6 +701,12 @@ int main(int argc, char** argv) {
         std::printf("  session export peak heap:   %lld KB at %lld sessions, %lld KB at %lld\n",
                     export_memory_small / 1024, small_sessions, export_memory_big / 1024,
                     big_sessions);
+        std::printf("  report window extra heap:   %lld KB beside the report's %lld KB\n",
+                    window_extra / 1024, window_report / 1024);
+        for (const auto& [output, memory] : output_memory)
+            std::printf("  %-5s output peak heap:    %lld KB at %lld sessions, %lld KB at %lld\n",
+                        output.c_str(), memory.first / 1024, small_sessions, memory.second / 1024,
+                        big_sessions);
     }
     std::printf("\n");
     all_ok &= verdict("total_all_logs", r_total, 2.5);
@@ -463,6 +719,9 @@ int main(int argc, char** argv) {
     all_ok &= verdict("compact_tick_watched", r_tick_watched, 0.05);
     all_ok &= verdict("stop_100k", r_stop, 2.2);
     all_ok &= verdict("report_all_time", r_report, 3.0);
+    all_ok &= verdict("report_window_day_log", r_window, 1.5);
+    all_ok &= verdict("report_csv_day_log", r_csv, 20.0);
+    all_ok &= verdict("session_export", r_export, 20.0);
     if (bench::alloc_meter_available()) {
         all_ok &= verdict("table_memory",
                           double(memory_big) / double(std::max<qint64>(memory_small, 1)), 2.0);
@@ -475,6 +734,12 @@ int main(int argc, char** argv) {
         all_ok &= verdict(
             "session_export_memory",
             double(export_memory_big) / double(std::max<qint64>(export_memory_small, 1)), 2.0);
+        all_ok &= verdict("report_window_memory",
+                          double(window_extra) / double(std::max<qint64>(window_report, 1)), 2.0);
+        for (const auto& [output, memory] : output_memory)
+            all_ok &=
+                verdict(("report_" + output + "_memory").c_str(),
+                        double(memory.second) / double(std::max<qint64>(memory.first, 1)), 2.0);
         all_ok &= verdict("long_line_append_memory", long_line_append_memory(data.path()), 3.0);
     } else {
         std::printf("target long_line_append_memory not measured on this C library\n");
@@ -482,6 +747,9 @@ int main(int argc, char** argv) {
         std::printf("target first_load_memory not measured on this C library\n");
         std::printf("target report_memory not measured on this C library\n");
         std::printf("target session_export_memory not measured on this C library\n");
+        std::printf("target report_window_memory not measured on this C library\n");
+        for (const char* output : {"csv", "json", "table"})
+            std::printf("target report_%s_memory not measured on this C library\n", output);
     }
     return all_ok ? 0 : 1;
 }

@@ -50,7 +50,7 @@ void connect_handlers(App& app, MainWindow& window) {
                      guarded(app, refresh_table));
     QObject::connect(app.widgets.report_action, &QAction::triggered, app.widgets.window,
                      guarded(app, open_report_window));
-    app.session_stored.push_back([&app] { refresh_report_window(app); });
+    app.log_changed.push_back([&app] { refresh_report_window(app); });
     app.timer_shown = [&app](const QString& text) { show_timer_text(app, text); };
     QObject::connect(
         app.widgets.category_entry, &QLineEdit::customContextMenuRequested, app.widgets.window,

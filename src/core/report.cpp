@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace pellomar {
@@ -38,6 +40,15 @@ struct LogFile {
     // Read with the log as one until merged.
     QStringList copies;
 };
+
+// A session's start as the report dates it: the first field, also of a line without a stop
+// field (one "|" only).
+QByteArrayView start_field(const SessionLine& session, QByteArrayView line) {
+    if (session.has_fields)
+        return session.start;
+    const qsizetype bar = line.indexOf('|');
+    return bar < 0 ? QByteArrayView() : log_bytes::trimmed(line.first(bar));
+}
 
 // Text order is the order of the UTF-8 bytes.
 std::vector<LogFile> chosen_logs(const QString& log_folder, const QString& only) {
@@ -124,6 +135,21 @@ class LocalTimes {
             .toSecsSinceEpoch();
     }
 
+    // A time in the hour an autumn clock change repeats has two readings, the change apart: the
+    // one the zone gives and the other one; none for every other time.
+    std::optional<qint64> other_epoch(DayTime stamp, qint64 given) {
+        const qint64 change = day_start(stamp.day + 1) - day_start(stamp.day) - DAY_SECONDS;
+        if (change <= 0)
+            return std::nullopt;
+        for (const qint64 other : {given + change, given - change}) {
+            const QDateTime reading = QDateTime::fromSecsSinceEpoch(other, zone_);
+            if (reading.date().toJulianDay() == stamp.day &&
+                reading.time().msecsSinceStartOfDay() / 1000 == stamp.second)
+                return other;
+        }
+        return std::nullopt;
+    }
+
   private:
     // A midnight skipped by a clock change moves on to the day's first instant.
     qint64 midnight(qint64 day) const {
@@ -151,12 +177,25 @@ void split_by_day(DayTime start, const std::optional<DayTime>& stop, qint64 seco
         parts.push_back({first, seconds});
         return;
     }
-    const qint64 begin = times.epoch(start);
-    const qint64 measured = times.epoch(*stop) - begin;
-    if (measured - seconds > STAMP_SLACK_SECONDS || seconds - measured > STAMP_SLACK_SECONDS) {
+    // Of the stamps' readings (two for a time in a repeated hour), the pair that agrees with
+    // the duration.
+    const qint64 start_given = times.epoch(start);
+    const qint64 stop_given = times.epoch(*stop);
+    const qint64 starts[] = {start_given, times.other_epoch(start, start_given).value_or(-1)};
+    const qint64 stops[] = {stop_given, times.other_epoch(*stop, stop_given).value_or(-1)};
+    std::optional<qint64> agreed;
+    for (const qint64 from : starts)
+        for (const qint64 to : stops) {
+            const qint64 measured = to - from;
+            if (!agreed && from != -1 && to != -1 && measured - seconds <= STAMP_SLACK_SECONDS &&
+                seconds - measured <= STAMP_SLACK_SECONDS)
+                agreed = from;
+        }
+    if (!agreed) {
         parts.push_back({first, seconds});
         return;
     }
+    const qint64 begin = *agreed;
     qint64 left = seconds;
     qint64 cursor = begin;
     for (qint64 day = first; day < last && left > 0; ++day) {
@@ -198,6 +237,9 @@ class Grouping {
         case ReportGroup::week:
         case ReportGroup::month:
             break;
+        case ReportGroup::note:
+            // Read by the note reports' own tally (run_note_report).
+            return 0;
         }
         if (day == UNDATED)
             return UNDATED;
@@ -298,26 +340,20 @@ struct Entry {
     DayCell figures;
 };
 
-template <class OnSession>
-void read_sessions(const LogFile& log, log_bytes::LineBlockReader& reader, OnSession&& on_session) {
-    reader.open(LogVersions{log.path, log.copies});
-    QByteArrayView block;
-    while (reader.next(block)) {
-        log_bytes::LineCursor lines(block.data(), block.data() + block.size());
-        QByteArrayView line;
-        while (lines.next(line))
-            if (const std::optional<SessionLine> session = read_session_line(line))
-                on_session(*session);
-    }
+// Ends a reading whose request was cancelled, between two blocks of a log.
+void check_cancelled(const std::atomic<bool>* cancelled) {
+    if (cancelled && cancelled->load(std::memory_order_relaxed))
+        throw ReportCancelled{};
 }
 
 // The same reading, with the lines in the program's own layout read from their bytes: runs of
 // sessions within one day by the block kernel (to on_run), other such lines one by one (to
 // on_plain, with where the line starts), and every other line by the general reader (to
-// on_session), line for line as read_sessions splits them.
+// on_session), line for line as the block reader's line cursor splits them.
 template <class OnRun, class OnPlain, class OnSession>
-void read_sessions_fast(const LogFile& log, log_bytes::LineBlockReader& reader, OnRun&& on_run,
-                        OnPlain&& on_plain, OnSession&& on_session) {
+void read_sessions_fast(const LogFile& log, log_bytes::LineBlockReader& reader,
+                        const std::atomic<bool>* cancelled, OnRun&& on_run, OnPlain&& on_plain,
+                        OnSession&& on_session) {
     using namespace log_bytes;
     reader.open(LogVersions{log.path, log.copies});
     layout::DateMemory starts;
@@ -325,6 +361,7 @@ void read_sessions_fast(const LogFile& log, log_bytes::LineBlockReader& reader, 
     layout::PlainSession plain;
     QByteArrayView block;
     while (reader.next(block)) {
+        check_cancelled(cancelled);
         const char* p = block.data();
         const char* const end = p + block.size();
         while (p < end) {
@@ -342,9 +379,9 @@ void read_sessions_fast(const LogFile& log, log_bytes::LineBlockReader& reader, 
                 }
             }
             const char* const stop = layout::line_end_of<layout::BEST_LAYOUT_CHECK>(p, end);
-            if (const std::optional<SessionLine> session =
-                    read_session_line(QByteArrayView(p, stop - p)))
-                on_session(*session);
+            const QByteArrayView line(p, stop - p);
+            if (const std::optional<SessionLine> session = read_session_line(line))
+                on_session(*session, line);
             p = after_line_end(stop, end);
         }
     }
@@ -499,9 +536,10 @@ class OneDayRun {
     qint64 seconds_ = 0;
 };
 
-void tally_session(const SessionLine& session, qint64 log, Reading& reading, LogTally& one) {
-    const std::optional<Stamp> start =
-        session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
+void tally_session(const SessionLine& session, QByteArrayView line, qint64 log, Reading& reading,
+                   LogTally& one) {
+    const QByteArrayView start_text = start_field(session, line);
+    const std::optional<Stamp> start = start_text.isEmpty() ? std::nullopt : read_stamp(start_text);
     if (start) {
         const std::optional<Stamp> stop =
             session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
@@ -675,13 +713,13 @@ class LogReader {
     LogReader(const ReportRequest& request, const DaySpan& span, const QTimeZone& zone,
               Midnights& midnights)
         : grouping_(request), times_(zone, midnights), reading_{grouping_, span, times_, parts_},
-          reader_(buffer_) {}
+          reader_(buffer_), cancelled_(request.cancelled) {}
 
     void read(const LogFile& file, qint64 log, LogResult& result) {
         one_.clear();
         try {
             read_sessions_fast(
-                file, reader_,
+                file, reader_, cancelled_,
                 [&](const log_bytes::OneDayLines& run) {
                     one_day_.add_many(run.day, run.sessions, run.seconds, reading_, one_);
                 },
@@ -696,9 +734,9 @@ class LogReader {
                                 DayTime{plain.stop_day, plain.stop_second}, plain.seconds, log,
                                 reading_, one_);
                 },
-                [&](const SessionLine& session) {
+                [&](const SessionLine& session, QByteArrayView line) {
                     one_day_.flush(reading_, one_);
-                    tally_session(session, log, reading_, one_);
+                    tally_session(session, line, log, reading_, one_);
                 });
             one_day_.flush(reading_, one_);
         } catch (const LogStoreError& error) {
@@ -723,6 +761,7 @@ class LogReader {
     log_bytes::LineBlockReader reader_;
     LogTally one_;
     OneDayRun one_day_;
+    const std::atomic<bool>* cancelled_;
 };
 
 // Logs are independent until their groups are merged: several are read at once, each thread
@@ -758,14 +797,13 @@ std::vector<LogResult> read_logs(const ReportRequest& request, const std::vector
             next = logs.size();
         }
     };
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (size_t i = 1; i < threads; ++i) {
-        helpers.emplace_back(QThread::create(work, own_zone()));
-        helpers.back()->start();
-    }
+    // Standard threads, whose joins a thread checker sees.
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.emplace_back(work, own_zone());
     work(request.zone);
-    for (const auto& helper : helpers)
-        helper->wait();
+    for (std::thread& helper : helpers)
+        helper.join();
     if (failure)
         std::rethrow_exception(failure);
     return results;
@@ -773,7 +811,12 @@ std::vector<LogResult> read_logs(const ReportRequest& request, const std::vector
 
 } // namespace
 
+Report run_note_report(const ReportRequest& request);
+
 Report run_report(const ReportRequest& request) {
+    if (std::find(request.groups.begin(), request.groups.end(), ReportGroup::note) !=
+        request.groups.end())
+        return run_note_report(request);
     const std::vector<LogFile> logs = chosen_logs(request.log_folder, request.log);
     const Grouping grouping(request);
     const DaySpan span(request.span);
@@ -785,6 +828,7 @@ Report run_report(const ReportRequest& request) {
     for (const LogResult& result : results) {
         if (result.unreadable) {
             report.unreadable << *result.unreadable;
+            report.unreadable_logs << logs[size_t(&result - results.data())].name;
             continue;
         }
         add_to(report.total, result.total.sessions, result.total.seconds);
@@ -809,32 +853,284 @@ Report run_report(const ReportRequest& request) {
     return report;
 }
 
+namespace {
+
+// The sessions of one log in file order, line for line as the line cursor splits them: a line in
+// the program's own layout with nothing after its duration read from its bytes (to on_plain,
+// with where it starts), every other line by the general reader. Exists for the session
+// export's target: 1M sessions written in 160 ms with it, 442 ms without (2.8x).
+template <class OnPlain, class OnSession>
+void read_sessions_plain(const LogFile& log, log_bytes::LineBlockReader& reader,
+                         const std::atomic<bool>* cancelled, OnPlain&& on_plain,
+                         OnSession&& on_session) {
+    using namespace log_bytes;
+    reader.open(LogVersions{log.path, log.copies});
+    layout::DateMemory starts;
+    layout::DateMemory stops;
+    layout::PlainSession plain;
+    QByteArrayView block;
+    while (reader.next(block)) {
+        check_cancelled(cancelled);
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            if (end - p >= layout::PLAIN_SESSION_READABLE) {
+                const char* next = layout::read_plain_session(p, end, starts, stops, plain);
+                if (next && (p[layout::CLOCK_END] == '\n' || p[layout::CLOCK_END] == '\r')) {
+                    on_plain(p, plain);
+                    p = next;
+                    continue;
+                }
+            }
+            const char* const stop = layout::line_end_of<layout::BEST_LAYOUT_CHECK>(p, end);
+            const QByteArrayView line(p, stop - p);
+            if (const std::optional<SessionLine> session = read_session_line(line))
+                on_session(*session, line);
+            p = after_line_end(stop, end);
+        }
+    }
+}
+
+Stamp stamp_of(qint64 day, qint64 second) {
+    return Stamp{QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(second * 1000))};
+}
+
+} // namespace
+
 void for_each_report_session(const ReportRequest& request,
                              const std::function<void(const ReportSession&)>& visit) {
     const DaySpan span(request.span);
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
+    ReportSession row;
     for (const LogFile& log : chosen_logs(request.log_folder, request.log)) {
-        const auto on_session = [&](const SessionLine& session) {
-            ReportSession row;
-            row.start = session.start.isEmpty() ? std::nullopt : read_stamp(session.start);
+        row.log = log.name;
+        const auto on_plain = [&](const char* line, const log_bytes::layout::PlainSession& plain) {
+            if (!span.holds(plain.start_day))
+                return;
+            row.start_text = QByteArrayView(line, 17);
+            row.stop_text = QByteArrayView(line + log_bytes::layout::STOP_AT, 17);
+            row.start = stamp_of(plain.start_day, plain.start_second);
+            row.stop = stamp_of(plain.stop_day, plain.stop_second);
+            row.seconds = plain.seconds;
+            row.recovered = false;
+            row.note = {};
+            visit(row);
+        };
+        const auto on_session = [&](const SessionLine& session, QByteArrayView line) {
+            row.start_text = start_field(session, line);
+            row.start = row.start_text.isEmpty() ? std::nullopt : read_stamp(row.start_text);
             if (!span.holds(row.start ? row.start->date.toJulianDay() : UNDATED))
                 return;
-            row.log = log.name;
-            row.start_text = session.start;
             row.stop_text = session.stop;
             row.stop = session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
             row.seconds = session.own_seconds;
             row.recovered = session.recovered;
+            row.note = session.note;
             visit(row);
         };
         try {
-            read_sessions(log, reader, on_session);
+            read_sessions_plain(log, reader, request.cancelled, on_plain, on_session);
         } catch (const LogStoreError& error) {
             throw LogStoreError(QFileInfo(log.path).fileName() + QStringLiteral(": ") +
                                 error.reason());
         }
     }
+}
+
+namespace {
+
+// A group of a report by note: a number (a log's place, a day's key) or a note's text.
+struct NoteReportKey {
+    qint64 number = 0;
+    QByteArray note;
+    friend bool operator==(const NoteReportKey&, const NoteReportKey&) = default;
+};
+
+struct NoteGroupOrder {
+    ReportGroup group;
+    bool operator()(const NoteReportKey& a, const NoteReportKey& b) const {
+        if (group != ReportGroup::note)
+            return a.number < b.number; // UNDATED is the largest
+        // Text order, "(no note)" last.
+        if (a.note.isEmpty() != b.note.isEmpty())
+            return b.note.isEmpty();
+        return a.note < b.note;
+    }
+};
+
+struct NoteChildFigures {
+    ReportFigures figures;
+    std::map<NoteReportKey, ReportFigures, NoteGroupOrder> children;
+};
+
+// The notes are text, not a function of the day: these reports are tallied pair of groups by
+// pair in ordered maps, each session's time cut at midnight as the other reports cut it.
+class NoteTally {
+  public:
+    NoteTally(const ReportRequest& request, const DaySpan& span, Midnights& midnights)
+        : grouping_(request), span_(span), times_(request.zone, midnights),
+          groups_(NoteGroupOrder{grouping_.group(0)}) {}
+
+    void add(qint64 log, std::optional<DayTime> start, const std::optional<DayTime>& stop,
+             qint64 seconds, QByteArrayView note, LogTally& figures) {
+        if (!start) {
+            if (!span_.all_time) {
+                ++figures.undated_left_out;
+                return;
+            }
+            parts_.assign(1, Part{UNDATED, seconds});
+        } else {
+            figures.first_day = std::min(figures.first_day, start->day);
+            figures.last_day = std::max(figures.last_day, start->day);
+            split_by_day(*start, stop, seconds, times_, parts_);
+        }
+        seen_rows_.clear();
+        seen_pairs_.clear();
+        bool any = false;
+        for (const Part& part : parts_) {
+            if (!span_.holds(part.day))
+                continue;
+            const NoteReportKey first = key(0, log, part.day, note);
+            auto [row, added] = groups_.try_emplace(
+                first, NoteChildFigures{
+                           {},
+                           std::map<NoteReportKey, ReportFigures, NoteGroupOrder>(NoteGroupOrder{
+                               grouping_.levels() > 1 ? grouping_.group(1) : ReportGroup::log})});
+            add_to(row->second.figures, once(seen_rows_, first), part.seconds);
+            if (grouping_.levels() > 1) {
+                const NoteReportKey second = key(1, log, part.day, note);
+                add_to(row->second.children[second], once(seen_pairs_, std::pair(first, second)),
+                       part.seconds);
+            }
+            add_to(figures.total, 0, part.seconds);
+            any = true;
+        }
+        if (any)
+            ++figures.total.sessions;
+    }
+
+    // One log's groups added to the report's: a log that fails halfway is tallied apart and
+    // passed over whole.
+    void move_into(NoteTally& report) {
+        for (auto& [first, row] : groups_) {
+            auto [into, added] = report.groups_.try_emplace(first, std::move(row));
+            if (added)
+                continue;
+            add_to(into->second.figures, row.figures.sessions, row.figures.seconds);
+            for (const auto& [second, figures] : row.children)
+                add_to(into->second.children[second], figures.sessions, figures.seconds);
+        }
+        groups_.clear();
+    }
+
+    void discard() { groups_.clear(); }
+
+    void fill(const std::vector<LogFile>& logs, Report& report) const {
+        const auto key_of = [&](size_t level, const NoteReportKey& key) {
+            switch (grouping_.group(level)) {
+            case ReportGroup::log:
+                return ReportKey{logs[size_t(key.number)].name, QDate()};
+            case ReportGroup::note:
+                return ReportKey{QString(), QDate(), QString::fromUtf8(key.note)};
+            case ReportGroup::day:
+            case ReportGroup::week:
+            case ReportGroup::month:
+                break;
+            }
+            return ReportKey{QString(),
+                             key.number == UNDATED ? QDate() : QDate::fromJulianDay(key.number)};
+        };
+        for (const auto& [first, row] : groups_) {
+            ReportRow out{key_of(0, first), row.figures, qsizetype(report.children.size()),
+                          qsizetype(row.children.size())};
+            for (const auto& [second, figures] : row.children)
+                report.children.push_back(ReportRow{key_of(1, second), figures, 0, 0});
+            report.rows.push_back(std::move(out));
+        }
+    }
+
+  private:
+    NoteReportKey key(size_t level, qint64 log, qint64 day, QByteArrayView note) {
+        if (grouping_.group(level) == ReportGroup::note)
+            return NoteReportKey{0, note.toByteArray()};
+        return NoteReportKey{grouping_.key(level, log, day), {}};
+    }
+
+    // 1 the first time the session's time falls into this group (or pair), else 0.
+    template <class Key> static qint64 once(std::vector<Key>& seen, const Key& key) {
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            return 0;
+        seen.push_back(key);
+        return 1;
+    }
+
+    Grouping grouping_;
+    const DaySpan& span_;
+    LocalTimes times_;
+    std::vector<Part> parts_;
+    std::vector<NoteReportKey> seen_rows_;
+    std::vector<std::pair<NoteReportKey, NoteReportKey>> seen_pairs_;
+    std::map<NoteReportKey, NoteChildFigures, NoteGroupOrder> groups_;
+};
+
+} // namespace
+
+Report run_note_report(const ReportRequest& request) {
+    const std::vector<LogFile> logs = chosen_logs(request.log_folder, request.log);
+    const DaySpan span(request.span);
+    Midnights midnights;
+    NoteTally tally(request, span, midnights);
+    NoteTally one(request, span, midnights);
+    Report report;
+    const Grouping grouping(request);
+    report.groups = {grouping.group(0)};
+    if (grouping.levels() > 1)
+        report.groups.push_back(grouping.group(1));
+    report.span = request.span;
+    report.first_day_of_week = request.first_day_of_week;
+    QByteArray buffer;
+    log_bytes::LineBlockReader reader(buffer);
+    LogTally figures;
+    qint64 first_day = UNDATED;
+    qint64 last_day = std::numeric_limits<qint64>::min();
+    for (size_t log = 0; log < logs.size(); ++log) {
+        figures.clear();
+        const auto on_plain = [&](const char*, const log_bytes::layout::PlainSession& plain) {
+            one.add(qint64(log), DayTime{plain.start_day, plain.start_second},
+                    DayTime{plain.stop_day, plain.stop_second}, plain.seconds, {}, figures);
+        };
+        const auto on_session = [&](const SessionLine& session, QByteArrayView line) {
+            const QByteArrayView start_text = start_field(session, line);
+            const std::optional<Stamp> start =
+                start_text.isEmpty() ? std::nullopt : read_stamp(start_text);
+            const std::optional<Stamp> stop =
+                session.stop.isEmpty() ? std::nullopt : read_stamp(session.stop);
+            one.add(qint64(log), start ? std::optional(day_time(*start)) : std::nullopt,
+                    stop ? std::optional(day_time(*stop)) : std::nullopt, session.own_seconds,
+                    session.note, figures);
+        };
+        try {
+            read_sessions_plain(logs[log], reader, request.cancelled, on_plain, on_session);
+        } catch (const LogStoreError& error) {
+            one.discard();
+            report.unreadable << QFileInfo(logs[log].path).fileName() + QStringLiteral(": ") +
+                                     error.reason();
+            report.unreadable_logs << logs[log].name;
+            continue;
+        }
+        one.move_into(tally);
+        add_to(report.total, figures.total.sessions, figures.total.seconds);
+        report.undated_left_out += figures.undated_left_out;
+        first_day = std::min(first_day, figures.first_day);
+        last_day = std::max(last_day, figures.last_day);
+    }
+    if (first_day != UNDATED) {
+        report.first_day = QDate::fromJulianDay(first_day);
+        report.last_day = QDate::fromJulianDay(last_day);
+    }
+    tally.fill(logs, report);
+    return report;
 }
 
 } // namespace pellomar

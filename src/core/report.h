@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <span>
@@ -17,7 +18,8 @@
 
 namespace pellomar {
 
-enum class ReportGroup { log, day, week, month };
+// note: the sessions' notes, those without one in "(no note)".
+enum class ReportGroup { log, day, week, month, note };
 
 enum class ReportPeriod {
     today,
@@ -56,7 +58,12 @@ struct ReportRequest {
     Qt::DayOfWeek first_day_of_week = Qt::Monday;
     // The stamps are local times without a zone: this is the zone they are read in.
     QTimeZone zone = QTimeZone::systemTimeZone();
+    // Set from another thread to end the reading early; run_report then throws ReportCancelled.
+    const std::atomic<bool>* cancelled = nullptr;
 };
+
+// A reading ended by its request's cancelled flag.
+struct ReportCancelled {};
 
 struct ReportFigures {
     qint64 sessions = 0;
@@ -64,11 +71,12 @@ struct ReportFigures {
     friend bool operator==(const ReportFigures&, const ReportFigures&) = default;
 };
 
-// A group: a log by its name, a day, a week by its first day, a month by its first day. An
-// invalid date is the "(undated)" group.
+// A group: a log by its name, a day, a week by its first day, a month by its first day, a
+// note by its text (empty: "(no note)"). An invalid date is the "(undated)" group.
 struct ReportKey {
     QString log;
     QDate date;
+    QString note = {};
     friend bool operator==(const ReportKey&, const ReportKey&) = default;
 };
 
@@ -98,6 +106,8 @@ struct Report {
     QDate last_day;
     // "{file name}: {reason}" for each log that could not be read; it is passed over whole.
     QStringList unreadable;
+    // The names of those logs, in the same order.
+    QStringList unreadable_logs;
     // The chosen logs with conflict copies beside them, read as one with each until merged.
     struct Conflicted {
         QString log;
@@ -122,6 +132,7 @@ struct ReportSession {
     std::optional<Stamp> stop;
     qint64 seconds = 0; // as calculate_total reads the line
     bool recovered = false;
+    QByteArrayView note; // session_note's, empty when none
 };
 
 // Every session whose start day lies in the span (all time: every session), log by log in the

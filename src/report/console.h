@@ -11,6 +11,8 @@ namespace pellomar {
 enum class Output { standard, error };
 
 void write_text(Output output, QStringView text);
+// Text already in UTF-8 with LF line ends, whole lines at a time.
+void write_text_bytes(Output output, QByteArrayView text);
 void write_bytes(Output output, QByteArrayView bytes);
 
 } // namespace pellomar

@@ -17,6 +17,10 @@ void write_bytes(Output output, QByteArrayView bytes) {
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), file_of(output));
 }
 
+void write_text_bytes(Output output, QByteArrayView text) {
+    write_bytes(output, text);
+}
+
 void write_text(Output output, QStringView text) {
     write_bytes(output, text.toUtf8());
 }

@@ -64,6 +64,12 @@ void write_bytes(Output output, QByteArrayView bytes) {
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), file_of(output));
 }
 
+void write_text_bytes(Output output, QByteArrayView text) {
+    QByteArray lines = text.toByteArray();
+    lines.replace('\n', QByteArray(LINE_END.data(), LINE_END.size()));
+    write_bytes(output, lines);
+}
+
 void write_text(Output output, QStringView text) {
     QString lines = text.toString();
     lines.replace(QLatin1Char('\n'), QString::fromLatin1(LINE_END));

@@ -23,7 +23,7 @@ constexpr int UNREADABLE = 1;
 
 const char HELP[] =
     "Usage: pellomar-report [OPTION]...\n"
-    "Sums the time of Pellomar's sessions over a period, by log, day, week or month.\n"
+    "Sums the time of Pellomar's sessions over a period, by log, day, week, month or note.\n"
     "Reads the log folder (Documents/Pellomar/Pellomar_Logs) and writes nothing.\n"
     "\n"
     "  --period P    today, yesterday, this-week, last-week, this-month (the default),\n"
@@ -31,10 +31,12 @@ const char HELP[] =
     "  --from DATE   first day, YYYY-MM-DD; without --to the days from it on\n"
     "  --to DATE     last day, YYYY-MM-DD; without --from the days up to it\n"
     "  --log NAME    one log only (by default all logs)\n"
-    "  --by G[,G2]   group by log (the default), day, week or month, and within each\n"
-    "                group by a second one, e.g. --by day,log\n"
+    "  --by G[,G2]   group by log (the default), day, week, month or note, and within\n"
+    "                each group by a second one, e.g. --by day,log or --by day,note\n"
     "  --format F    table (the default, aligned text), csv, json, or sessions (every\n"
     "                session of the period, one a CSV row)\n"
+    "  --local-csv   csv and sessions in the form of the system's locale: where its decimal\n"
+    "                separator is a comma, \";\" between fields and \",\" in Hours\n"
     "  --folder PATH read the logs in PATH instead\n"
     "  --help        show this text\n"
     "\n"
@@ -43,14 +45,15 @@ const char HELP[] =
     "whose start does not read are in \"all\" only, as \"(undated)\"; for other periods their\n"
     "number is told.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the log folder or a log cannot be read, 2 on bad\n"
-    "arguments.\n";
+    "Exit status: 0 on success, 1 when the log folder or a log cannot be read (the output\n"
+    "then names the logs its TOTAL lacks), 2 on bad arguments.\n";
 
 enum class Format { table, csv, json, sessions };
 
 struct Options {
     ReportRequest request;
     Format format = Format::table;
+    CsvForm csv_form = CsvForm::plain;
     bool help = false;
     std::optional<QString> folder;
 };
@@ -73,8 +76,8 @@ std::optional<ReportPeriod> period_named(const QString& name) {
 }
 
 std::optional<ReportGroup> group_named(const QString& name) {
-    for (const ReportGroup group :
-         {ReportGroup::log, ReportGroup::day, ReportGroup::week, ReportGroup::month})
+    for (const ReportGroup group : {ReportGroup::log, ReportGroup::day, ReportGroup::week,
+                                    ReportGroup::month, ReportGroup::note})
         if (name == group_heading(group).toLower())
             return group;
     return std::nullopt;
@@ -161,6 +164,10 @@ Options parse(const QStringList& arguments, QDate today) {
             options.help = true;
             continue;
         }
+        if (option == QLatin1String("--local-csv")) {
+            options.csv_form = csv_form_of(QLocale::system());
+            continue;
+        }
         if (std::none_of(std::begin(WITH_VALUE), std::end(WITH_VALUE),
                          [&](const char* known) { return option == QLatin1String(known); }))
             throw BadArguments{QStringLiteral("unknown option: ") + option};
@@ -186,25 +193,24 @@ void say(const QString& text) {
 }
 
 int run(const Options& options) {
+    const auto bytes_out = [](QByteArrayView bytes) { write_bytes(Output::standard, bytes); };
+    const auto text_out = [](QByteArrayView text) { write_text_bytes(Output::standard, text); };
     if (options.format == Format::sessions) {
-        write_bytes(Output::standard, session_csv_header());
-        for_each_report_session(options.request, [](const ReportSession& session) {
-            write_bytes(Output::standard, session_csv_row(session));
-        });
+        write_session_csv(options.request, bytes_out, options.csv_form);
         return 0;
     }
     const Report report = run_report(options.request);
     switch (options.format) {
     case Format::table:
-        write_text(Output::standard, report_text_table(report));
+        write_report_text_table(report, text_out);
         if (report.undated_left_out > 0)
             write_text(Output::standard, undated_note(report.undated_left_out) + QLatin1Char('\n'));
         break;
     case Format::csv:
-        write_bytes(Output::standard, report_csv(report));
+        write_report_csv(report, bytes_out, options.csv_form);
         break;
     case Format::json:
-        write_text(Output::standard, QString::fromUtf8(report_json(report)));
+        write_report_json(report, text_out);
         break;
     case Format::sessions:
         break;

@@ -4,7 +4,9 @@
 #include "file_lock.h"
 #include "log_file.h"
 #include "log_folder_lock.h"
+#include "log_scan.h"
 #include "log_store_error.h"
+#include "session_edit.h"
 #include "support/log_fixture.h"
 
 #include <QDir>
@@ -65,6 +67,63 @@ class TestLogFolderLock : public QObject {
             }
         }
         QVERIFY(log.endsWith("\nTOTAL: 00:05:00\n"));
+        QCOMPARE(folder_entries(dir.path()), QStringList{"Work.txt"});
+    }
+
+    // An edit and a delete are read-modify-writes of the whole log: under the folder's lock,
+    // another Pellomar's STOPs meanwhile all stay, and every change is made once.
+    void edits_and_deletes_racing_another_programs_stops_lose_nothing() {
+        constexpr int SAVES = 150;
+        constexpr int OWN = 40;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Work.txt");
+        const auto own_line = [](int i, int stop_second) {
+            return QStringLiteral("01-03-25 09:%1:00 | 01-03-25 09:%1:%2 | TIME: 00:00:%2")
+                .arg(i, 2, 10, QChar('0'))
+                .arg(stop_second);
+        };
+        QByteArray log;
+        for (int i = 0; i < OWN; ++i)
+            log += own_line(i, 30).toUtf8() + '\n';
+        write_bytes(path, log);
+        QProcess other;
+        other.start(QStringLiteral(LOG_SAVER_DRIVER), {path, "B", QString::number(SAVES)});
+        QVERIFY(other.waitForStarted());
+        for (int i = 0; i < OWN; ++i) {
+            const QString start = QStringLiteral("01-03-25 09:%1:00").arg(i, 2, 10, QChar('0'));
+            const TableEntry row{"Work", start,
+                                 QStringLiteral("01-03-25 09:%1:30").arg(i, 2, 10, QChar('0')),
+                                 "00:00:30"};
+            std::optional<EditedSession> edited;
+            if (i % 2 == 0) {
+                const QDateTime from =
+                    QDateTime::fromString(start, "dd-MM-yy HH:mm:ss").addYears(100);
+                edited = EditedSession{from, from.addSecs(50)};
+            }
+            RewriteOutcome outcome;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                try {
+                    outcome = rewrite_log_lines(path, row, edited);
+                    break;
+                } catch (const LogStoreError& error) {
+                    // Busy for longer than the lock's wait: the other saver holds it; again.
+                    QVERIFY2(error.reason() == BUSY, qPrintable(error.reason()));
+                }
+            }
+            QVERIFY2(outcome.found, qPrintable(start));
+        }
+        QVERIFY(other.waitForFinished(120000));
+        QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
+                 other.readAllStandardError().constData());
+        const QByteArray after = read_bytes(path);
+        for (int i = 0; i < SAVES; ++i) {
+            const QByteArray line = LINE.toUtf8() + " | B " + QByteArray::number(i) + '\n';
+            QVERIFY2(after.count(line) == 1, line.constData());
+        }
+        for (int i = 0; i < OWN; ++i) {
+            QCOMPARE(after.count(own_line(i, 30).toUtf8()), 0);
+            QCOMPARE(after.count(own_line(i, 50).toUtf8()), i % 2 == 0 ? 1 : 0);
+        }
         QCOMPARE(folder_entries(dir.path()), QStringList{"Work.txt"});
     }
 

@@ -4,6 +4,7 @@
 #include "atomic_save.h"
 #include "autosave_file.h"
 #include "block_reader.h"
+#include "change_watch.h"
 #include "log_cache.h"
 #include "log_file.h"
 #include "log_scan.h"
@@ -334,10 +335,33 @@ class TestLogStoreFaults : public QObject {
         QCOMPARE(fault_hits(), 1L);
         QCOMPARE(report.unreadable.size(), qsizetype(1));
         QVERIFY2(report.unreadable[0].startsWith("a.txt: "), qPrintable(report.unreadable[0]));
+        QCOMPARE(report.unreadable_logs, QStringList{"a"});
         QCOMPARE(report.rows.size(), std::size_t(1));
         QCOMPARE(report.rows[0].key.log, QString("b"));
         QCOMPARE(report.rows[0].figures, (ReportFigures{1, 7}));
         QCOMPARE(report.total, (ReportFigures{1, 7}));
+    }
+
+    // A watch whose events cannot be read may have missed any change: the next tick asks about
+    // every log again instead of trusting figures nothing confirms.
+    void a_change_watch_that_cannot_be_read_is_taken_as_a_change() {
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("Work.txt"),
+                    "01-03-25 09:00:00 | 01-03-25 09:30:00 | TIME: 00:30:00\n");
+        LogCache cache;
+        cache.set_change_watch(kernel_change_watch([](const QString&) { return true; }));
+        QCOMPARE(calculate_total_all_logs(dir.path(), cache), qint64(1800));
+        calculate_total_all_logs(dir.path(), cache);
+        const qint64 quiet = cache.folder_scans();
+        calculate_total_all_logs(dir.path(), cache);
+        QCOMPARE(cache.folder_scans(), quiet);
+        {
+            // The watch's descriptor, as the system names it.
+            const Faults faults("anon_inode:inotify", "read:1+:EIO");
+            QCOMPARE(calculate_total_all_logs(dir.path(), cache), qint64(1800));
+            QVERIFY(fault_hits() >= 1);
+        }
+        QVERIFY(cache.folder_scans() > quiet);
     }
 
     void a_log_the_system_cannot_tell_about_fails_with_the_systems_reason_data() {

@@ -239,6 +239,72 @@ class TestReport : public QObject {
     Q_OBJECT
 
   private slots:
+    // Grouped by note: "what did I do" per day or per log, the sessions without a note under
+    // "(no note)", time cut at midnight as by day, and the same total as by log.
+    void by_note_data() {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<bool>("january");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("by note, all time")
+            << "note" << false << "invoice=3:14400 lost=1:600 (no note)=1:1800";
+        QTest::newRow("by day, then note: a session over midnight in both days")
+            << "day,note" << true
+            << "05-01-27 Tue=3:9000[invoice=2:7200 (no note)=1:1800] "
+               "06-01-27 Wed=1:3600[invoice=1:3600] 07-01-27 Thu=1:3600[invoice=1:3600]";
+        QTest::newRow("by note, then log") << "note,log" << true
+                                           << "invoice=3:14400[Admin=1:3600 Work=2:10800] "
+                                              "(no note)=1:1800[Work=1:1800]";
+    }
+    void by_note() {
+        QFETCH(QString, by);
+        QFETCH(bool, january);
+        QFETCH(QString, rows);
+        QTemporaryDir dir;
+        write_bytes(dir.filePath("Work.txt"),
+                    "05-01-27 09:00:00 | 05-01-27 10:00:00 | TIME: 01:00:00 | Note: invoice\n"
+                    "05-01-27 11:00:00 | 05-01-27 11:30:00 | TIME: 00:30:00\n"
+                    "06-01-27 23:00:00 | 07-01-27 01:00:00 | TIME: 02:00:00 | Recovered session "
+                    "| Note: invoice\n"
+                    "?? | 05-01-27 12:00:00 | TIME: 00:10:00 | Note: lost\n"
+                    "TOTAL: 03:40:00\n");
+        write_bytes(dir.filePath("Admin.txt"),
+                    "05-01-27 14:00:00 | 05-01-27 15:00:00 | TIME: 01:00:00 | Note: invoice\n");
+        ReportRequest request = request_for(dir.path());
+        request.zone = BERLIN;
+        if (january)
+            request.span = DateSpan{QDate(2027, 1, 1), QDate(2027, 1, 31)};
+        request.groups.clear();
+        for (const QString& name : by.split(','))
+            request.groups.push_back(name == "note"  ? ReportGroup::note
+                                     : name == "day" ? ReportGroup::day
+                                                     : ReportGroup::log);
+        const Report report = run_report(request);
+        QStringList shown;
+        for (const ReportRow& row : report.rows) {
+            QString text =
+                group_label(report.groups[0], row.key, report.first_day_of_week) +
+                QStringLiteral("=%1:%2").arg(row.figures.sessions).arg(row.figures.seconds);
+            if (by.contains(',')) {
+                QStringList children;
+                for (const ReportRow& child : children_of(report, row))
+                    children << group_label(report.groups[1], child.key, report.first_day_of_week) +
+                                    QStringLiteral("=%1:%2")
+                                        .arg(child.figures.sessions)
+                                        .arg(child.figures.seconds);
+                text += '[' + children.join(' ') + ']';
+            }
+            shown << text;
+        }
+        QCOMPARE(shown.join(' '), rows);
+        // The same sessions and time as by log.
+        ReportRequest by_log = request;
+        by_log.groups = {ReportGroup::log};
+        const Report logs = run_report(by_log);
+        QCOMPARE(report.total, logs.total);
+        QCOMPARE(report.undated_left_out, logs.undated_left_out);
+        QCOMPARE(report.first_day, logs.first_day);
+    }
+
     void all_time_by_log_is_each_logs_total_on_random_and_damaged_folders() {
         for (unsigned seed = 1; seed <= 40; ++seed) {
             QTemporaryDir dir;
@@ -401,6 +467,22 @@ class TestReport : public QObject {
             << QByteArray("24-10-26 22:00:00 | 25-10-26 04:00:00 | TIME: 07:00:00")
             << "Europe/Berlin"
             << "2026-10-24=7200 2026-10-25=18000";
+        QTest::newRow("a stop in the repeated hour, read the second time round")
+            << QByteArray("24-10-26 23:00:00 | 25-10-26 02:30:00 | TIME: 04:30:00")
+            << "Europe/Berlin"
+            << "2026-10-24=3600 2026-10-25=12600";
+        QTest::newRow("a stop in the repeated hour, read the first time round")
+            << QByteArray("24-10-26 23:00:00 | 25-10-26 02:30:00 | TIME: 03:30:00")
+            << "Europe/Berlin"
+            << "2026-10-24=3600 2026-10-25=9000";
+        QTest::newRow("a start in the repeated hour, read the first time round")
+            << QByteArray("25-10-26 02:30:00 | 26-10-26 00:30:00 | TIME: 23:00:00")
+            << "Europe/Berlin"
+            << "2026-10-25=81000 2026-10-26=1800";
+        QTest::newRow("a start in the repeated hour, read the second time round")
+            << QByteArray("25-10-26 02:30:00 | 26-10-26 00:30:00 | TIME: 22:00:00")
+            << "Europe/Berlin"
+            << "2026-10-25=77400 2026-10-26=1800";
         QTest::newRow("a day of 25 hours is one day")
             << QByteArray("25-10-26 00:00:00 | 26-10-26 00:00:00 | TIME: 1d 01:00:00")
             << "Europe/Berlin"
@@ -419,6 +501,9 @@ class TestReport : public QObject {
                           "session")
             << "UTC"
             << "2026-12-21=60";
+        QTest::newRow("no stop field: dated by its start")
+            << QByteArray("01-12-26 09:00:00 | TIME: 01:00:00") << "UTC"
+            << "2026-12-01=3600";
         QTest::newRow("a start that does not read: undated")
             << QByteArray("soon | 21-12-26 09:01:00 | TIME: 00:01:00") << "UTC"
             << "(undated)=60";
@@ -583,6 +668,21 @@ class TestReport : public QObject {
         QCOMPARE(report.rows[0].key.log, QString("beta"));
     }
 
+    void a_cancelled_reading_ends_without_a_report() {
+        QTemporaryDir dir;
+        for (int log = 0; log < 12; ++log)
+            write_bytes(dir.filePath(QString("Log %1.txt").arg(log)),
+                        "21-12-26 09:00:00 | 21-12-26 10:30:00 | TIME: 01:30:00\n");
+        ReportRequest request = request_for(dir.path());
+        std::atomic<bool> cancelled{true};
+        request.cancelled = &cancelled;
+        QVERIFY_THROWS_EXCEPTION(ReportCancelled, run_report(request));
+        QVERIFY_THROWS_EXCEPTION(ReportCancelled,
+                                 for_each_report_session(request, [](const ReportSession&) {}));
+        cancelled = false;
+        QCOMPARE(run_report(request).total, (ReportFigures{12, 12 * 5400}));
+    }
+
     void an_empty_folder_gives_an_empty_report_and_a_missing_one_fails() {
         QTemporaryDir dir;
         const Report report = run_report(request_for(dir.path()));
@@ -655,9 +755,9 @@ class TestReport : public QObject {
             request, [&](const ReportSession& session) { out += session_csv_row(session); });
         QCOMPARE(out,
                  QByteArray("\xEF\xBB\xBF"
-                            "Log,Start,Stop,Seconds,Time,Recovered\r\n"
-                            "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes\r\n"
-                            "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,"
+                            "Log,Start,Stop,Seconds,Time,Recovered,Note\r\n"
+                            "'-Acme,2026-12-01T09:15:00,2026-12-01T09:16:00,60,00:01:00,yes,\r\n"
+                            "'-Acme,2026-12-21T22:00:00,\"later, \"\"maybe\"\"\",86400,24:00:00,,"
                             "\r\n"));
     }
 
@@ -703,6 +803,61 @@ class TestReport : public QObject {
         QCOMPARE(written.readAll(), expected);
         QCOMPARE(QDir(out_dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"sessions.csv"});
+    }
+
+    // The export reads the lines the program wrote from their bytes: each session as the general
+    // reading reads it, line by line.
+    void the_sessions_of_the_export_are_the_lines_read_one_by_one() {
+        QTemporaryDir dir;
+        std::mt19937 random(11);
+        bool disagree = false;
+        QStringList expected;
+        for (int log = 0; log < 30; ++log) {
+            QByteArray bytes = random_log(random, disagree) + "21-12-26 09:00:00 | TIME: 00:01:00";
+            const QString name = QStringLiteral("Log %1").arg(log, 2, 10, QChar('0'));
+            write_bytes(dir.filePath(name + ".txt"), bytes);
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            bytes.replace("\r\n", "\n").replace('\r', '\n');
+            for (const QByteArray& line : bytes.split('\n')) {
+                const std::optional<SessionLine> session = read_session_line(line);
+                if (!session)
+                    continue;
+                QByteArray start = session->start.toByteArray();
+                if (!session->has_fields && line.contains('|'))
+                    start = line.left(line.indexOf('|')).trimmed();
+                const auto when = [](const QByteArray& text) {
+                    const std::optional<Stamp> stamp = read_stamp(text);
+                    return stamp ? QDateTime(stamp->date, stamp->time).toString(Qt::ISODate)
+                                 : QString("-");
+                };
+                expected << QStringList{name,
+                                        start,
+                                        session->stop.toByteArray(),
+                                        when(start),
+                                        when(session->stop.toByteArray()),
+                                        QString::number(session->own_seconds),
+                                        session->recovered ? "yes" : ""}
+                                .join('|');
+            }
+        }
+        QStringList exported;
+        for_each_report_session(request_for(dir.path()), [&](const ReportSession& session) {
+            const auto when = [](const std::optional<Stamp>& stamp) {
+                return stamp ? QDateTime(stamp->date, stamp->time).toString(Qt::ISODate)
+                             : QString("-");
+            };
+            exported << QStringList{session.log,
+                                    QString::fromUtf8(session.start_text),
+                                    QString::fromUtf8(session.stop_text),
+                                    when(session.start),
+                                    when(session.stop),
+                                    QString::number(session.seconds),
+                                    session.recovered ? "yes" : ""}
+                            .join('|');
+        });
+        QVERIFY(exported.size() > 500);
+        QCOMPARE(exported, expected);
     }
 
     void a_session_export_over_a_folder_that_cannot_be_read_leaves_the_old_file() {

@@ -26,8 +26,14 @@ struct Run {
     QByteArray error;
 };
 
-Run run(const QStringList& arguments) {
+Run run(const QStringList& arguments, const QString& locale = QString()) {
     QProcess process;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", locale);
+        environment.insert("LANG", locale);
+        process.setProcessEnvironment(environment);
+    }
     process.start(PELLOMAR_REPORT_EXECUTABLE, arguments);
     Run result;
     if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
@@ -57,6 +63,26 @@ class TestReportCommand : public QObject {
         write_bytes(folder_ + "/Bakery.txt",
                     "05-01-27 09:00:00 | 05-01-27 09:30:00 | TIME: 00:30:00\n");
         write_bytes(dir_.filePath("a file"), "not a folder");
+    }
+
+    // "What did I do each day": the notes within each day, a note a spreadsheet would run
+    // guarded, the sessions without one under "(no note)".
+    void by_day_then_note() {
+        QTemporaryDir notes;
+        write_bytes(
+            notes.filePath("Work.txt"),
+            "05-01-27 09:00:00 | 05-01-27 10:00:00 | TIME: 01:00:00 | Note: invoice | Acme\n"
+            "05-01-27 11:00:00 | 05-01-27 11:30:00 | TIME: 00:30:00\n"
+            "06-01-27 09:00:00 | 06-01-27 09:15:00 | TIME: 00:15:00 | Note: =call\n");
+        const Run result = run(
+            {"--folder", notes.path(), "--period", "all", "--by", "day,note", "--format", "csv"});
+        QCOMPARE(result.code, 0);
+        QCOMPARE(result.out, QByteArray("\xEF\xBB\xBF"
+                                        "Day,Note,Sessions,Seconds,Time,Hours\r\n"
+                                        "2027-01-05,invoice | Acme,1,3600,01:00:00,1.00\r\n"
+                                        "2027-01-05,(no note),1,1800,00:30:00,0.50\r\n"
+                                        "2027-01-06,'=call,1,900,00:15:00,0.25\r\n"
+                                        "TOTAL,,3,6300,01:45:00,1.75\r\n"));
     }
 
     void exit_codes_and_reasons_data() {
@@ -147,6 +173,30 @@ class TestReportCommand : public QObject {
         QVERIFY(table.out.endsWith(
             text_here("TOTAL         1  04:00:00   4.00\n"
                       "1 session without a readable start is not in this period\n")));
+    }
+
+    void the_local_csv_form_is_asked_for_and_plain_csv_stays_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QByteArray>("total");
+        QTest::newRow("German, asked for")
+            << "de_DE.UTF-8" << true << QByteArray("TOTAL;2;16200;04:30:00;4,50");
+        QTest::newRow("German, not asked for")
+            << "de_DE.UTF-8" << false << QByteArray("TOTAL,2,16200,04:30:00,4.50");
+        QTest::newRow("English, asked for")
+            << "en_US.UTF-8" << true << QByteArray("TOTAL,2,16200,04:30:00,4.50");
+    }
+
+    void the_local_csv_form_is_asked_for_and_plain_csv_stays() {
+        QFETCH(QString, locale);
+        QFETCH(bool, local);
+        QFETCH(QByteArray, total);
+        QStringList arguments{"--folder", folder_, "--from", "2026-12-01", "--format", "csv"};
+        if (local)
+            arguments << "--local-csv";
+        const Run result = run(arguments, locale);
+        QCOMPARE(result.code, 0);
+        QVERIFY2(result.out.endsWith(total + "\r\n"), result.out.constData());
     }
 };
 

@@ -124,16 +124,17 @@ struct App {
     StorageLocations storage;            // start-up
     std::unique_ptr<LogCache> log_cache; // every total and count read from the logs; never null
     Seams seams;
-    // Called after every session stored (STOP, recovery) by the windows that show the logs,
-    // so that the session layer needs to know none of them.
-    std::vector<std::function<void()>> session_stored;
+    // Called after every change the program makes to a log (STOP, recovery, an edit, a
+    // delete) for the windows that show the logs, so that the layers that change them need to
+    // know none of them.
+    std::vector<std::function<void()>> log_changed;
     // Puts a text on every label that shows the timer; set by the app, which composes the
     // views that have one, so that the session layer writes none of theirs.
     std::function<void(const QString&)> timer_shown;
 };
 
-inline void notify_session_stored(App& app) {
-    for (const auto& hook : app.session_stored)
+inline void notify_log_changed(App& app) {
+    for (const auto& hook : app.log_changed)
         hook();
 }
 

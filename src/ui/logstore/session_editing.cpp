@@ -64,10 +64,6 @@ QString record_path(const App& app) {
     return QDir(app.storage.APPDATA_FOLDER).filePath(LOG_CHANGE_RECORD);
 }
 
-QString log_name_of(const QString& path) {
-    return QFileInfo(path).completeBaseName();
-}
-
 // Why a name cannot be a new log's, in the words of a failure's reason.
 QString name_refusal(const App& app, const QString& name) {
     if (name.isEmpty())
@@ -104,7 +100,9 @@ qint64 bytes_held(const UndoableChange& change) {
     return bytes;
 }
 
-void remember(App& app, UndoableChange change) {
+} // namespace
+
+void remember_change(App& app, UndoableChange change) {
     auto& changes = app.table->changes;
     changes.push_back(std::move(change));
     qint64 held = 0;
@@ -117,15 +115,17 @@ void remember(App& app, UndoableChange change) {
     update_undo_action(app);
 }
 
+namespace {
+
 // What the main window shows after a change: the table as it was, the total it showed (the
 // running log's while a session runs, else the changed log's), the counts and the message.
 void show_changed(App& app, const QString& log_name, const QString& done, const QString& warning) {
+    notify_log_changed(app);
     reload_table_as_shown(app);
     const QString total_log = running_log(app).value_or(log_name);
     show_total(app,
                calculate_total(log_file_path(app.storage.LOG_FOLDER, total_log), *app.log_cache));
     update_statistics(app);
-    notify_session_stored(app);
     if (warning.isEmpty())
         show_temporary_status(app, done, NOTICE_COLOUR, idle_or_ready_text(app));
     else
@@ -149,10 +149,10 @@ void make_change(App& app, const LogChange& change, const QString& symbol, const
     note_change_saved_here(app, change);
     // A searched log that went with a rename or merge is shown under its new name.
     for (const FileChange& file : change.files) {
-        if (!file.after && log_name_of(file.path) == app.table->searched_log)
+        if (!file.after && log_name_of_file(file.path) == app.table->searched_log)
             app.table->searched_log = log_name;
     }
-    remember(app, {done, log_name, change});
+    remember_change(app, {done, log_name, change});
     show_changed(app, log_name, symbol + QLatin1Char(' ') + done, warning);
 }
 
@@ -179,7 +179,7 @@ void save_edited_session(App& app, const SessionForm& form, const SelectedSessio
                 return;
             }
             const QString to = target_log_file(app, name);
-            moved_to = log_name_of(to);
+            moved_to = log_name_of_file(to);
             change = plan_session_move(selected.path, selected.row, to, reading->session);
         }
         if (change) {
@@ -215,8 +215,8 @@ void save_added_session(App& app, const SessionForm& form) {
     const QString path = target_log_file(app, reading->log_name);
     try {
         make_change(app, plan_session_add(path, reading->session), QStringLiteral("➕"),
-                    QStringLiteral("Session added to %1").arg(log_name_of(path)),
-                    log_name_of(path));
+                    QStringLiteral("Session added to %1").arg(log_name_of_file(path)),
+                    log_name_of_file(path));
     } catch (const LogStoreError& error) {
         form.message->setText(QStringLiteral("❌ Session not added: ") + error.reason());
         return;
@@ -399,6 +399,22 @@ void undo_last_change(App& app) {
     if (changes.empty())
         return;
     const UndoableChange last = changes.back();
+    if (last.undo_in_memory) {
+        if (!last.undo_in_memory()) {
+            // What it changed is gone for good: the next undo goes on to the change before.
+            changes.pop_back();
+            update_undo_action(app);
+            show_temporary_status(
+                app, QStringLiteral("❌ Nothing undone: %1 changed since").arg(last.log_name),
+                REFUSED_COLOUR, idle_or_ready_text(app));
+            return;
+        }
+        changes.pop_back();
+        update_undo_action(app);
+        show_temporary_status(app, QStringLiteral("↩️ Undone: ") + last.done, NOTICE_COLOUR,
+                              idle_or_ready_text(app));
+        return;
+    }
     try {
         const QString warning = apply_log_change(record_path(app), reversed(last.change));
         note_change_saved_here(app, reversed(last.change));
@@ -406,10 +422,10 @@ void undo_last_change(App& app) {
         update_undo_action(app);
         show_changed(app, last.log_name, QStringLiteral("↩️ Undone: ") + last.done, warning);
     } catch (const FileChangedError& error) {
-        show_temporary_status(
-            app,
-            QStringLiteral("❌ Nothing undone: %1 changed since").arg(log_name_of(error.path())),
-            REFUSED_COLOUR, idle_or_ready_text(app));
+        show_temporary_status(app,
+                              QStringLiteral("❌ Nothing undone: %1 changed since")
+                                  .arg(log_name_of_file(error.path())),
+                              REFUSED_COLOUR, idle_or_ready_text(app));
     } catch (const LogStoreError& error) {
         show_temporary_status(app, QStringLiteral("❌ Nothing undone: ") + error.reason(),
                               REFUSED_COLOUR, idle_or_ready_text(app));
@@ -417,14 +433,14 @@ void undo_last_change(App& app) {
 }
 
 void merge_conflict_copies_of(App& app, const QString& log_path) {
-    const QString log_name = log_name_of(log_path);
+    const QString log_name = log_name_of_file(log_path);
     const CopiesMerged merged = merge_conflict_copies(record_path(app), log_path);
     for (const LogChange& change : merged.changes)
         note_change_saved_here(app, change);
     for (const LogChange& change : merged.changes)
-        remember(app, {QStringLiteral("Conflict copy %1 merged into %2")
-                           .arg(QFileInfo(change.files.back().path).fileName(), log_name),
-                       log_name, change});
+        remember_change(app, {QStringLiteral("Conflict copy %1 merged into %2")
+                                  .arg(QFileInfo(change.files.back().path).fileName(), log_name),
+                              log_name, change});
     // The notice goes with the copies, whatever the table shows now.
     std::vector<LogVersions> left = app.table->with_copies;
     std::erase_if(left, [&](const LogVersions& log) { return log.path == log_path; });
@@ -467,7 +483,7 @@ ChangeFinished finish_change_cut_short(App& app) {
 void tell_change_finished(App& app, const ChangeFinished& finished) {
     QStringList logs;
     for (const QString& name : finished.file_names)
-        logs.append(log_name_of(name));
+        logs.append(log_name_of_file(name));
     switch (finished.outcome) {
     case ChangeFinished::Outcome::none:
         return;
@@ -501,7 +517,7 @@ void rename_selected_log(App& app) {
     const std::optional<SelectedSession> selected = selected_session(app);
     if (!selected)
         return;
-    const QString old_name = log_name_of(selected->path);
+    const QString old_name = log_name_of_file(selected->path);
     MessageWindow* window = prepare_message_window(app, RENAME_WINDOW_WIDTH, RENAME_WINDOW_HEIGHT);
     window->setObjectName(QStringLiteral("rename_log_window"));
     window->setWindowTitle(RENAME_WINDOW_TITLE);
@@ -556,7 +572,7 @@ void rename_selected_log(App& app) {
                                                   "differs"));
             return;
         }
-        const QString into = log_name_of(to);
+        const QString into = log_name_of_file(to);
         if (!QFileInfo::exists(to)) {
             try {
                 make_change(app, plan_log_rename(from, to), QStringLiteral("✏️"),

@@ -14,6 +14,7 @@
 namespace pellomar {
 
 struct App;
+struct UndoableChange;
 
 inline const QString EDIT_WINDOW_TITLE = QStringLiteral("Pellomar Edit Session");
 inline const QString ADD_WINDOW_TITLE = QStringLiteral("Pellomar Add Session");
@@ -45,6 +46,9 @@ void add_session(App& app);
 
 // A new name for the focus row's log; an existing one is asked about, then merged into.
 void rename_selected_log(App& app);
+
+// A change made elsewhere (the running session's note), to be undone in its turn.
+void remember_change(App& app, UndoableChange change);
 
 // The newest change of this run taken back, when every file it touched is still as it left it.
 void undo_last_change(App& app);

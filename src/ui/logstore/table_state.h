@@ -20,6 +20,9 @@ struct UndoableChange {
     QString done;     // its status message without the symbol: "Session moved from A to B"
     QString log_name; // the log whose total the main window then shows
     LogChange change;
+    // A change of no file (the running session's note): takes it back, or returns false when
+    // what it changed is gone (the session stopped since).
+    std::function<bool()> undo_in_memory = {};
 };
 
 struct SessionTableState { // session_table, navigation

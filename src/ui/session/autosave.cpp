@@ -107,7 +107,7 @@ void recover(App& app, RecoveryState& state, bool open_log) {
         put_entry_at_top(app, entry);
     // 9. The counts, and every window that shows the logs.
     update_statistics(app);
-    notify_session_stored(app);
+    notify_log_changed(app);
     // 10. The autosave file has served.
     remove_autosave_file(app.storage.AUTOSAVE_FILE);
     // 11. The log in its application, before it is made read-only. An editor that does not

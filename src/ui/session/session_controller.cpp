@@ -172,7 +172,7 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
                    written ? written->figures.total_own : calculate_total(path, *app.log_cache));
     });
     step([&] { update_statistics(app, written ? &*written : nullptr); });
-    step([&] { notify_session_stored(app); });
+    step([&] { notify_log_changed(app); });
     step([&] { set_log_read_only(path); });
     step([&] {
         enable_log_entry(app);

@@ -6,9 +6,11 @@
 #include "log_name.h"
 #include "look.h"
 #include "message_window.h"
+#include "session_editing.h"
 #include "session_line.h"
 #include "session_state.h"
 #include "status_line.h"
+#include "table_state.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -84,8 +86,22 @@ void open_note_window(App& app) {
     const auto keep = [&app, window, entry] {
         // The session may have ended while the window was open (the compact view's STOP).
         if (app.session->running) {
+            const QString before = app.session->note;
             app.session->note = normalized_note(entry->text());
             write_autosave(app);
+            const QString log = app.session->current_category;
+            const std::optional<double> session = app.session->start_time;
+            // Undone while that session runs; once stored, its note is in the log.
+            remember_change(
+                app, {QStringLiteral("Note for %1").arg(log), log, {}, [&app, before, session] {
+                          if (!app.session->running || app.session->start_time != session)
+                              return false;
+                          app.session->note = before;
+                          write_autosave(app);
+                          return true;
+                      }});
+            show_temporary_status(app, QStringLiteral("📝 Note for %1").arg(log), NOTICE_COLOUR,
+                                  running_status_text(app));
         }
         window->close_window();
     };

@@ -2,12 +2,15 @@
 
 #include "app_state.h"
 #include "atomic_save.h"
+#include "freed_memory.h"
 #include "guard.h"
 #include "log_store_error.h"
 #include "look.h"
 #include "message_window.h"
 #include "report.h"
+#include "report_model.h"
 #include "report_output.h"
+#include "status_line.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -22,9 +25,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
 
 namespace pellomar {
 
@@ -44,34 +52,66 @@ const PeriodChoice PERIODS[] = {
 constexpr int DEFAULT_PERIOD = 4; // This month
 
 const ReportGroup GROUPS[] = {ReportGroup::log, ReportGroup::day, ReportGroup::week,
-                              ReportGroup::month};
+                              ReportGroup::month, ReportGroup::note};
 
 const QString ALL_LOGS = QStringLiteral("All logs");
 const QString NO_SECOND_GROUP = QStringLiteral("(none)");
 const QString CSV_FILTER = QStringLiteral("CSV files (*.csv)");
 
-enum Column { GROUP_COLUMN, SESSIONS_COLUMN, TIME_COLUMN, HOURS_COLUMN, SHARE_COLUMN };
-constexpr int SORT_ROLE = Qt::UserRole;
-constexpr int TOTAL_ROLE = Qt::UserRole + 1;
+// Few enough children to open every first-level row at once, as a reader takes in at a glance.
+constexpr qsizetype OPEN_CHILDREN_AT_MOST = 5000;
+const QString READING_NOTE = QStringLiteral("Reading…");
+// A report whose memory is worth handing back to the system once it is let go.
+constexpr size_t LARGE_REPORT_ROWS = 20000;
 
-// A row that sorts by the numbers behind its texts, and a TOTAL row that stays last whichever
-// way a column is sorted.
-class ReportItem : public QTreeWidgetItem {
+// The readings of one window: each on a thread of its own, the newest one shown and every older
+// one cancelled. Its end joins them all, so no reading outlives the window.
+class ReportReadings : public QObject {
   public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    struct Job {
+        ReportRequest request;
+        int column = GROUP_COLUMN;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        std::atomic<bool> cancelled{false};
+        std::thread thread;
+        // Set by the reading's thread before it says it is done.
+        std::shared_ptr<const Report> report;
+        ReportOrder report_order;
+        std::optional<QString> failure;
+        QStringList log_names;
+        bool applied = false;
+    };
 
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const bool total = data(GROUP_COLUMN, TOTAL_ROLE).toBool();
-        const bool other_total = other.data(GROUP_COLUMN, TOTAL_ROLE).toBool();
-        const QTreeWidget* tree = treeWidget();
-        if (total || other_total) {
-            const bool ascending =
-                !tree || tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
-            return ascending ? !total && other_total : total && !other_total;
-        }
-        const int column = tree ? tree->sortColumn() : GROUP_COLUMN;
-        return data(column, SORT_ROLE).toLongLong() < other.data(column, SORT_ROLE).toLongLong();
+    ReportReadings(App& app, QWidget* window) : QObject(window), app(app), window(window) {
+        setObjectName(QStringLiteral("report_readings"));
     }
+
+    ~ReportReadings() override {
+        for (const auto& job : jobs)
+            job->cancelled = true;
+        for (const auto& job : jobs)
+            if (job->thread.joinable())
+                job->thread.join();
+        // Memory back to what it was before the window opened.
+        jobs.clear();
+        latest.reset();
+        model->set_report(nullptr, {});
+        return_freed_memory();
+    }
+
+    App& app;
+    QWidget* window;
+    ReportModel* model = nullptr;
+    std::vector<std::shared_ptr<Job>> jobs;
+    std::shared_ptr<Job> latest;
+    // Why the report shown could not be read.
+    std::optional<QString> failure;
+    // The notes of the report shown, brought back after a message of COPY or an export.
+    QString notes;
+    QString notes_colour;
+    TimerHandle notes_back = 0;
+    // A change to a log while the window was hidden: read when it shows again.
+    bool stale = false;
 };
 
 template <class Widget> Widget* part(QWidget* window, const char* name) {
@@ -191,81 +231,57 @@ void show_note(QWidget* window, const QString& text, const QString& colour) {
     set_text_color(note, colour);
 }
 
-ReportItem* add_row(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& label, qint64 order,
-                    const ReportFigures& figures, const QString& share) {
-    auto* item = parent ? new ReportItem(parent) : new ReportItem(tree);
-    const QStringList texts{label, QString::number(figures.sessions),
-                            clock_hours_text(figures.seconds), decimal_hours_text(figures.seconds),
-                            share};
-    const qint64 orders[] = {order, figures.sessions, figures.seconds, figures.seconds,
-                             figures.seconds};
-    for (int column = GROUP_COLUMN; column <= SHARE_COLUMN; ++column) {
-        item->setText(column, texts[column]);
-        item->setData(column, SORT_ROLE, orders[column]);
-        if (column != GROUP_COLUMN)
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return item;
+// Found by its name: a class without a meta-object of its own cannot be found by its type.
+ReportReadings* readings_of(QWidget* window) {
+    return static_cast<ReportReadings*>(
+        window->findChild<QObject*>(QStringLiteral("report_readings"), Qt::FindDirectChildrenOnly));
 }
 
-void show_report(QWidget* window, const Report& report) {
-    QTreeWidget* tree = part<QTreeWidget>(window, "report_tree");
-    const Qt::DayOfWeek first_day = report.first_day_of_week;
-    QStringList headings;
-    for (const ReportGroup group : report.groups)
-        headings << group_heading(group);
-    tree->setSortingEnabled(false);
-    tree->clear();
-    tree->setHeaderLabels({headings.join(QStringLiteral(" / ")), QStringLiteral("Sessions"),
-                           QStringLiteral("Time"), QStringLiteral("Hours"),
-                           QStringLiteral("Share")});
-    qint64 order = 0;
-    for (const ReportRow& row : report.rows) {
-        ReportItem* item =
-            add_row(tree, nullptr, group_label(report.groups[0], row.key, first_day), order++,
-                    row.figures, share_text(row.figures.seconds, report.total.seconds));
-        for (const ReportRow& child : children_of(report, row))
-            add_row(tree, item, group_label(report.groups[1], child.key, first_day), order++,
-                    child.figures, QString());
-    }
-    ReportItem* total = add_row(tree, nullptr, TOTAL_LABEL, order, report.total, QString());
-    total->setData(GROUP_COLUMN, TOTAL_ROLE, true);
-    QFont bold = tree->font();
-    bold.setBold(true);
-    for (int column = GROUP_COLUMN; column <= SHARE_COLUMN; ++column)
-        total->setFont(column, bold);
-    tree->setRootIsDecorated(report.groups.size() > 1);
-    tree->expandAll();
-    tree->setSortingEnabled(true);
+QTreeView* tree_of(QWidget* window) {
+    return part<QTreeView>(window, "report_tree");
 }
 
-// The logs read afresh into the window; the report shown, or nullopt when the folder cannot
-// be read (the window then says why).
-std::optional<Report> read_report(App& app, QWidget* window) {
-    const ReportPeriod period = chosen_period(window);
-    const bool custom = period == ReportPeriod::custom;
-    part<QDateEdit>(window, "from_edit")->setEnabled(custom);
-    part<QDateEdit>(window, "to_edit")->setEnabled(custom);
-    const QDate today = app.seams.clock.local_now().date();
-    if (const auto span = period_dates(period, today, QLocale().firstDayOfWeek()))
-        set_dates(window, span->from, span->to);
+// A note that stays: the report's own, shown again after any message that passes.
+void show_lasting_note(QWidget* window, const QString& text, const QString& colour) {
+    ReportReadings* readings = readings_of(window);
+    readings->notes = text;
+    readings->notes_colour = colour;
+    show_note(window, text, colour);
+}
 
-    Report report;
-    try {
-        fill_log_box(window, report_log_names(app.storage.LOG_FOLDER));
-        report = run_report(request_of(app, window));
-    } catch (const LogStoreError& error) {
-        Report empty;
-        empty.groups = chosen_groups(window);
-        show_report(window, empty);
-        show_note(window, QStringLiteral("❌ ") + error.reason(), REFUSED_COLOUR);
-        return std::nullopt;
-    }
-    if (period == ReportPeriod::all_time)
-        set_dates(window, report.first_day.isValid() ? report.first_day : today,
-                  report.last_day.isValid() ? report.last_day : today);
-    show_report(window, report);
+// A message of COPY or an export, and after it the report's notes again.
+void show_passing_note(QWidget* window, const QString& text, const QString& colour) {
+    ReportReadings* readings = readings_of(window);
+    show_note(window, text, colour);
+    Scheduler& scheduler = readings->app.seams.scheduler;
+    scheduler.cancel(readings->notes_back);
+    const QPointer<QWidget> alive(window);
+    readings->notes_back = scheduler.after(TEMPORARY_STATUS_MS, [alive] {
+        if (!alive)
+            return;
+        ReportReadings* readings = readings_of(alive);
+        readings->notes_back = 0;
+        show_note(alive, readings->notes, readings->notes_colour);
+    });
+}
 
+void show_report(QWidget* window, std::shared_ptr<const Report> report, ReportOrder order) {
+    ReportReadings* readings = readings_of(window);
+    QTreeView* tree = tree_of(window);
+    const bool nested = report->groups.size() > 1;
+    const bool open_all = nested && qsizetype(report->children.size()) <= OPEN_CHILDREN_AT_MOST;
+    const std::shared_ptr<const Report>& before = readings->model->report();
+    const bool large_before =
+        before && before->rows.size() + before->children.size() > LARGE_REPORT_ROWS;
+    readings->model->set_report(std::move(report), std::move(order));
+    if (large_before)
+        return_freed_memory();
+    tree->setRootIsDecorated(nested);
+    if (open_all)
+        tree->expandAll();
+}
+
+QString notes_of(const Report& report, bool custom) {
     QStringList notes;
     if (custom && report.span && report.span->from > report.span->to)
         notes << QStringLiteral("⚠️ From is after To: no day is in this period");
@@ -279,50 +295,152 @@ std::optional<Report> read_report(App& app, QWidget* window) {
                      "until merged")
                      .arg(log.log)
                      .arg(log.copies);
-    show_note(window, notes.join(QLatin1Char('\n')),
-              report.unreadable.isEmpty() ? NOTICE_COLOUR : REFUSED_COLOUR);
-    return report;
+    return notes.join(QLatin1Char('\n'));
 }
 
-// The shown table as rows of texts, headings first: the second level in a column of its own,
-// collapsed rows left out.
+// A reading that has ended, on the GUI thread: shown when it is the newest, else dropped.
+void apply_reading(QWidget* window, const std::shared_ptr<ReportReadings::Job>& job) {
+    ReportReadings* readings = readings_of(window);
+    if (job->thread.joinable())
+        job->thread.join();
+    std::erase(readings->jobs, job);
+    if (job != readings->latest || job->applied)
+        return;
+    job->applied = true;
+    readings->latest.reset();
+    readings->failure = job->failure;
+    if (job->failure) {
+        auto empty = std::make_shared<Report>();
+        empty->groups = job->request.groups;
+        ReportOrder order = report_order(*empty, job->column, job->order);
+        show_report(window, std::move(empty), std::move(order));
+        show_lasting_note(window, QStringLiteral("❌ ") + *job->failure, REFUSED_COLOUR);
+        return;
+    }
+    fill_log_box(window, job->log_names);
+    const Report& report = *job->report;
+    const bool custom = chosen_period(window) == ReportPeriod::custom;
+    if (!report.span) {
+        const QDate today = readings->app.seams.clock.local_now().date();
+        set_dates(window, report.first_day.isValid() ? report.first_day : today,
+                  report.last_day.isValid() ? report.last_day : today);
+    }
+    show_report(window, job->report, std::move(job->report_order));
+    show_lasting_note(window, notes_of(report, custom),
+                      report.unreadable.isEmpty() ? NOTICE_COLOUR : REFUSED_COLOUR);
+}
+
+// What a reading's thread does: the log names, the report and its shown order; it never
+// touches a widget.
+void read_on_thread(ReportReadings::Job& job) {
+    try {
+        job.log_names = report_log_names(job.request.log_folder);
+        // A log gone since the box was filled: all logs, as the box will show.
+        if (!job.request.log.isEmpty() && !job.log_names.contains(job.request.log))
+            job.request.log.clear();
+        auto report = std::make_shared<Report>(run_report(job.request));
+        job.report_order = report_order(*report, job.column, job.order);
+        job.report = std::move(report);
+    } catch (const LogStoreError& error) {
+        job.failure = error.reason();
+    } catch (const ReportCancelled&) {
+        job.failure = QString();
+    } catch (const std::exception& error) {
+        job.failure = QString::fromLocal8Bit(error.what());
+    }
+}
+
+// The logs read afresh for the window's choice, off the GUI thread; an older reading still
+// going is cancelled. The window says "Reading…" until the report is shown.
+void start_reading(App& app, QWidget* window) {
+    ReportReadings* readings = readings_of(window);
+    readings->stale = false;
+    const ReportPeriod period = chosen_period(window);
+    const bool custom = period == ReportPeriod::custom;
+    part<QDateEdit>(window, "from_edit")->setEnabled(custom);
+    part<QDateEdit>(window, "to_edit")->setEnabled(custom);
+    const QDate today = app.seams.clock.local_now().date();
+    if (const auto span = period_dates(period, today, QLocale().firstDayOfWeek()))
+        set_dates(window, span->from, span->to);
+
+    if (readings->latest)
+        readings->latest->cancelled = true;
+    auto job = std::make_shared<ReportReadings::Job>();
+    job->request = request_of(app, window);
+    job->request.cancelled = &job->cancelled;
+    const QHeaderView* header = tree_of(window)->header();
+    job->column = header->sortIndicatorSection();
+    job->order = header->sortIndicatorOrder();
+    readings->latest = job;
+    readings->jobs.push_back(job);
+    app.seams.scheduler.cancel(readings->notes_back);
+    show_note(window, READING_NOTE, NOTICE_COLOUR);
+    job->thread = std::thread([job, readings] {
+        read_on_thread(*job);
+        // Delivered only while the window lives: its end joins this thread first.
+        QMetaObject::invokeMethod(
+            readings,
+            [job, readings] {
+                run_guarded(readings->app, [&] { apply_reading(readings->window, job); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// The reading under way, waited for and shown: what an export writes is what was chosen.
+void finish_reading(QWidget* window) {
+    ReportReadings* readings = readings_of(window);
+    if (const std::shared_ptr<ReportReadings::Job> job = readings->latest)
+        apply_reading(window, job);
+}
+
+// The shown table as rows of texts, headings first, in the shown order: the second level in a
+// column of its own, closed rows left out. Names a user typed are guarded as the CSV guards them.
 QList<QStringList> shown_table(QWidget* window) {
-    const QTreeWidget* tree = part<QTreeWidget>(window, "report_tree");
-    const QStringList headings =
-        tree->headerItem()->text(GROUP_COLUMN).split(QStringLiteral(" / "));
-    const bool nested = headings.size() > 1;
-    QStringList first = headings;
+    const QTreeView* tree = tree_of(window);
+    const ReportModel* model = readings_of(window)->model;
+    QList<QStringList> rows;
+    if (!model->report())
+        return rows;
+    const std::vector<ReportGroup>& groups = model->report()->groups;
+    const bool nested = groups.size() > 1;
+    QStringList first;
+    for (const ReportGroup group : groups)
+        first << group_heading(group);
     for (int column = SESSIONS_COLUMN; column <= SHARE_COLUMN; ++column)
-        first << tree->headerItem()->text(column);
-    QList<QStringList> rows{first};
-    const auto add = [&](const QTreeWidgetItem* item, bool child) {
+        first << model->headerData(column, Qt::Horizontal).toString();
+    rows.append(first);
+    const auto add = [&](const QModelIndex& index, bool child) {
+        QString label = model->data(index).toString();
+        if (!model->is_total(index) && groups[child ? 1 : 0] == ReportGroup::log)
+            label = formula_guarded(model->row_of(index)->key.log);
         QStringList cells;
         if (nested)
-            cells << (child ? QString() : item->text(GROUP_COLUMN))
-                  << (child ? item->text(GROUP_COLUMN) : QString());
+            cells << (child ? QString() : label) << (child ? label : QString());
         else
-            cells << item->text(GROUP_COLUMN);
+            cells << label;
         for (int column = SESSIONS_COLUMN; column <= SHARE_COLUMN; ++column)
-            cells << item->text(column);
+            cells << model->data(index.siblingAtColumn(column)).toString();
         rows.append(cells);
     };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = tree->topLevelItem(i);
-        add(item, false);
-        if (item->isExpanded())
-            for (int j = 0; j < item->childCount(); ++j)
-                add(item->child(j), true);
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex row = model->index(i, GROUP_COLUMN);
+        add(row, false);
+        if (tree->isExpanded(row))
+            for (int j = 0; j < model->rowCount(row); ++j)
+                add(model->index(j, GROUP_COLUMN, row), true);
     }
     return rows;
 }
 
 void copy_table(QWidget* window) {
+    finish_reading(window);
     const QList<QStringList> rows = shown_table(window);
     auto* data = new QMimeData;
     data->setText(table_as_tsv(rows));
     data->setHtml(table_as_html(rows));
     QApplication::clipboard()->setMimeData(data);
-    show_note(window, QStringLiteral("✅ The table is on the clipboard"), SAVED_COLOUR);
+    show_passing_note(window, QStringLiteral("✅ The table is on the clipboard"), SAVED_COLOUR);
 }
 
 QString suggested_path(App& app, QWidget* window, const QString& what) {
@@ -337,6 +455,8 @@ QString suggested_path(App& app, QWidget* window, const QString& what) {
 // nothing half-written. The window says how it went.
 void export_to_file(App& app, QWidget* window, const QString& what, const QString& title,
                     const std::function<void(const QString&)>& save) {
+    // The reading under way first: the file is named by its dates, and its message is the last.
+    finish_reading(window);
     const QString path = app.seams.desktop.choose_save_path(
         window, title, suggested_path(app, window, what), CSV_FILTER);
     if (path.isEmpty())
@@ -344,31 +464,48 @@ void export_to_file(App& app, QWidget* window, const QString& what, const QStrin
     const QString name = QFileInfo(path).fileName();
     try {
         save(path);
-        show_note(window, QStringLiteral("✅ Saved ") + name, SAVED_COLOUR);
+        show_passing_note(window, QStringLiteral("✅ Saved ") + name, SAVED_COLOUR);
     } catch (const FolderNotSyncedError& error) {
-        show_note(window, QStringLiteral("⚠️ Saved %1 (%2)").arg(name, error.reason()),
-                  NOTICE_COLOUR);
+        show_passing_note(window, QStringLiteral("⚠️ Saved %1 (%2)").arg(name, error.reason()),
+                          NOTICE_COLOUR);
     } catch (const LogStoreError& error) {
-        show_note(window, QStringLiteral("❌ %1 not saved: %2").arg(name, error.reason()),
-                  REFUSED_COLOUR);
+        show_passing_note(window, QStringLiteral("❌ %1 not saved: %2").arg(name, error.reason()),
+                          REFUSED_COLOUR);
     }
+}
+
+// Spreadsheets of a locale with a decimal comma read its own CSV form by default.
+CsvForm window_csv_form() {
+    return csv_form_of(QLocale());
 }
 
 void export_table(App& app, QWidget* window) {
     export_to_file(app, window, QStringLiteral("report"), QStringLiteral("Export CSV"),
                    [&](const QString& path) {
-                       // Read before the save starts: a report that cannot be read leaves the
-                       // chosen file alone. The table holds groups only, never sessions.
-                       const std::optional<Report> report = read_report(app, window);
-                       if (!report)
-                           throw LogStoreError(part<QLabel>(window, "report_note_label")->text());
-                       save_file_atomically(path, report_csv(*report));
+                       // The report shown, as chosen: one that could not be read leaves the
+                       // chosen file alone.
+                       finish_reading(window);
+                       const ReportReadings* readings = readings_of(window);
+                       if (readings->failure)
+                           throw LogStoreError(*readings->failure);
+                       const std::shared_ptr<const Report> report = readings->model->report();
+                       save_file_atomically_with(path, [&](QIODevice& device) {
+                           write_report_csv(
+                               *report,
+                               [&device](QByteArrayView bytes) {
+                                   if (device.write(bytes.data(), bytes.size()) != bytes.size())
+                                       throw LogStoreError(device.errorString());
+                               },
+                               window_csv_form());
+                       });
                    });
 }
 
 void export_sessions(App& app, QWidget* window) {
     export_to_file(app, window, QStringLiteral("sessions"), QStringLiteral("Export sessions"),
-                   [&](const QString& path) { save_session_csv(request_of(app, window), path); });
+                   [&](const QString& path) {
+                       save_session_csv(request_of(app, window), path, window_csv_form());
+                   });
 }
 
 // Every control's change reads the logs again, through the guard.
@@ -376,9 +513,26 @@ void on_change(App& app, QWidget* window, const std::function<void()>& before = 
     run_guarded(app, [&] {
         if (before)
             before();
-        read_report(app, window);
+        start_reading(app, window);
     });
 }
+
+// Reads what changed while the window was hidden or minimised once it shows again.
+class ShowWatch : public QObject {
+  public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::Show || type == QEvent::WindowStateChange) {
+            auto* window = static_cast<QWidget*>(watched);
+            ReportReadings* readings = readings_of(window);
+            if (readings && readings->stale && !window->isMinimized())
+                run_guarded(readings->app, [&] { start_reading(readings->app, window); });
+        }
+        return false;
+    }
+};
 
 QWidget* build_report_window(App& app) {
     auto* window = new QWidget(app.widgets.window, Qt::Window);
@@ -436,11 +590,16 @@ QWidget* build_report_window(App& app) {
         buttons->addWidget(button);
     buttons->addStretch(1);
 
-    auto* tree = new QTreeWidget(window);
+    auto* readings = new ReportReadings(app, window);
+    auto* tree = new QTreeView(window);
     tree->setObjectName(QStringLiteral("report_tree"));
     tree->setAccessibleName(QStringLiteral("Report table"));
     tree->setFont(calibri(11));
-    tree->setColumnCount(SHARE_COLUMN + 1);
+    readings->model = new ReportModel(readings);
+    QFont bold = tree->font();
+    bold.setBold(true);
+    readings->model->set_total_font(bold);
+    tree->setModel(readings->model);
     tree->setAlternatingRowColors(true);
     tree->setUniformRowHeights(true);
     tree->header()->setStretchLastSection(false);
@@ -450,6 +609,8 @@ QWidget* build_report_window(App& app) {
     tree->setStyleSheet(QStringLiteral("QHeaderView::section { background: #D9E3F0; "
                                        "border: 1px solid #9AAECB; padding: 2px 4px; }"));
     tree->sortByColumn(GROUP_COLUMN, Qt::AscendingOrder);
+    tree->setSortingEnabled(true);
+    window->installEventFilter(new ShowWatch(window));
 
     auto* note = new QLabel(window);
     note->setObjectName(QStringLiteral("report_note_label"));
@@ -507,14 +668,24 @@ void open_report_window(App& app) {
         return;
     }
     QWidget* window = build_report_window(app);
-    read_report(app, window);
+    start_reading(app, window);
     center_window_on_main(app, window, REPORT_WINDOW_WIDTH, REPORT_WINDOW_HEIGHT);
     window->activateWindow();
 }
 
 void refresh_report_window(App& app) {
-    if (QWidget* window = report_window(app))
-        read_report(app, window);
+    QWidget* window = report_window(app);
+    if (!window)
+        return;
+    if (window->isVisible() && !window->isMinimized())
+        start_reading(app, window);
+    else
+        readings_of(window)->stale = true;
+}
+
+bool report_window_reading(QWidget* window) {
+    const ReportReadings* readings = readings_of(window);
+    return readings && readings->latest;
 }
 
 } // namespace pellomar

@@ -246,6 +246,9 @@ class TestSessionEditing : public QObject {
         }
         if (running)
             start_session(app, "Fresh");
+        // The windows that show the logs are told of the change.
+        int told = 0;
+        app.log_changed.push_back([&told] { ++told; });
         const int row = searched.isEmpty() ? WORK_FIRST_ROW : 1;
         right_click_row(app, row);
         if (remove) {
@@ -267,6 +270,7 @@ class TestSessionEditing : public QObject {
         for (const TableEntry& e : table_entries(app.widgets.tree))
             shown.append(e.log_name + " " + e.duration);
         QCOMPARE(shown, table);
+        QCOMPARE(told, 1);
         QCOMPARE(app.widgets.total_label->text(), total);
         QCOMPARE(counts(app), QString("TOTAL LOGS: 2, TOTAL SESSIONS: %1").arg(remove ? 2 : 3));
         QCOMPARE(app.widgets.status_label->text(), message);

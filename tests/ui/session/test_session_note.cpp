@@ -84,6 +84,26 @@ class TestSessionNote : public QObject {
         QVERIFY(fixture.read_log("Work").contains("TIME: 00:00:01\nTOTAL"));
     }
 
+    // UNDO takes back a note while its session runs; once stored, the note is the log's.
+    void undo_takes_back_a_note_while_its_session_runs() {
+        AppFixture fixture;
+        fixture.write_log("Play.txt", PLAY);
+        App& app = fixture.start();
+        start_session(app, "Work");
+        write_note(app, "first");
+        QCOMPARE(app.widgets.status_label->text(), QString("📝 Note for Work"));
+        write_note(app, "second");
+        QAction* undo = app.widgets.table_menu->findChild<QAction*>("undo_action");
+        undo->trigger();
+        QCOMPARE(app.widgets.status_label->text(), QString("↩️ Undone: Note for Work"));
+        QVERIFY(read_bytes(autosave_path(fixture)).endsWith("\nNote: first\n"));
+        AppFixture::click(app.widgets.stop_button);
+        QVERIFY(fixture.read_log("Work").contains(" | Note: first\n"));
+        undo->trigger();
+        QCOMPARE(app.widgets.status_label->text(), QString("❌ Nothing undone: Work changed since"));
+        QVERIFY(fixture.read_log("Work").contains(" | Note: first\n"));
+    }
+
     void a_note_survives_a_crash_into_the_recovered_line() {
         AppFixture fixture;
         fixture.write_log("Play.txt", PLAY);

@@ -3,11 +3,14 @@
 // both exports through the atomic save, and the same numbers as pellomar-report.
 #include "app_state.h"
 #include "report.h"
+#include "report_model.h"
 #include "report_output.h"
 #include "report_window.h"
 #include "session_controller.h"
+#include "status_line.h"
 #include "support/app_fixture.h"
 #include "support/app_helpers.h"
+#include "support/call_later.h"
 #include "support/log_fixture.h"
 #include "support/message_windows.h"
 #include "support/recovery_samples.h"
@@ -23,7 +26,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <span>
 
 using namespace pellomar;
 using namespace pellomar::test;
@@ -46,30 +50,56 @@ template <class Widget> Widget* part(QWidget* window, const char* name) {
     return widget;
 }
 
-QTreeWidget* tree_of(QWidget* window) {
-    return part<QTreeWidget>(window, "report_tree");
+QTreeView* tree_of(QWidget* window) {
+    return part<QTreeView>(window, "report_tree");
 }
 
-// Each shown row as "label|sessions|time|hours|share", children after their parent, indented.
+ReportModel* model_of(QWidget* window) {
+    return static_cast<ReportModel*>(tree_of(window)->model());
+}
+
+// The newest choice read and shown.
+void settle(QWidget* window) {
+    QVERIFY(QTest::qWaitFor([window] { return !report_window_reading(window); }, 20000));
+}
+
+QString cells_of(const QAbstractItemModel* model, const QModelIndex& index, const QString& indent) {
+    QStringList cells{indent + model->data(index).toString()};
+    for (int column = 1; column < 5; ++column)
+        cells << model->data(index.siblingAtColumn(column)).toString();
+    return cells.join('|');
+}
+
+// Each row as "label|sessions|time|hours|share" in the shown order, children after their
+// parent, indented.
 QStringList rows_of(QWidget* window) {
+    settle(window);
     QStringList rows;
-    const QTreeWidget* tree = tree_of(window);
-    const auto text = [](const QTreeWidgetItem* item, const QString& indent) {
-        QStringList cells{indent + item->text(0)};
-        for (int column = 1; column < 5; ++column)
-            cells << item->text(column);
-        return cells.join('|');
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        rows << text(tree->topLevelItem(i), "");
-        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
-            rows << text(tree->topLevelItem(i)->child(j), "  ");
+    const QAbstractItemModel* model = model_of(window);
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const QModelIndex row = model->index(i, 0);
+        rows << cells_of(model, row, "");
+        for (int j = 0; j < model->rowCount(row); ++j)
+            rows << cells_of(model, model->index(j, 0, row), "  ");
     }
     return rows;
 }
 
 QString note_of(QWidget* window) {
+    settle(window);
     return part<QLabel>(window, "report_note_label")->text();
+}
+
+QString note_of_now(QWidget* window) {
+    return part<QLabel>(window, "report_note_label")->text();
+}
+
+ReportRequest report_request(AppFixture& fixture, const std::vector<ReportGroup>& groups) {
+    ReportRequest request;
+    request.log_folder = fixture.log_folder();
+    request.groups = groups;
+    request.first_day_of_week = QLocale().firstDayOfWeek();
+    return request;
 }
 
 void choose(QWidget* window, const char* box, const QString& text) {
@@ -82,6 +112,61 @@ void choose(QWidget* window, const char* box, const QString& text) {
 QWidget* open_report(App& app) {
     app.widgets.report_action->trigger();
     return report_window(app);
+}
+
+// Years of one session a day in each of several logs: a reading long enough to be seen going on.
+void write_years(AppFixture& fixture, int logs, int days) {
+    for (int log = 0; log < logs; ++log) {
+        QByteArray bytes;
+        for (int day = 0; day < days; ++day) {
+            const QByteArray date = QDate(2000, 1, 1).addDays(day).toString("dd-MM-yy").toLatin1();
+            bytes += date + " 09:00:00 | " + date + " 10:00:00 | TIME: 01:00:00\n";
+        }
+        fixture.write_log(QString("Log %1.txt").arg(log, 2, 10, QChar('0')), bytes);
+    }
+}
+
+// A block of the model in the shown order: each row's label and figures, and its sort key in a
+// column.
+struct Shown {
+    QStringList rows;
+    QList<qlonglong> keys;
+};
+
+Shown shown_block(const QAbstractItemModel* model, const QModelIndex& parent, int column,
+                  bool without_total) {
+    Shown shown;
+    const int count = model->rowCount(parent) - (without_total ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+        shown.rows << cells_of(model, model->index(i, 0, parent), "");
+        shown.keys << model->index(i, column, parent).data(REPORT_SORT_ROLE).toLongLong();
+    }
+    return shown;
+}
+
+QStringList report_block(const Report& report, std::span<const ReportRow> rows, size_t level) {
+    QStringList texts;
+    for (const ReportRow& row : rows)
+        texts << QStringList{group_label(report.groups[level], row.key, report.first_day_of_week),
+                             QString::number(row.figures.sessions),
+                             clock_hours_text(row.figures.seconds),
+                             decimal_hours_text(row.figures.seconds),
+                             level == 0 ? share_text(row.figures.seconds, report.total.seconds)
+                                        : QString()}
+                     .join('|');
+    return texts;
+}
+
+bool in_order(const QList<qlonglong>& keys, Qt::SortOrder order) {
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        if (order == Qt::AscendingOrder ? keys[i - 1] > keys[i] : keys[i - 1] < keys[i])
+            return false;
+    return true;
+}
+
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
 }
 
 } // namespace
@@ -161,14 +246,16 @@ class TestReportWindow : public QObject {
         QCOMPARE(note_of(window), note);
 
         // Sorted by time, largest first: TOTAL stays the last row.
-        QTreeWidget* tree = tree_of(window);
+        QTreeView* tree = tree_of(window);
+        const QAbstractItemModel* model = model_of(window);
         tree->sortByColumn(2, Qt::DescendingOrder);
-        QCOMPARE(tree->topLevelItem(tree->topLevelItemCount() - 1)->text(0), QString("TOTAL"));
-        for (int i = 1; i + 1 < tree->topLevelItemCount(); ++i)
-            QVERIFY(tree->topLevelItem(i - 1)->data(2, Qt::UserRole).toLongLong() >=
-                    tree->topLevelItem(i)->data(2, Qt::UserRole).toLongLong());
+        const int last = model->rowCount() - 1;
+        QCOMPARE(model->index(last, 0).data().toString(), QString("TOTAL"));
+        for (int i = 1; i < last; ++i)
+            QVERIFY(model->index(i - 1, 2).data(REPORT_SORT_ROLE).toLongLong() >=
+                    model->index(i, 2).data(REPORT_SORT_ROLE).toLongLong());
         tree->sortByColumn(2, Qt::AscendingOrder);
-        QCOMPARE(tree->topLevelItem(tree->topLevelItemCount() - 1)->text(0), QString("TOTAL"));
+        QCOMPARE(model->index(last, 0).data().toString(), QString("TOTAL"));
     }
 
     void custom_dates_are_typed_in_the_logs_day_form_and_tab_reaches_every_control() {
@@ -317,6 +404,209 @@ class TestReportWindow : public QObject {
         QCOMPARE(folder_entries(fixture.home()), before);
     }
 
+    void the_model_is_the_report_under_every_sort_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("by log then day") << "Log"
+                                         << "Day";
+        QTest::newRow("by day then log") << "Day"
+                                         << "Log";
+        QTest::newRow("by month then week") << "Month"
+                                            << "Week";
+        QTest::newRow("by week alone") << "Week"
+                                       << "(none)";
+        QTest::newRow("by day then note") << "Day"
+                                          << "Note";
+        QTest::newRow("by note then log") << "Note"
+                                          << "Log";
+    }
+
+    void the_model_is_the_report_under_every_sort() {
+        QFETCH(QString, group);
+        QFETCH(QString, then);
+        AppFixture fixture;
+        fixture.write_log("Acme.txt", ACME);
+        fixture.write_log("Bakery.txt", BAKERY + ACME);
+        fixture.write_log("Zeta.txt",
+                          "01-01-25 09:00:00 | 01-01-25 09:00:10 | TIME: 00:00:10 | Note: z\n"
+                          "09-02-25 23:00:00 | 10-02-25 01:00:00 | TIME: 02:00:00 | Note: a\n");
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        choose(window, "period_box", "All time");
+        choose(window, "group_box", group);
+        choose(window, "then_box", then);
+        settle(window);
+        const ReportModel* model = model_of(window);
+        const Report& report = *model->report();
+        // All time runs from the first day of any log to the last of any: here the first is in
+        // the last log, the last in the first.
+        QCOMPARE(part<QDateEdit>(window, "from_edit")->date(), QDate(2025, 1, 1));
+        QCOMPARE(part<QDateEdit>(window, "to_edit")->date(), QDate(2025, 3, 5));
+        QCOMPARE(report_csv(report),
+                 report_csv(run_report(report_request(fixture, report.groups))));
+        QTreeView* tree = tree_of(window);
+        for (int column = 0; column < 5; ++column)
+            for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+                tree->sortByColumn(column, order);
+                const QString sort = QString("column %1 %2").arg(column).arg(int(order));
+                const Shown top = shown_block(model, {}, column, true);
+                QVERIFY2(in_order(top.keys, order), qPrintable(sort));
+                QCOMPARE(sorted(top.rows), sorted(report_block(report, report.rows, 0)));
+                if (column == 0 && order == Qt::AscendingOrder)
+                    QCOMPARE(top.rows, report_block(report, report.rows, 0));
+                const QModelIndex total = model->index(model->rowCount() - 1, 0);
+                QCOMPARE(total.data().toString(), QString("TOTAL"));
+                QVERIFY(total.data(Qt::FontRole).value<QFont>().bold());
+                QCOMPARE(model->rowCount(total), 0);
+                for (int i = 0; i < model->rowCount() - 1; ++i) {
+                    const QModelIndex parent = model->index(i, 0);
+                    const ReportRow& row = *model->row_of(parent);
+                    QCOMPARE(model->parent(model->index(0, 0, parent)),
+                             report.groups.size() > 1 ? parent : QModelIndex());
+                    const Shown children = shown_block(model, parent, column, false);
+                    QVERIFY2(in_order(children.keys, order), qPrintable(sort));
+                    QCOMPARE(sorted(children.rows),
+                             sorted(report_block(report, children_of(report, row), 1)));
+                    // Small enough to be opened, and kept open through every sort.
+                    QCOMPARE(tree->isExpanded(parent), report.groups.size() > 1);
+                }
+            }
+    }
+
+    void many_children_are_left_closed_for_the_user_to_open() {
+        AppFixture fixture;
+        write_years(fixture, 2, 3000);
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        choose(window, "period_box", "All time");
+        choose(window, "then_box", "Day");
+        settle(window);
+        const ReportModel* model = model_of(window);
+        QCOMPARE(model->rowCount(model->index(0, 0)), 3000);
+        QVERIFY(!tree_of(window)->isExpanded(model->index(0, 0)));
+        choose(window, "group_box", "Month");
+        choose(window, "then_box", "Log");
+        settle(window);
+        QVERIFY(tree_of(window)->isExpanded(model->index(0, 0)));
+    }
+
+    void a_newer_choice_cancels_the_older_reading() {
+        AppFixture fixture;
+        write_years(fixture, 8, 3000);
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        settle(window);
+        int shown = 0;
+        connect(model_of(window), &QAbstractItemModel::modelReset, [&shown] { ++shown; });
+        choose(window, "period_box", "All time");
+        choose(window, "group_box", "Month");
+        QCOMPARE(note_of_now(window), QString("Reading…"));
+        choose(window, "group_box", "Week");
+        settle(window);
+        QCOMPARE(shown, 1);
+        QCOMPARE(model_of(window)->headerData(0, Qt::Horizontal).toString(), QString("Week"));
+        QCOMPARE(rows_of(window).last(), QString("TOTAL|24000|24000:00:00|24000.00|"));
+        QCOMPARE(part<QDateEdit>(window, "from_edit")->date(), QDate(2000, 1, 1));
+    }
+
+    void the_window_answers_while_it_reads() {
+        AppFixture fixture;
+        write_years(fixture, 20, 8000);
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        choose(window, "period_box", "All time");
+        choose(window, "then_box", "Day");
+        settle(window);
+        // An event posted once the reading has started is handled before it ends.
+        bool handled = false;
+        QString note;
+        call_later(window, 0, [&] {
+            handled = report_window_reading(window);
+            note = note_of_now(window);
+        });
+        AppFixture::click(part<QPushButton>(window, "report_refresh_button"));
+        settle(window);
+        QVERIFY(handled);
+        QCOMPARE(note, QString("Reading…"));
+        QCOMPARE(rows_of(window).last(), QString("TOTAL|160000|160000:00:00|160000.00|"));
+    }
+
+    void a_hidden_window_reads_the_logs_when_it_shows_again() {
+        AppFixture fixture;
+        fixture.write_log("Acme.txt", ACME);
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        QCOMPARE(rows_of(window).last(), QString("TOTAL|2|05:00:00|5.00|"));
+        window->showMinimized();
+        start_session(app, "Acme");
+        fixture.time.advance(600 * 1000);
+        stop_timer(app);
+        QVERIFY(!report_window_reading(window));
+        QCOMPARE(rows_of(window).last(), QString("TOTAL|2|05:00:00|5.00|"));
+        window->showNormal();
+        QCOMPARE(rows_of(window).last(), QString("TOTAL|3|05:10:00|5.17|"));
+    }
+
+    void the_notes_come_back_after_copy_and_export_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("copy") << "report_copy_button"
+                              << "✅ The table is on the clipboard";
+        QTest::newRow("export") << "export_csv_button"
+                                << "✅ Saved out.csv";
+    }
+
+    void the_notes_come_back_after_copy_and_export() {
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        AppFixture fixture;
+        fixture.write_log("Acme.txt", ACME);
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        const QString undated = "⚠️ 1 session without a readable start is not in this period";
+        QCOMPARE(note_of(window), undated);
+        fixture.desktop.save_path = fixture.home() + "/out.csv";
+        AppFixture::click(part<QPushButton>(window, qPrintable(button)));
+        QCOMPARE(note_of(window), message);
+        fixture.time.advance(TEMPORARY_STATUS_MS - 100);
+        QCOMPARE(note_of(window), message);
+        fixture.time.advance(200);
+        QCOMPARE(note_of(window), undated);
+    }
+
+    void copy_and_the_csv_guard_a_name_a_spreadsheet_would_run() {
+        AppFixture fixture;
+        fixture.write_log("=1+1.txt", BAKERY);
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        settle(window);
+        AppFixture::click(part<QPushButton>(window, "report_copy_button"));
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        QVERIFY2(data->text().contains("\n'=1+1\t1\t"), qPrintable(data->text()));
+        QVERIFY2(data->html().contains("<td>'=1+1</td>"), qPrintable(data->html()));
+        QVERIFY(!data->html().contains("<td>=1+1"));
+    }
+
+    void the_window_exports_in_the_csv_form_of_a_decimal_comma_locale() {
+        AppFixture fixture;
+        fixture.write_log("Acme.txt", ACME);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        settle(window);
+        const QString out = fixture.home() + "/out.csv";
+        fixture.desktop.save_path = out;
+        AppFixture::click(part<QPushButton>(window, "export_csv_button"));
+        QLocale::setDefault(before);
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(),
+                 report_csv(*model_of(window)->report(), CsvForm::decimal_comma));
+        QVERIFY(report_csv(*model_of(window)->report(), CsvForm::decimal_comma)
+                    .contains("Acme;2;18000;05:00:00;5,00\r\n"));
+    }
+
     void the_window_and_the_command_give_the_same_numbers() {
         AppFixture fixture;
         fixture.write_log("Acme.txt", ACME);
@@ -340,15 +630,13 @@ class TestReportWindow : public QObject {
                                                   "|" + fields[5]);
         }
         QStringList from_window;
-        const QTreeWidget* tree = tree_of(window);
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = tree->topLevelItem(i);
-            for (int j = 0; j < row->childCount(); ++j)
-                from_window << QStringList{row->child(j)->text(0), row->child(j)->text(1),
-                                           row->child(j)->text(2), row->child(j)->text(3)}
-                                   .join('|');
-            if (row->text(0) == "TOTAL")
-                from_window << QStringList{"", row->text(1), row->text(2), row->text(3)}.join('|');
+        for (const QString& row : rows_of(window)) {
+            QStringList cells = row.split('|').mid(0, 4);
+            if (cells[0] == "TOTAL")
+                cells[0] = "";
+            else if (!cells[0].startsWith("  "))
+                continue;
+            from_window << cells.join('|').trimmed();
         }
         QCOMPARE(from_window.size(), 5);
         QCOMPARE(from_command, from_window);
