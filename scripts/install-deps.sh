@@ -35,6 +35,7 @@ TEST_PACKAGES=(
     imagemagick
     dpkg-dev
     desktop-file-utils
+    syncthing
 )
 
 # What ./test-windows.sh needs: Qt's host tools and its source package, the cross compiler, Wine

@@ -11,12 +11,14 @@
 #include "log_store_error.h"
 #include "look.h"
 #include "main_window.h"
+#include "saved_here_record.h"
 #include "session_controller.h"
 #include "session_editing.h"
 #include "session_table.h"
 #include "single_instance.h"
 #include "statistics.h"
 #include "statistics_labels.h"
+#include "sync_conflicts.h"
 #include "termination.h"
 #include "ticks.h"
 #include "wiring.h"
@@ -69,6 +71,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
     // A move or merge of two logs cut short last time is finished before any log is read.
     ChangeFinished change_finished;
     run_guarded(*app, [&] { change_finished = finish_change_cut_short(*app); });
+    trim_saved_here_record(*app);
     // 6, 7. The table, the total of all logs and the counts, from one reading of each log. A
     // log folder that cannot be read leaves the table empty and the figures unknown, says so,
     // and the program starts all the same.
@@ -86,6 +89,7 @@ std::unique_ptr<App> start_up(Seams seams, const StorageLocations& locations) {
         show_entries(app->widgets.tree, reading.entries);
         show_total_of_all_logs(*app, reading.total, reading.counts);
         show_statistics(*app, reading.counts);
+        note_conflict_copies(*app, reading.with_copies);
     });
     // 8. The timer tick, and with it the schedule that drives the clock too.
     start_ticks(*app);

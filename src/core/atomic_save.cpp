@@ -1,6 +1,8 @@
 #include "atomic_save.h"
 
 #include "atomic_save_platform.h"
+#include "block_reader.h"
+#include "file_identity.h"
 #include "log_store_error.h"
 
 #include <QDir>
@@ -18,6 +20,9 @@ constexpr unsigned long FIRST_RETRY_DELAY_MS = 20;
 
 const QString MARKER = QStringLiteral(".pellomar-save-");
 const QString RANDOM_PART = QStringLiteral("XXXXXX");
+const QString BACKUP_SUFFIX = QStringLiteral("-old");
+// A file replaced this often during one save is being written by something that never stops.
+constexpr int MAX_SAVE_ROUNDS = 16;
 // File names are limited to 255 bytes (Linux) or UTF-16 units (Windows); the copy of the
 // target's name inside the temporary name is cut so that marker and random part still fit.
 constexpr qsizetype NAME_BUDGET_BYTES = 255 - 1 - 15 - 6;
@@ -109,9 +114,12 @@ QString temporary_name_prefix(const QString& file_name) {
 
 bool is_save_leftover(const QString& file_name, const QString& candidate) {
     const QString prefix = temporary_name_prefix(file_name);
-    if (candidate.size() != prefix.size() + RANDOM_PART.size() || !candidate.startsWith(prefix))
+    const QStringView name = candidate.endsWith(BACKUP_SUFFIX)
+                                 ? QStringView(candidate).chopped(BACKUP_SUFFIX.size())
+                                 : QStringView(candidate);
+    if (name.size() != prefix.size() + RANDOM_PART.size() || !name.startsWith(prefix))
         return false;
-    for (const QChar c : candidate.sliced(prefix.size())) {
+    for (const QChar c : name.sliced(prefix.size())) {
         if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
             !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
             !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
@@ -138,13 +146,12 @@ void save_file_atomically(const QString& path, QByteArrayView content, FinalAcce
         access);
 }
 
-void save_file_atomically_with(const QString& path, const std::function<void(QIODevice&)>& write,
-                               FinalAccess access) {
-    const QFileInfo info(path);
-    make_folder(info.absolutePath());
-    const save_system::Target target = save_system::inspect_target(path, access);
-    remove_save_leftovers(path);
+namespace {
 
+// The new content written, flushed and synced under a temporary name of the save's own, and
+// made ready for the rename; its name. On any failure the temporary file is gone.
+QString write_temporary(const QFileInfo& info, const std::function<void(QIODevice&)>& write,
+                        const save_system::Target& target, FinalAccess access) {
     QString temporary;
     QString reason;
     {
@@ -165,13 +172,27 @@ void save_file_atomically_with(const QString& path, const std::function<void(QIO
         // QTemporaryFile's close() only rewinds; its handle goes with the object, and Windows
         // refuses to rename a file that is still open.
     }
-    save_system::prepare_rename(temporary, path, target, access);
+    save_system::prepare_rename(temporary, info.absoluteFilePath(), target, access);
+    return temporary;
+}
 
+void sync_folder_of(const QFileInfo& info) {
+    QString reason;
+    if (!save_system::sync_folder(info.absolutePath(), reason))
+        throw FolderNotSyncedError(QStringLiteral("Folder not synced: ") + reason);
+}
+
+// A refused rename (Windows: a scanner or sync client holding the file) is tried again a few
+// times; any other failure, or the last refusal, throws with the old file as it was.
+template <class Rename>
+void rename_with_retries(const QString& temporary, const QString& path,
+                         const save_system::Target& target, Rename rename) {
     unsigned long delay_ms = FIRST_RETRY_DELAY_MS;
     for (int attempt = 1;; ++attempt) {
         bool refused = false;
-        if (save_system::rename_over(temporary, path, refused, reason))
-            break;
+        QString reason;
+        if (rename(refused, reason))
+            return;
         if (!refused || attempt >= save_system::rename_attempts()) {
             save_system::remove_temporary(temporary);
             save_system::restore_target(path, target);
@@ -180,9 +201,104 @@ void save_file_atomically_with(const QString& path, const std::function<void(QIO
         QThread::msleep(delay_ms);
         delay_ms *= 2;
     }
+}
 
-    if (!save_system::sync_folder(info.absolutePath(), reason))
-        throw FolderNotSyncedError(QStringLiteral("Folder not synced: ") + reason);
+void write_content(QIODevice& device, QByteArrayView content) {
+    device.write(content.data(), content.size());
+}
+
+} // namespace
+
+void save_file_atomically_with(const QString& path, const std::function<void(QIODevice&)>& write,
+                               FinalAccess access) {
+    const QFileInfo info(path);
+    make_folder(info.absolutePath());
+    const save_system::Target target = save_system::inspect_target(path, access);
+    remove_save_leftovers(path);
+    const QString temporary = write_temporary(info, write, target, access);
+    rename_with_retries(temporary, path, target, [&](bool& refused, QString& reason) {
+        return save_system::rename_over(temporary, path, refused, reason);
+    });
+    sync_folder_of(info);
+}
+
+std::optional<QByteArray> save_over_read_version(const QString& path, const Redo& redo,
+                                                 FinalAccess access) {
+    const QFileInfo info(path);
+    make_folder(info.absolutePath());
+    const save_system::Target target = save_system::inspect_target(path, access);
+    remove_save_leftovers(path);
+
+    // The version the next round changes, with the identity that tells it from any other.
+    QByteArray base;
+    std::optional<FileIdentity> base_identity;
+    bool exists = log_bytes::read_file_bytes_if_exists(path, base, base_identity);
+    // A version that a swap took out of the log's place, held under a temporary name until
+    // the change redone on it is in place.
+    QString arrived;
+    // The log holds this round's predecessor's content, not a version of anybody else.
+    bool ours_in_place = false;
+    std::optional<QByteArray> written;
+    const auto drop_arrived = [&arrived] {
+        if (!arrived.isEmpty())
+            save_system::remove_temporary(arrived);
+        arrived.clear();
+    };
+
+    for (int round = 0; round < MAX_SAVE_ROUNDS; ++round) {
+        std::optional<QByteArray> content = redo(base, exists, round > 0);
+        // Declined on a version our own swap took out: that version goes back as it was.
+        if (!content && ours_in_place)
+            content = base;
+        if (!content || (round > 0 && exists && !ours_in_place && *content == base)) {
+            drop_arrived();
+            return written;
+        }
+        const QString temporary = write_temporary(
+            info, [&content](QIODevice& device) { write_content(device, *content); }, target,
+            access);
+        const std::optional<FileIdentity> ours = file_identity(temporary);
+        save_system::Swap swap = save_system::Swap::failed;
+        rename_with_retries(temporary, path, target, [&](bool& refused, QString& reason) {
+            swap = save_system::swap_in(temporary, path, exists ? base_identity : std::nullopt,
+                                        refused, reason);
+            return swap != save_system::Swap::failed;
+        });
+        switch (swap) {
+        case save_system::Swap::changed:
+            // Nothing moved: the log is read again as it is now.
+            save_system::remove_temporary(temporary);
+            exists = log_bytes::read_file_bytes_if_exists(path, base, base_identity);
+            continue;
+        case save_system::Swap::replaced_other:
+            // Ours is in place over a version it did not hold: redone on that version, which
+            // waits under the temporary name until then.
+            drop_arrived();
+            arrived = temporary;
+            log_bytes::read_file_bytes(arrived, base);
+            exists = true;
+            base_identity = ours;
+            ours_in_place = true;
+            written = std::move(content);
+            continue;
+        case save_system::Swap::replaced:
+        case save_system::Swap::failed:
+            break;
+        }
+        written = std::move(content);
+        drop_arrived();
+        sync_folder_of(info);
+        // A version that arrived after the swap, while the folder was synced, is redone on too.
+        // One that vanished is left gone: a deletion is no version to redo on.
+        const std::optional<FileIdentity> now = file_identity(path);
+        if (!ours || !now || save_system::same_version(*now, *ours))
+            return written;
+        exists = log_bytes::read_file_bytes_if_exists(path, base, base_identity);
+        ours_in_place = false;
+    }
+    drop_arrived();
+    throw LogStoreError(
+        QStringLiteral("The file keeps changing: another program is writing to it"));
 }
 
 } // namespace pellomar

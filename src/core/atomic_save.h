@@ -5,9 +5,11 @@
 
 #include "log_store_error.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QIODevice;
 
@@ -49,11 +51,30 @@ void save_file_atomically(const QString& path, QByteArrayView content,
 void save_file_atomically_with(const QString& path, const std::function<void(QIODevice&)>& write,
                                FinalAccess access = FinalAccess::as_before);
 
+// What a save of a file that others may replace meanwhile (a log in a synced folder) makes of
+// a version of it: the new content, or nullopt to leave that version as it is. exists is false
+// when there is no file. again is true when it is called for a version that arrived after the
+// first reading, so the change is redone there (a line already there is not added twice).
+using Redo =
+    std::function<std::optional<QByteArray>(QByteArrayView current, bool exists, bool again)>;
+
+// Reads the file at path (through a link), makes its new content with redo and saves it as
+// save_file_atomically does, but replaces only the version it read: the rename checks that as
+// late as the system allows (a swap of the two files that leaves the replaced one to compare,
+// or the identity right before the rename where there is none), and after the folder's sync
+// the file is asked once more. A version that arrived in between (a sync tool replaced the
+// file) is read and the change redone on it, so no line that arrived is lost. Returns the
+// content last written; nullopt when redo declined the first version. Throws as
+// save_file_atomically does, and LogStoreError when the file keeps changing under every try.
+std::optional<QByteArray> save_over_read_version(const QString& path, const Redo& redo,
+                                                 FinalAccess access = FinalAccess::as_before);
+
 // The fixed beginning of every temporary name for file_name: hidden, with a marker no person
 // would choose, never ending in ".txt". Six random letters or digits follow it.
 QString temporary_name_prefix(const QString& file_name);
 
-// True only for a name that a save of file_name makes: the prefix and the random part.
+// True only for a name that a save of file_name makes: the prefix and the random part, and the
+// backup name the Windows replacement keeps the old file under ("-old" after it).
 bool is_save_leftover(const QString& file_name, const QString& candidate);
 
 // Removes the leftovers of path's earlier interrupted saves; regular files only. A leftover

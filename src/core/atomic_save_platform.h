@@ -4,8 +4,10 @@
 #pragma once
 
 #include "atomic_save.h"
+#include "file_identity.h"
 
 #include <QString>
+#include <optional>
 
 class QFileDevice;
 
@@ -42,6 +44,32 @@ void prepare_rename(const QString& temporary, const QString& path, const Target&
 
 // refused: another program holds the old file for a moment, worth another try.
 bool rename_over(const QString& from, const QString& to, bool& refused, QString& reason);
+
+// How a save's rename that must replace only the version it read went.
+enum class Swap {
+    // The new file is in place and what it replaced was the version read, now removed.
+    replaced,
+    // The new file is in place, but what it replaced was another version that arrived since the
+    // reading; that one now lies under the temporary name.
+    replaced_other,
+    // Nothing moved: the file at the path is no longer the version read.
+    changed,
+    // Nothing moved, for the reason given; refused as for rename_over.
+    failed,
+};
+
+// Puts the temporary file in the place of the version read (expected; nullopt when there was
+// none) as late as the system can check it: in one atomic swap where the system has one,
+// otherwise with the identity checked right before the rename.
+Swap swap_in(const QString& temporary, const QString& path,
+             const std::optional<FileIdentity>& expected, bool& refused, QString& reason);
+
+// The same file in the same state: what a sync's replacement or an edit in place changes.
+// The change time is left out: a rename alone moves it.
+inline bool same_version(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.file == b.file && a.size == b.size &&
+           a.modified_ns == b.modified_ns;
+}
 
 // After a failed rename: the old file gets back what prepare_rename took from it.
 void restore_target(const QString& path, const Target& target);

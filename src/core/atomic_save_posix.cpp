@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -87,6 +89,75 @@ bool rename_over(const QString& from, const QString& to, bool& refused, QString&
         return true;
     reason = errno_reason(errno);
     return false;
+}
+
+namespace {
+
+// A file system without the swap (some FUSE and network ones) says so with one of these.
+bool swap_unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+bool is_link(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The fallback: the identity checked right before a plain rename. A version arriving between
+// the two is overwritten; no system call here closes that gap.
+Swap checked_rename(const QString& temporary, const QString& path,
+                    const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
+    const std::optional<FileIdentity> now = file_identity(path);
+    // A dangling link is nothing read, and is replaced.
+    const bool present = now || QFileInfo::exists(path);
+    if (expected ? !now || !same_version(*now, *expected) : present)
+        return Swap::changed;
+    return rename_over(temporary, path, refused, reason) ? Swap::replaced : Swap::failed;
+}
+
+} // namespace
+
+Swap swap_in(const QString& temporary, const QString& path,
+             const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
+    refused = false;
+    const QByteArray source = QFile::encodeName(temporary);
+    const QByteArray target = QFile::encodeName(path);
+    // A link is replaced by the new file, and the link itself is no version of the log to
+    // compare: its target was read.
+    if (is_link(target))
+        return checked_rename(temporary, path, expected, refused, reason);
+    if (!expected) {
+        // Nothing was there: only a rename that refuses to replace keeps what arrived since.
+        if (retry_on_interrupt([&] {
+                return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                                   RENAME_NOREPLACE);
+            }) == 0)
+            return Swap::replaced;
+        if (errno == EEXIST)
+            return Swap::changed;
+        if (!swap_unsupported(errno)) {
+            reason = errno_reason(errno);
+            return Swap::failed;
+        }
+        return checked_rename(temporary, path, expected, refused, reason);
+    }
+    if (retry_on_interrupt([&] {
+            return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                               RENAME_EXCHANGE);
+        }) != 0) {
+        if (errno == ENOENT)
+            return Swap::changed;
+        if (!swap_unsupported(errno)) {
+            reason = errno_reason(errno);
+            return Swap::failed;
+        }
+        return checked_rename(temporary, path, expected, refused, reason);
+    }
+    const std::optional<FileIdentity> swapped_out = file_identity(temporary);
+    if (!swapped_out || !same_version(*swapped_out, *expected))
+        return Swap::replaced_other;
+    remove_temporary(temporary);
+    return Swap::replaced;
 }
 
 void restore_target(const QString&, const Target&) {}

@@ -2,6 +2,7 @@
 
 #include "byte_text.h"
 #include "log_store_error.h"
+#include "system_calls.h"
 
 #include <QFile>
 #include <cstring>
@@ -52,12 +53,40 @@ bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer) {
     return true;
 }
 
+bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer,
+                               std::optional<FileIdentity>& identity) {
+    QFile file;
+    identity.reset();
+    if (!open_regular_file(file, path, true)) {
+        buffer.clear();
+        return false;
+    }
+    // A regular file just opened: only a failing look at it leaves it without an identity.
+    identity = file_identity(file);
+    if (!identity)
+        throw LogStoreError(errno_reason(errno));
+    read_to_end(file, buffer);
+    return true;
+}
+
 LineBlockReader::LineBlockReader(QByteArray& buffer) : buffer_(buffer) {
     if (buffer_.size() < BLOCK_SIZE)
         buffer_.resize(BLOCK_SIZE);
 }
 
+void LineBlockReader::open(const LogVersions& log) {
+    if (log.copies.isEmpty()) {
+        open(log.path);
+        return;
+    }
+    held_ = read_log_versions(log);
+    file_.close();
+    holding_ = true;
+    at_end_ = false;
+}
+
 void LineBlockReader::open(const QString& path) {
+    holding_ = false;
     open_regular_file(file_, path);
     carry_begin_ = carry_end_ = 0;
     at_start_ = true;
@@ -65,6 +94,7 @@ void LineBlockReader::open(const QString& path) {
 }
 
 bool LineBlockReader::open_if_exists(const QString& path) {
+    holding_ = false;
     carry_begin_ = carry_end_ = 0;
     at_start_ = true;
     at_end_ = !open_regular_file(file_, path, true);
@@ -72,6 +102,13 @@ bool LineBlockReader::open_if_exists(const QString& path) {
 }
 
 bool LineBlockReader::next(QByteArrayView& block) {
+    if (holding_) {
+        if (at_end_)
+            return false;
+        at_end_ = true;
+        block = without_bom(held_);
+        return !block.isEmpty();
+    }
     for (;;) {
         if (at_end_ && carry_begin_ == carry_end_)
             return false;

@@ -2,10 +2,14 @@
 // buffer of fixed size.
 #pragma once
 
+#include "conflict_copies.h"
+#include "file_identity.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <optional>
 
 namespace pellomar::log_bytes {
 
@@ -23,6 +27,12 @@ void read_file_bytes(const QString& path, QByteArray& buffer);
 // failing look at the file is never taken for its absence.
 bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer);
 
+// The same, with the identity of the file actually read (nullopt when there is none), so a
+// save can tell later whether the file it replaces is this one. A file whose identity cannot
+// be asked throws as one that cannot be read.
+bool read_file_bytes_if_exists(const QString& path, QByteArray& buffer,
+                               std::optional<FileIdentity>& identity);
+
 // Reads a file in blocks of whole lines through one buffer of fixed size (grown only for a
 // line longer than it), so scanning any number of sessions takes the same memory. A leading
 // byte-order mark is dropped. Each block is valid until the next call.
@@ -39,10 +49,15 @@ class LineBlockReader {
     // False when there is no file; throws as open does otherwise.
     bool open_if_exists(const QString& path);
 
+    // A log with its conflict copies, read whole as one (read_log_versions) and given as one
+    // block; without copies, the log's file as open(path) reads it. Throws as open does.
+    void open(const LogVersions& log);
+
     // False at the end of the file. Throws LogStoreError when the file cannot be read.
     bool next(QByteArrayView& block);
 
-    // The file being read, to ask the system about it.
+    // The file being read, to ask the system about it; none is open for a log read with its
+    // copies, which is no one file.
     const QFile& file() const { return file_; }
 
   private:
@@ -60,6 +75,9 @@ class LineBlockReader {
     qsizetype carry_end_ = 0;
     bool at_start_ = true;
     bool at_end_ = false;
+    // The union of a log and its copies, when that is what is read.
+    QByteArray held_;
+    bool holding_ = false;
 };
 
 } // namespace pellomar::log_bytes

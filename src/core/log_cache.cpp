@@ -4,6 +4,7 @@
 #include "figure_scan.h"
 #include "log_file.h"
 #include "log_store_error.h"
+#include "statistics.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -121,6 +122,23 @@ LogFigures LogCache::read(const QString& path, log_bytes::LineBlockReader& reade
     return figures;
 }
 
+LogFigures LogCache::read(const LogVersions& log, log_bytes::LineBlockReader& reader,
+                          const BlockScan& scan) {
+    if (log.copies.isEmpty())
+        return read(log.path, reader, scan);
+    entries_.remove(log.path);
+    reader.open(log);
+    LogFigures figures;
+    QByteArrayView block;
+    while (reader.next(block)) {
+        BlockFigures of_block;
+        scan(block, of_block);
+        add_block(figures, of_block);
+    }
+    ++files_read_;
+    return figures;
+}
+
 void LogCache::forget(const QString& path) {
     entries_.remove(path);
     watched_.own_totals.remove(path);
@@ -159,16 +177,28 @@ LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const W
         // The ordinary listing, with its errors: a folder that cannot be listed never reads
         // as one without logs.
         files.emplace();
-        for (const QString& path : list_log_files(log_folder))
+        for (const QString& path : list_log_and_copy_files(log_folder))
             files->push_back({path, std::nullopt});
     }
+    // Conflict copies are read with their logs, as one.
+    QStringList paths;
+    paths.reserve(qsizetype(files->size()));
+    for (const IdentifiedFile& file : *files)
+        paths << file.path;
+    const std::vector<LogVersions> logs = group_conflict_copies(paths);
     FolderFigures folder;
-    folder.logs = qint64(files->size());
-    for (const IdentifiedFile& file : *files) {
+    folder.logs = qint64(logs.size());
+    std::size_t next_file = 0;
+    for (const LogVersions& log : logs) {
+        while ((*files)[next_file].path != log.path)
+            ++next_file;
+        const IdentifiedFile& file = (*files)[next_file];
         // A log that cannot be read is passed over whole, as a fresh reading does.
         LogFigures figures;
         try {
-            if (written && file.path == written->path)
+            if (!log.copies.isEmpty())
+                figures = read(log, pass.reader(), scan_figures);
+            else if (written && file.path == written->path)
                 figures = written->figures;
             else
                 figures =
@@ -220,6 +250,9 @@ qint64 LogCache::own_total(const QString& path) {
     qint64 total = 0;
     if (!info.exists()) {
         entries_.remove(path);
+    } else if (const LogVersions log = log_versions_of(path); !log.copies.isEmpty()) {
+        Pass pass;
+        total = read(log, pass.reader(), scan_figures).total_own;
     } else {
         Pass pass;
         total = figures(path, pass).total_own;

@@ -64,6 +64,11 @@ class LogCache {
     // Reads the log at path with scan, whatever is kept, and keeps the figures.
     LogFigures read(const QString& path, log_bytes::LineBlockReader& reader, const BlockScan& scan);
 
+    // The same for a log with its conflict copies, read as one; their figures are not kept,
+    // as they hang on several files (copies are few and gone after a merge).
+    LogFigures read(const LogVersions& log, log_bytes::LineBlockReader& reader,
+                    const BlockScan& scan);
+
     void forget(const QString& path);
 
     // Drops what was not used since the last call, so removed logs cost nothing.

@@ -88,6 +88,17 @@ QByteArray rewritten_content(QByteArrayView old_bytes, QByteArrayView added) {
     return out;
 }
 
+// Whether one of the text's lines, trimmed, is the line.
+bool holds_line(QByteArrayView text, QByteArrayView line) {
+    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
+    QByteArrayView each;
+    while (cursor.next(each)) {
+        if (trimmed(each) == line)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString format_timestamp(const QDateTime& local) {
@@ -136,11 +147,18 @@ LogFigures append_session_line(const QString& path, const QString& line) {
     const LogFolderLock lock(QFileInfo(path).absolutePath());
     // A link is read through but replaced, never written through: its target's bits stay. The
     // old file is never made writable: the new one takes its place read-only.
-    QByteArray old_bytes;
-    log_bytes::read_file_bytes_if_exists(path, old_bytes);
-    const QByteArray content = rewritten_content(old_bytes, line.toUtf8());
-    save_file_atomically(path, content, FinalAccess::read_only);
-    return figures_of(content);
+    const QByteArray added = line.toUtf8();
+    const std::optional<QByteArray> content = save_over_read_version(
+        path,
+        [&added](QByteArrayView current, bool, bool again) -> std::optional<QByteArray> {
+            // A version that arrived with this very line (the other side took it over already)
+            // holds the session once.
+            if (again && holds_line(current, added))
+                return current.toByteArray();
+            return rewritten_content(current, added);
+        },
+        FinalAccess::read_only);
+    return figures_of(content ? *content : QByteArray());
 }
 
 std::optional<qint64> timestamp_order(QByteArrayView text) {

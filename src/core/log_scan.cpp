@@ -88,9 +88,9 @@ class BestRows {
         : limit_(limit), floor_(floor) {}
 
     // Throws LogStoreError when the file cannot be read.
-    void offer_file(log_bytes::LineBlockReader& reader, const QString& path,
+    void offer_file(log_bytes::LineBlockReader& reader, const LogVersions& log,
                     const QByteArray& log_name) {
-        reader.open(path);
+        reader.open(log);
         QByteArrayView block;
         while (reader.next(block))
             offer_newest_first(block, log_name);
@@ -227,18 +227,20 @@ FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
     FolderReading reading;
-    const QStringList paths = list_log_files(log_folder);
-    reading.counts.total_logs = paths.size();
-    for (const QString& path : paths) {
-        const QByteArray name = log_name_of_file(path).toUtf8();
+    const std::vector<LogVersions> logs = list_logs(log_folder);
+    reading.counts.total_logs = qint64(logs.size());
+    for (const LogVersions& log : logs) {
+        if (!log.copies.isEmpty())
+            reading.with_copies.push_back(log);
+        const QByteArray name = log_name_of_file(log.path).toUtf8();
         BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         LogFigures figures;
         try {
-            figures = cache.read(path, reader, [&](QByteArrayView block, BlockFigures& f) {
+            figures = cache.read(log, reader, [&](QByteArrayView block, BlockFigures& f) {
                 of_log.offer_block_with_figures(block, name, f);
             });
         } catch (const LogStoreError& error) {
-            reading.counts.unread.push_back({log_name_of_file(path), error.reason()});
+            reading.counts.unread.push_back({log_name_of_file(log.path), error.reason()});
             continue;
         }
         best.merge(std::move(of_log));
@@ -254,11 +256,11 @@ std::vector<TableEntry> load_all_log_entries(const QString& log_folder) {
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    for (const QString& path : list_log_files(log_folder)) {
-        const QString name = log_name_of_file(path);
+    for (const LogVersions& log : list_logs(log_folder)) {
+        const QString name = log_name_of_file(log.path);
         BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
         try {
-            of_log.offer_file(reader, path, name.toUtf8());
+            of_log.offer_file(reader, log, name.toUtf8());
         } catch (const LogStoreError&) {
             continue;
         }
@@ -277,7 +279,7 @@ std::vector<TableEntry> load_table_entries(const QString& log_folder, const QStr
     BestRows best(MAX_TABLE_ROWS);
     QByteArray buffer;
     log_bytes::LineBlockReader reader(buffer);
-    best.offer_file(reader, *path, name.toUtf8());
+    best.offer_file(reader, log_versions_of(*path), name.toUtf8());
     return best.take();
 }
 

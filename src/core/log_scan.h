@@ -28,6 +28,8 @@ struct FolderReading {
     std::vector<TableEntry> entries;
     qint64 total = 0;
     LogCounts counts;
+    // The logs that have conflict copies beside them, with their copies.
+    std::vector<LogVersions> with_copies;
 };
 FolderReading read_log_folder(const QString& log_folder, LogCache& cache);
 

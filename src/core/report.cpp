@@ -37,6 +37,8 @@ const qint64 STAMP_DAYS = QDate(2100, 1, 2).toJulianDay() - FIRST_STAMP_DAY;
 struct LogFile {
     QString name;
     QString path;
+    // Read with the log as one until merged.
+    QStringList copies;
 };
 
 // A session's start as the report dates it: the first field, also of a line without a stop
@@ -51,10 +53,10 @@ QByteArrayView start_field(const SessionLine& session, QByteArrayView line) {
 // Text order is the order of the UTF-8 bytes.
 std::vector<LogFile> chosen_logs(const QString& log_folder, const QString& only) {
     std::vector<std::pair<QByteArray, LogFile>> found;
-    for (const QString& path : list_log_files(log_folder)) {
-        const QString name = QFileInfo(path).fileName().chopped(4);
+    for (LogVersions& log : list_logs(log_folder)) {
+        const QString name = QFileInfo(log.path).fileName().chopped(4);
         if (only.isEmpty() || name == only)
-            found.push_back({name.toUtf8(), LogFile{name, path}});
+            found.push_back({name.toUtf8(), LogFile{name, log.path, std::move(log.copies)}});
     }
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -349,11 +351,11 @@ void check_cancelled(const std::atomic<bool>* cancelled) {
 // on_plain, with where the line starts), and every other line by the general reader (to
 // on_session), line for line as the block reader's line cursor splits them.
 template <class OnRun, class OnPlain, class OnSession>
-void read_sessions_fast(const QString& path, log_bytes::LineBlockReader& reader,
+void read_sessions_fast(const LogFile& log, log_bytes::LineBlockReader& reader,
                         const std::atomic<bool>* cancelled, OnRun&& on_run, OnPlain&& on_plain,
                         OnSession&& on_session) {
     using namespace log_bytes;
-    reader.open(path);
+    reader.open(LogVersions{log.path, log.copies});
     layout::DateMemory starts;
     layout::DateMemory stops;
     layout::PlainSession plain;
@@ -717,7 +719,7 @@ class LogReader {
         one_.clear();
         try {
             read_sessions_fast(
-                file.path, reader_, cancelled_,
+                file, reader_, cancelled_,
                 [&](const log_bytes::OneDayLines& run) {
                     one_day_.add_many(run.day, run.sessions, run.seconds, reading_, one_);
                 },
@@ -844,6 +846,10 @@ Report run_report(const ReportRequest& request) {
         report.last_day = QDate::fromJulianDay(last_day);
     }
     add_rows(results, grouping, logs, report);
+    for (const LogFile& log : logs) {
+        if (!log.copies.isEmpty())
+            report.conflicted.push_back({log.name, log.copies.size()});
+    }
     return report;
 }
 
@@ -854,11 +860,11 @@ namespace {
 // with where it starts), every other line by the general reader. Exists for the session
 // export's target: 1M sessions written in 160 ms with it, 442 ms without (2.8x).
 template <class OnPlain, class OnSession>
-void read_sessions_plain(const QString& path, log_bytes::LineBlockReader& reader,
+void read_sessions_plain(const LogFile& log, log_bytes::LineBlockReader& reader,
                          const std::atomic<bool>* cancelled, OnPlain&& on_plain,
                          OnSession&& on_session) {
     using namespace log_bytes;
-    reader.open(path);
+    reader.open(LogVersions{log.path, log.copies});
     layout::DateMemory starts;
     layout::DateMemory stops;
     layout::PlainSession plain;
@@ -924,7 +930,7 @@ void for_each_report_session(const ReportRequest& request,
             visit(row);
         };
         try {
-            read_sessions_plain(log.path, reader, request.cancelled, on_plain, on_session);
+            read_sessions_plain(log, reader, request.cancelled, on_plain, on_session);
         } catch (const LogStoreError& error) {
             throw LogStoreError(QFileInfo(log.path).fileName() + QStringLiteral(": ") +
                                 error.reason());
@@ -1105,7 +1111,7 @@ Report run_note_report(const ReportRequest& request) {
                     session.note, figures);
         };
         try {
-            read_sessions_plain(logs[log].path, reader, request.cancelled, on_plain, on_session);
+            read_sessions_plain(logs[log], reader, request.cancelled, on_plain, on_session);
         } catch (const LogStoreError& error) {
             one.discard();
             report.unreadable << QFileInfo(logs[log].path).fileName() + QStringLiteral(": ") +

@@ -108,6 +108,12 @@ struct Report {
     QStringList unreadable;
     // The names of those logs, in the same order.
     QStringList unreadable_logs;
+    // The chosen logs with conflict copies beside them, read as one with each until merged.
+    struct Conflicted {
+        QString log;
+        qsizetype copies = 0;
+    };
+    std::vector<Conflicted> conflicted;
 };
 
 inline std::span<const ReportRow> children_of(const Report& report, const ReportRow& row) {

@@ -18,6 +18,9 @@ namespace pellomar {
 
 namespace {
 
+// A file replaced this often between planning and checking is being written all the time.
+constexpr int MOST_PLANS = 4;
+
 // The table decodes with replacement characters, so the comparison is of the decoded texts.
 bool reads_as(const SessionLine& session, const TableEntry& row) {
     return session.has_fields && session.table_seconds &&
@@ -106,13 +109,22 @@ RewriteOutcome rewrite_log_lines(const QString& path, const TableEntry& row,
     // From the read to the rename, as STOP's append: another Pellomar's save of this log can
     // neither come in between nor be lost to this one.
     const LogFolderLock lock(QFileInfo(path).absolutePath());
-    std::optional<LogChange> change = plan_session_rewrite(path, row, edited);
-    if (!change)
-        return {};
-    // A link is replaced, never written through: its target keeps its bits. The old file is
-    // never made writable: the new one takes its place read-only.
-    const QString warning = apply_log_change(QString(), *change);
-    return {true, warning, std::move(*change)};
+    // A sync tool takes no lock: a version it put in place between the plan and its check is
+    // planned on again.
+    for (int attempt = 1;; ++attempt) {
+        std::optional<LogChange> change = plan_session_rewrite(path, row, edited);
+        if (!change)
+            return {};
+        // A link is replaced, never written through: its target keeps its bits. The old file
+        // is never made writable: the new one takes its place read-only.
+        try {
+            const QString warning = apply_log_change(QString(), *change);
+            return {true, warning, std::move(*change)};
+        } catch (const FileChangedError&) {
+            if (attempt == MOST_PLANS)
+                throw;
+        }
+    }
 }
 
 } // namespace pellomar

@@ -3,6 +3,7 @@
 #include "folder_entries.h"
 #include "log_file.h"
 #include "log_store_error.h"
+#include "platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ const QString CANNOT_LIST = QStringLiteral("Cannot read log folder: ");
 
 } // namespace
 
-QStringList list_log_files(const QString& log_folder) {
+QStringList list_log_and_copy_files(const QString& log_folder) {
     const QFileInfo folder(log_folder);
     if (folder.exists() && !folder.isDir())
         throw LogStoreError(QStringLiteral("Log folder %1 is not a folder")
@@ -40,6 +41,29 @@ QStringList list_log_files(const QString& log_folder) {
     paths.reserve(names.size());
     for (const QString& name : names)
         paths.append(base + name);
+    return paths;
+}
+
+std::vector<LogVersions> list_logs(const QString& log_folder) {
+    return group_conflict_copies(list_log_and_copy_files(log_folder));
+}
+
+LogVersions log_versions_of(const QString& path) {
+    const QFileInfo info(path);
+    try {
+        for (LogVersions& log : list_logs(info.absolutePath())) {
+            if (QFileInfo(log.path).fileName().compare(info.fileName(), FILE_NAME_CASE) == 0)
+                return std::move(log);
+        }
+    } catch (const LogStoreError&) {
+    }
+    return {path, {}};
+}
+
+QStringList list_log_files(const QString& log_folder) {
+    QStringList paths;
+    for (const LogVersions& log : list_logs(log_folder))
+        paths << log.path;
     return paths;
 }
 

@@ -2,6 +2,7 @@
 
 #include "atomic_save.h"
 #include "block_reader.h"
+#include "change_redo.h"
 #include "log_file.h"
 #include "log_folder_lock.h"
 #include "platform.h"
@@ -93,14 +94,29 @@ void remove_log(const QString& path) {
     }
 }
 
-// Returns the warning of a save whose folder could not be synced.
-QString write_content(const QString& path, const FileContent& content) {
+// Returns the warning of a save whose folder could not be synced. The save replaces only the
+// version it reads: one that a sync put in place since the check of expected gets the change
+// redone on it (change_redo.h), so no line that arrived is lost.
+QString write_content(const QString& path, const FileContent& expected,
+                      const FileContent& content) {
     if (!content) {
+        // A version that arrived since the check is not removed: the change fails and is
+        // taken back. (No call removes a file only if it is still the one read, so a version
+        // arriving between this look and the removal is still lost.)
+        if (expected && current_content(path) != expected)
+            throw FileChangedError(path);
         remove_log(path);
         return {};
     }
     try {
-        save_file_atomically(path, *content, FinalAccess::read_only);
+        save_over_read_version(
+            path,
+            [&](QByteArrayView current, bool exists, bool) -> std::optional<QByteArray> {
+                if (!exists ? !expected : (expected && current == *expected))
+                    return *content;
+                return redone_on(expected.value_or(QByteArray()), *content, current);
+            },
+            FinalAccess::read_only);
     } catch (const FolderNotSyncedError& error) {
         return error.reason();
     }
@@ -120,14 +136,15 @@ QString write_files(const LogChange& change, const ChangeStepHook& hook, bool& r
     for (size_t i = 0; i < change.files.size(); ++i) {
         const FileChange& file = change.files[i];
         try {
-            const QString synced = write_content(file.path, file.after);
+            const QString synced = write_content(file.path, file.before, file.after);
             if (warning.isEmpty())
                 warning = synced;
         } catch (const LogStoreError&) {
             rolled_back = true;
             try {
                 for (size_t j = i; j-- > 0;)
-                    write_content(change.files[j].path, change.files[j].before);
+                    write_content(change.files[j].path, change.files[j].after,
+                                  change.files[j].before);
             } catch (const LogStoreError&) {
                 rolled_back = false;
             }
@@ -218,8 +235,8 @@ ChangeFinished finish_log_change(const QString& record_path, const QString& log_
         finished.outcome = ChangeFinished::Outcome::undone;
     } else {
         for (const FileChange& file : change->files) {
-            if (current_content(file.path) != file.after)
-                write_content(file.path, file.after);
+            if (const FileContent now = current_content(file.path); now != file.after)
+                write_content(file.path, now, file.after);
         }
         finished.outcome = ChangeFinished::Outcome::completed;
     }

@@ -143,7 +143,10 @@ class TestLogStoreFaults : public QObject {
                 QCOMPARE(reason, reason_of(error));
             QCOMPARE(read_bytes(path), after);
         }
-        QCOMPARE(folder_entries(dir.path()),
+        const QStringList entries = folder_entries(dir.path());
+        QCOMPARE(fails_removal_of_replaced(calls_of_the_write[existing], rule)
+                     ? without_one_temporary(entries)
+                     : entries,
                  appended || existing ? QStringList{"Work.txt"} : QStringList{});
 
         // The caller's next attempt: the append again only if it was refused.

@@ -117,6 +117,32 @@ inline bool fails_folder_sync(const Calls& calls, const QByteArray& rule) {
     return false;
 }
 
+// True for the rows of the matrix ("unlink:1:EIO") that fail the removal of the version a
+// log's save swapped out of its place: the save stands, and that version stays under the
+// temporary name until the next save's clean-up.
+inline bool fails_removal_of_replaced(const Calls& calls, const QByteArray& rule) {
+    qsizetype i = 0;
+    while (i < calls.order.size() && !calls.order[i].startsWith("rename "))
+        ++i;
+    for (; i < calls.order.size(); ++i) {
+        if (calls.order[i].startsWith("unlink ") &&
+            with_temporary(calls.order[i]) == "unlink temporary")
+            return rule.startsWith("unlink:" + QByteArray::number(occurrence_at(calls, i)) + ':');
+    }
+    return false;
+}
+
+// The names without one left-over temporary file of a save, when there is one.
+inline QStringList without_one_temporary(QStringList names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (with_temporary(" " + names[i].toUtf8()) == " temporary") {
+            names.removeAt(i);
+            break;
+        }
+    }
+    return names;
+}
+
 // The steps of every whole-file save of file_name, in order: the temporary file written and
 // synced, renamed over the file, and the folder opened and synced so that the rename survives
 // a power cut.

@@ -7,6 +7,9 @@
 //                       (ENOSPC, EACCES, EIO, EROFS, EPERM, EDQUOT, EBUSY, ...) or a number;
 //                       "SIGKILL" instead kills the process at that call, the way a crash
 //                       at exactly that point would.
+//                       "SWAP" lets the call go through, but first renames
+//                       PELLOMAR_SWAP_FROM over PELLOMAR_SWAP_TO, the way a sync tool puts
+//                       another version of a file in place at exactly that point.
 //   PELLOMAR_FAULT_DIR  only calls on paths under this folder count and fail.
 //
 // Calls, by the name used in a rule:
@@ -75,10 +78,23 @@ State& state() {
 
 // Not an errno: the rule kills the process instead of failing the call.
 constexpr int KILL_PROCESS = -SIGKILL;
+// Not an errno either: the rule swaps another version in and lets the call go through.
+constexpr int SWAP_VERSION = -1000;
+
+void swap_version_in() {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real_rename = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    const char* const from = std::getenv("PELLOMAR_SWAP_FROM");
+    const char* const to = std::getenv("PELLOMAR_SWAP_TO");
+    if (from && to && real_rename(from, to) != 0)
+        std::perror("fault library: swap");
+}
 
 int error_number(const std::string& name) {
     if (name == "SIGKILL")
         return KILL_PROCESS;
+    if (name == "SWAP")
+        return SWAP_VERSION;
     static const struct {
         const char* name;
         int value;
@@ -185,6 +201,10 @@ bool should_fail(Call call, const std::string& path) {
             ++s.hits;
             if (rule.error == KILL_PROCESS)
                 ::raise(SIGKILL);
+            if (rule.error == SWAP_VERSION) {
+                swap_version_in();
+                return false;
+            }
             errno = rule.error;
             return true;
         }

@@ -60,6 +60,9 @@ struct StatusLineState { // status_line
     std::optional<TimerHandle> status_after_id;
     // Why the log folder could not be read; empty once a reading of it succeeds.
     QString folder_unread;
+    // A standing notice of the log folder (conflict copies from a sync): shown where the idle or
+    // ready text would be, after folder_unread.
+    QString folder_notice;
     // The logs that could not be read, by name, with the reason: the figures shown lack them. A
     // log leaves once a reading of it, or of the whole folder, succeeds.
     QMap<QString, QString> logs_unread;

@@ -52,16 +52,21 @@ void restore_status(App& app, const QString& return_text, const QString& return_
         show_status(app, started_text(*since), QStringLiteral("black"));
     else if (const QString notice = unread_notice(app); !notice.isEmpty())
         show_status(app, notice, REFUSED_COLOUR);
+    else if (!app.status.folder_notice.isEmpty() &&
+             (return_text == IDLE_TEXT || return_text == READY_TEXT))
+        show_status(app, app.status.folder_notice, NOTICE_COLOUR);
     else
         show_status(app, return_text, return_colour);
 }
 
 // Idle or ready, unless the figures shown lack the folder or a log.
 void show_idle_or_ready(App& app, const QString& text) {
-    if (const QString notice = unread_notice(app); notice.isEmpty())
-        show_status(app, text, QStringLiteral("black"));
-    else
+    if (const QString notice = unread_notice(app); !notice.isEmpty())
         show_status(app, notice, REFUSED_COLOUR);
+    else if (!app.status.folder_notice.isEmpty())
+        show_status(app, app.status.folder_notice, NOTICE_COLOUR);
+    else
+        show_status(app, text, QStringLiteral("black"));
 }
 
 // After a change of what could not be read (said: the notice before it): a new notice shows at
@@ -75,7 +80,7 @@ void renew_notice(App& app, const QString& said) {
     if (!notice.isEmpty())
         show_status(app, notice, REFUSED_COLOUR);
     else if (app.widgets.status_label->text() == said)
-        show_status(app, idle_or_ready_text(app), QStringLiteral("black"));
+        show_idle_or_ready(app, idle_or_ready_text(app));
 }
 
 } // namespace
@@ -146,6 +151,20 @@ void note_log_read(App& app, const QString& log) {
     const QString said = unread_notice(app);
     app.status.logs_unread.remove(log);
     renew_notice(app, said);
+}
+
+void note_folder_notice(App& app, const QString& notice) {
+    if (notice == app.status.folder_notice)
+        return;
+    const QString shown = app.status.folder_notice;
+    app.status.folder_notice = notice;
+    // Only in the idle or ready text's place; any other message keeps its time.
+    if (app.status.status_after_id || running_since(app) || !unread_notice(app).isEmpty() ||
+        !app.widgets.status_label)
+        return;
+    const QString now = app.widgets.status_label->text();
+    if (now == shown || now == IDLE_TEXT || now == READY_TEXT)
+        show_idle_or_ready(app, idle_or_ready_text(app));
 }
 
 void keep_status_in_sight(App& app) {

@@ -42,6 +42,10 @@ void note_log_folder_read(App& app, const std::vector<UnreadLog>& unread);
 void note_log_unread(App& app, const QString& log, const QString& reason);
 void note_log_read(App& app, const QString& log);
 
+// A notice about the log folder that stands where the idle or ready text would be shown
+// (below note_log_folder_unread's), until replaced; empty takes it away.
+void note_folder_notice(App& app, const QString& notice);
+
 // The message now on the status line stays until the next one replaces it: its pending
 // restore is dropped.
 void keep_status_in_sight(App& app);

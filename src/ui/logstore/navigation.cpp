@@ -14,6 +14,7 @@
 #include "statistics.h"
 #include "statistics_labels.h"
 #include "status_line.h"
+#include "sync_conflicts.h"
 #include "table_state.h"
 
 #include <QApplication>
@@ -118,6 +119,7 @@ void on_enter(App& app) {
         });
         show_total_of_all_logs(app, reading.total, reading.counts);
         show_entries(app.widgets.tree, reading.entries);
+        note_conflict_copies(app, reading.with_copies);
         app.table->searched_log.clear();
         set_main_status(app, MainStatus::idle);
         return;
@@ -252,6 +254,7 @@ void bind_session_table(App& app) {
     view->setObjectName(QStringLiteral("view_selected_log_action"));
     QObject::connect(view, &QAction::triggered, app.widgets.tree, guarded(app, open_selected_log));
     add_session_editing_entries(app);
+    bind_conflict_merge(app);
 
     QObject::connect(app.widgets.tree, &QTreeWidget::itemSelectionChanged, app.widgets.tree,
                      guarded(app, select_log_from_table));

@@ -1,6 +1,7 @@
 #include "session_editing.h"
 
 #include "app_state.h"
+#include "copy_merge.h"
 #include "guard.h"
 #include "log_cache.h"
 #include "log_changes.h"
@@ -10,12 +11,15 @@
 #include "look.h"
 #include "message_window.h"
 #include "navigation.h"
+#include "saved_here_record.h"
 #include "session_edit.h"
 #include "session_form.h"
 #include "session_line.h"
 #include "session_table.h"
+#include "statistics.h"
 #include "statistics_labels.h"
 #include "status_line.h"
+#include "sync_conflicts.h"
 #include "table_state.h"
 
 #include <QAction>
@@ -142,6 +146,7 @@ void show_not_found(App& app, const QString& log_name) {
 void make_change(App& app, const LogChange& change, const QString& symbol, const QString& done,
                  const QString& log_name) {
     const QString warning = apply_log_change(record_path(app), change);
+    note_change_saved_here(app, change);
     // A searched log that went with a rename or merge is shown under its new name.
     for (const FileChange& file : change.files) {
         if (!file.after && log_name_of_file(file.path) == app.table->searched_log)
@@ -412,6 +417,7 @@ void undo_last_change(App& app) {
     }
     try {
         const QString warning = apply_log_change(record_path(app), reversed(last.change));
+        note_change_saved_here(app, reversed(last.change));
         changes.pop_back();
         update_undo_action(app);
         show_changed(app, last.log_name, QStringLiteral("↩️ Undone: ") + last.done, warning);
@@ -424,6 +430,50 @@ void undo_last_change(App& app) {
         show_temporary_status(app, QStringLiteral("❌ Nothing undone: ") + error.reason(),
                               REFUSED_COLOUR, idle_or_ready_text(app));
     }
+}
+
+void merge_conflict_copies_of(App& app, const QString& log_path) {
+    const QString log_name = log_name_of_file(log_path);
+    const CopiesMerged merged = merge_conflict_copies(record_path(app), log_path);
+    for (const LogChange& change : merged.changes)
+        note_change_saved_here(app, change);
+    for (const LogChange& change : merged.changes)
+        remember_change(app, {QStringLiteral("Conflict copy %1 merged into %2")
+                                  .arg(QFileInfo(change.files.back().path).fileName(), log_name),
+                              log_name, change});
+    // The notice goes with the copies, whatever the table shows now.
+    std::vector<LogVersions> left = app.table->with_copies;
+    std::erase_if(left, [&](const LogVersions& log) { return log.path == log_path; });
+    if (!merged.failure.isEmpty())
+        left.insert(left.begin(), log_versions_of(log_path));
+    note_conflict_copies(app, left);
+    if (!merged.failure.isEmpty()) {
+        reload_table_as_shown(app);
+        update_statistics(app);
+        show_temporary_status(app,
+                              QStringLiteral("❌ Conflict copies not merged: ") + merged.failure,
+                              REFUSED_COLOUR, idle_or_ready_text(app));
+        return;
+    }
+    show_changed(app, log_name,
+                 QStringLiteral("🔗 %1 conflict copies merged into %2")
+                     .arg(merged.changes.size())
+                     .arg(log_name),
+                 merged.warning);
+}
+
+void restore_vanished_sessions(App& app, const VanishedSessions& vanished) {
+    try {
+        make_change(app, plan_restore(vanished), QStringLiteral("↩️"),
+                    QStringLiteral("%1 session(s) restored to %2")
+                        .arg(vanished.lines.size())
+                        .arg(vanished.log_name),
+                    vanished.log_name);
+    } catch (const LogStoreError& error) {
+        show_temporary_status(app, QStringLiteral("❌ Sessions not restored: ") + error.reason(),
+                              REFUSED_COLOUR, idle_or_ready_text(app));
+    }
+    note_conflict_copies(app, app.table->with_copies);
 }
 
 ChangeFinished finish_change_cut_short(App& app) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "log_scan.h"
+#include "saved_here.h"
 #include "two_log_change.h"
 
 #include <QString>
@@ -51,6 +52,14 @@ void remember_change(App& app, UndoableChange change);
 
 // The newest change of this run taken back, when every file it touched is still as it left it.
 void undo_last_change(App& app);
+
+// MERGE of the log's conflict copies, each copy's merge an undoable change of its own; the
+// status line says what was merged, or why not.
+void merge_conflict_copies_of(App& app, const QString& log_path);
+
+// RESTORE of the sessions saved here that their log no longer holds, at their places by start,
+// as one undoable change.
+void restore_vanished_sessions(App& app, const VanishedSessions& vanished);
 
 // At start-up, before the logs are read: a change of two logs that a crash cut short is
 // finished. Throws LogStoreError when a write fails (the record stays for the next start).

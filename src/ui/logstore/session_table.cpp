@@ -4,6 +4,7 @@
 #include "log_name.h"
 #include "look.h"
 #include "statistics_labels.h"
+#include "sync_conflicts.h"
 #include "table_state.h"
 
 #include <QBrush>
@@ -145,6 +146,7 @@ void load_all_logs(App& app) {
         return reading.counts;
     });
     show_entries(app.widgets.tree, reading.entries);
+    note_conflict_copies(app, reading.with_copies);
     app.table->searched_log.clear();
     // The first reading that has the total of all logs gives it to a label that lacks it.
     if (total_of_all_logs_unknown(app))

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app_state.h"
+#include "conflict_copies.h"
+#include "saved_here.h"
 #include "two_log_change.h"
 
 #include <QString>
@@ -34,6 +36,10 @@ struct SessionTableState { // session_table, navigation
     // The changes of this run, newest last (session_editing).
     std::vector<UndoableChange> changes;
     QAction* undo_action = nullptr;
+    // The logs with conflict copies at the last reading of the whole folder (sync_conflicts).
+    std::vector<LogVersions> with_copies;
+    // The logs lacking sessions this computer saved, at the same reading.
+    std::vector<VanishedSessions> vanished;
 };
 
 inline std::optional<QString> running_log(const App& app) {

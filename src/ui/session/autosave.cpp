@@ -9,6 +9,7 @@
 #include "log_store_error.h"
 #include "look.h"
 #include "message_window.h"
+#include "saved_here_record.h"
 #include "session_controller.h"
 #include "session_state.h"
 #include "session_table.h"
@@ -90,9 +91,11 @@ void recover(App& app, RecoveryState& state, bool open_log) {
                 append_session_line(path, line);
             } catch (const FolderNotSyncedError&) {
                 state.stored = true;
+                note_saved_here(app, record.log_name, line);
                 throw;
             }
             state.stored = true;
+            note_saved_here(app, record.log_name, line);
         }
     }
     // 7. The log's total.

@@ -10,6 +10,7 @@
 #include "log_name.h"
 #include "log_store_error.h"
 #include "look.h"
+#include "saved_here_record.h"
 #include "session_state.h"
 #include "session_table.h"
 #include "statistics_labels.h"
@@ -130,11 +131,13 @@ void stop_session_at(App& app, double stop_seconds, const QDateTime& stop_label_
     QString failure;
     // The figures of what the append wrote: the log is not read back for its total and count.
     std::optional<LogCache::Written> written;
+    const QString line =
+        session_line(entry.start, entry.stop, entry.duration, false, app.session->note);
     try {
-        written = LogCache::Written{
-            path, append_session_line(path, session_line(entry.start, entry.stop, entry.duration,
-                                                         false, app.session->note))};
+        written = LogCache::Written{path, append_session_line(path, line)};
+        note_saved_here(app, entry.log_name, line);
     } catch (const FolderNotSyncedError& error) {
+        note_saved_here(app, entry.log_name, line);
         // In the log, only not yet sure to outlast a power cut: stored all the same.
         failure = error.reason();
     } catch (const LogStoreError& error) {

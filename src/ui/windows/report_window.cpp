@@ -289,6 +289,12 @@ QString notes_of(const Report& report, bool custom) {
         notes << QStringLiteral("⚠️ ") + undated_note(report.undated_left_out);
     for (const QString& unreadable : report.unreadable)
         notes << QStringLiteral("❌ Not read: ") + unreadable;
+    for (const Report::Conflicted& log : report.conflicted)
+        notes << QStringLiteral(
+                     "⚠️ %1 has %2 conflict copies from a sync: counted once with it "
+                     "until merged")
+                     .arg(log.log)
+                     .arg(log.copies);
     return notes.join(QLatin1Char('\n'));
 }
 

@@ -187,10 +187,12 @@ class TestAutosaveFaultMatrix : public QObject {
         }
         QCOMPARE(fixture.read_log("Project"), RECOVERED);
         QVERIFY(!QFile::exists(autosave_path(fixture)));
-        QCOMPARE(
-            without_lock_file(fixture.log_folder(),
-                              QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden)),
-            QStringList{"Project.txt"});
+        const QStringList entries = without_lock_file(
+            fixture.log_folder(), QDir(fixture.log_folder()).entryList(QDir::Files | QDir::Hidden));
+        QCOMPARE(folder == LOGS && fails_removal_of_replaced(calls_of_the_save[LOGS], rule)
+                     ? without_one_temporary(entries)
+                     : entries,
+                 QStringList{"Project.txt"});
     }
 };
 

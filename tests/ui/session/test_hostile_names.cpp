@@ -147,6 +147,8 @@ class TestHostileNames : public QObject {
             const QString log = fixture.log_path(stored);
             QVERIFY2(after.remove(log) == 1, qPrintable(log));
             after.remove(QDir(fixture.appdata()).filePath("Pellomar/config.txt"));
+            // This computer's record of the sessions it saved.
+            after.remove(QDir(fixture.appdata()).filePath("Pellomar/saved-here.txt"));
             QCOMPARE(after.take(lock_file(fixture)), empty_file_hash());
             QCOMPARE(after, before);
             QCOMPARE(fixture.read_log(stored),
@@ -227,6 +229,8 @@ class TestHostileNames : public QObject {
         auto after = snapshot(fixture);
         QVERIFY2(after.remove(fixture.log_path(name)) == 1, qPrintable(fixture.log_path(name)));
         QVERIFY(before.remove(autosave) == 1);
+        // This computer's record of the sessions it saved.
+        QVERIFY(after.remove(QDir(fixture.appdata()).filePath("Pellomar/saved-here.txt")) == 1);
         QCOMPARE(after.take(lock_file(fixture)), empty_file_hash());
         QCOMPARE(after, before);
         QCOMPARE(fixture.desktop.opened_paths, QStringList{fixture.log_path(name)});

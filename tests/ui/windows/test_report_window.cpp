@@ -641,6 +641,25 @@ class TestReportWindow : public QObject {
         QCOMPARE(from_window.size(), 5);
         QCOMPARE(from_command, from_window);
     }
+
+    // A sync's conflict copy is read with its log as one: the shared line once, and a note.
+    void a_conflict_copy_is_counted_once_and_noted() {
+        AppFixture fixture;
+        fixture.write_log("Bakery.txt", BAKERY);
+        fixture.write_log("Bakery (conflict 2025-03-06).txt",
+                          BAKERY.first(BAKERY.indexOf('\n') + 1) +
+                              "06-03-25 08:00:00 | 06-03-25 09:00:00 | TIME: 01:00:00\n");
+        App& app = fixture.start();
+        QWidget* window = open_report(app);
+        choose(window, "period_box", "All time");
+        choose(window, "group_box", "Log");
+        choose(window, "then_box", "(none)");
+        QCOMPARE(rows_of(window),
+                 (QStringList{"Bakery|2|01:30:00|1.50|100.0%", "TOTAL|2|01:30:00|1.50|"}));
+        QCOMPARE(note_of(window),
+                 QString("⚠️ Bakery has 1 conflict copies from a sync: counted "
+                         "once with it until merged"));
+    }
 };
 
 QTEST_MAIN(TestReportWindow)
