@@ -337,9 +337,9 @@ void edit_selected_session(App& app) {
     if (!start || !stop)
         return;
     selected->note = note_of_row(*selected).value_or(QString());
-    const SessionForm form =
-        open_session_form(app, EDIT_WINDOW_TITLE, QStringLiteral("edit_session_window"),
-                          {selected->row.log_name, *start, *stop, selected->note});
+    const SessionForm form = open_session_form(
+        app, EDIT_WINDOW_TITLE, QStringLiteral("edit_session_window"),
+        {selected->row.log_name, *start, *stop, selected->note, selected->row.duration});
     on_click(app, form.save,
              [&app, form, selected = *selected] { save_edited_session(app, form, selected); });
 }

@@ -241,10 +241,16 @@ SessionForm open_session_form(App& app, const QString& title, const QString& obj
     finish_message_window(window);
 
     const auto show_duration = [start = form.start, stop = form.stop, duration = form.duration,
-                                message = form.message] {
+                                message = form.message, opened_start = form.start->text(),
+                                opened_stop = form.stop->text(), recorded = values.duration] {
         const std::optional<QDateTime> from = stamp_time(start->text());
         const std::optional<QDateTime> to = stamp_time(stop->text());
-        duration->setText(from && to ? signed_duration(from->secsTo(*to)) : QStringLiteral("--"));
+        // Untouched stamps keep the line's own duration when saved.
+        if (!recorded.isEmpty() && start->text() == opened_start && stop->text() == opened_stop)
+            duration->setText(recorded);
+        else
+            duration->setText(from && to ? signed_duration(from->secsTo(*to))
+                                         : QStringLiteral("--"));
         message->clear();
     };
     show_duration();
