@@ -457,8 +457,10 @@ void tell_change_finished(App& app, const ChangeFinished& finished) {
         logs.isEmpty()
             ? QStringLiteral("❌ Change cut short last time not finished: %1 unreadable")
                   .arg(QDir::toNativeSeparators(record_path(app)))
-            : QStringLiteral("❌ Change cut short last time not finished: %1 changed since")
-                  .arg(logs.join(QStringLiteral(" and "))),
+            : QStringLiteral("❌ Change cut short last time not finished: %1 changed since "
+                             "(kept in %2)")
+                  .arg(logs.join(QStringLiteral(" and ")),
+                       QDir::toNativeSeparators(record_path(app))),
         REFUSED_COLOUR, idle_or_ready_text(app));
 }
 

@@ -374,7 +374,13 @@ class TestSessionChanges : public QObject {
     }
 
     // A move killed after its first log: the next start completes it and says so.
+    void a_start_finishes_a_move_cut_short_data() {
+        QTest::addColumn<bool>("changed_since");
+        QTest::newRow("both logs as the change left them") << false;
+        QTest::newRow("the log not yet written changed since") << true;
+    }
     void a_start_finishes_a_move_cut_short() {
+        QFETCH(bool, changed_since);
         AppFixture fixture;
         fixture.write_log("Work.txt", WORK);
         fixture.write_log("Play.txt", PLAY);
@@ -393,6 +399,18 @@ class TestSessionChanges : public QObject {
         } catch (const std::runtime_error&) {
         }
         QVERIFY(QFile::exists(record));
+        if (changed_since) {
+            // Edited by hand meanwhile: nothing is written, and the status says where the
+            // record is kept.
+            fixture.write_log("Work.txt", PLAY);
+            App& app = fixture.start();
+            QCOMPARE(app.widgets.status_label->text(),
+                     "❌ Change cut short last time not finished: Work changed since (kept in " +
+                         QDir::toNativeSeparators(record) + ")");
+            QVERIFY(QFile::exists(record));
+            QCOMPARE(content(fixture, "Work"), FileContent(PLAY));
+            return;
+        }
         App& app = fixture.start();
         QCOMPARE(app.widgets.status_label->text(),
                  QString("✅ Change of Play and Work cut short last time: completed"));
