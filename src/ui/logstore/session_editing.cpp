@@ -473,8 +473,8 @@ void rename_selected_log(App& app) {
     window->setObjectName(QStringLiteral("rename_log_window"));
     window->setWindowTitle(RENAME_WINDOW_TITLE);
     window->on_close_request = [window] { window->close_window(); };
-    add_message_label(window, QStringLiteral("New name for %1:").arg(old_name), calibri(13, true),
-                      18, 8)
+    add_question_label(window, QStringLiteral("New name for %1:"), {old_name}, calibri(13, true),
+                       18, 8)
         ->setObjectName(QStringLiteral("rename_question_label"));
     auto* name = new QLineEdit(old_name, window);
     name->setObjectName(QStringLiteral("rename_log_name"));
@@ -500,6 +500,7 @@ void rename_selected_log(App& app) {
     add_to_row(row, save, 10);
     add_to_row(row, cancel, 10);
     finish_message_window(window);
+    fit_message_window(app, window);
     name->setFocus(Qt::OtherFocusReason);
     on_click(app, cancel, [window] { window->close_window(); });
     on_click(app, save, [&app, window, name, message, old_name, from = selected->path] {
@@ -541,11 +542,9 @@ void rename_selected_log(App& app) {
             prepare_message_window(app, DELETE_QUESTION_WIDTH, DELETE_QUESTION_HEIGHT - 30);
         question->setObjectName(QStringLiteral("merge_question"));
         question->on_close_request = [question] { question->close_window(); };
-        QLabel* text =
-            add_message_label(question, QStringLiteral("Merge %1 into %2?").arg(old_name, into),
-                              calibri(15, true), 20, 18);
-        text->setWordWrap(true);
-        text->setFixedWidth(DELETE_QUESTION_WIDTH - 30);
+        add_question_label(question, QStringLiteral("Merge %1 into %2?"), {old_name, into},
+                           calibri(15, true), 20, 18)
+            ->setObjectName(QStringLiteral("merge_question_label"));
         QHBoxLayout* buttons = add_button_row(question, 0, 0);
         QPushButton* merge =
             message_button(question, QStringLiteral("merge_button"), QStringLiteral("🔗 MERGE"),
@@ -556,6 +555,7 @@ void rename_selected_log(App& app) {
         add_to_row(buttons, merge, 10);
         add_to_row(buttons, keep, 10);
         finish_message_window(question);
+        fit_message_window(app, question);
         on_click(app, keep, [question] { question->close_window(); });
         on_click(app, merge, [&app, question, old_name, into, from, to] {
             question->close_window();
