@@ -57,12 +57,26 @@ std::optional<MatchedLine> find_session_line(QByteArrayView bytes, const TableEn
     return found;
 }
 
+namespace {
+
+bool stamp_is(QByteArrayView text, const QDateTime& time) {
+    const std::optional<Stamp> stamp = read_stamp(text);
+    return stamp && stamp->date == time.date() && stamp->time == time.time();
+}
+
+} // namespace
+
 QByteArray edited_session_line(QByteArrayView old_line, const EditedSession& session) {
-    QByteArray line =
-        session_line(format_timestamp(session.start), format_timestamp(session.stop),
-                     format_time(static_cast<double>(session.start.secsTo(session.stop))))
-            .toUtf8();
     const QByteArrayView tail = session_line_tail(old_line);
+    // Stamps left as they were keep the line's own fields: STOP's duration counts the
+    // fractions of a second the stamps drop, and a note edit or a move must not change it.
+    const std::optional<SessionFields> fields = read_session_fields(old_line);
+    QByteArray line =
+        fields && stamp_is(fields->start, session.start) && stamp_is(fields->stop, session.stop)
+            ? old_line.first(old_line.size() - tail.size()).toByteArray()
+            : session_line(format_timestamp(session.start), format_timestamp(session.stop),
+                           format_time(static_cast<double>(session.start.secsTo(session.stop))))
+                  .toUtf8();
     if (!session.note) {
         line.append(tail);
     } else {

@@ -189,7 +189,8 @@ QString apply_log_change(const QString& record_path, const LogChange& change,
         // A record left by a change that could not be finished still tells what its files
         // should hold: it is never overwritten.
         if (QFileInfo::exists(record_path))
-            throw LogStoreError(QStringLiteral("An unfinished change of two logs is left"));
+            throw LogStoreError(QStringLiteral("An unfinished change of two logs is kept in ") +
+                                QDir::toNativeSeparators(record_path));
         save_file_atomically(record_path, record_bytes(change));
         if (hook)
             hook(ChangeStep::record_written, -1);

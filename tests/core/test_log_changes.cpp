@@ -204,7 +204,14 @@ class TestLogChanges : public QObject {
         // A record left unfinished by an earlier start is never overwritten.
         write_bytes(folder.record(), "left");
         remove_file(folder.path("B"));
-        QVERIFY_THROWS_EXCEPTION(LogStoreError, apply_log_change(folder.record(), change));
+        try {
+            apply_log_change(folder.record(), change);
+            QFAIL("the change was applied over a record left");
+        } catch (const LogStoreError& error) {
+            // The reason says where the record is, so that the user can look at it.
+            QVERIFY2(error.reason().contains(QDir::toNativeSeparators(folder.record())),
+                     qPrintable(error.reason()));
+        }
         QCOMPARE(read_bytes(folder.record()), QByteArray("left"));
         QVERIFY(!QFile::exists(folder.path("B")));
     }

@@ -167,6 +167,34 @@ class TestSessionEdit : public QObject {
         QCOMPARE(is_log_read_only(path), after == UNCHANGED ? protect : true);
     }
 
+    // A note edited or a session moved, its stamps as they were, keeps the line's own first three
+    // fields: STOP's duration counts the fractions of a second that the stamps drop.
+    void untouched_stamps_keep_the_recorded_duration_data() {
+        QTest::addColumn<QByteArray>("old_line");
+        QTest::addColumn<QByteArray>("stop");
+        QTest::addColumn<QByteArray>("edited");
+        QTest::newRow("a duration a second short of the stamps")
+            << QByteArray("01-03-25 09:00:00 | 01-03-25 10:00:01 | TIME: 01:00:00 | Note: a")
+            << QByteArray("01-03-25 10:00:01")
+            << QByteArray("01-03-25 09:00:00 | 01-03-25 10:00:01 | TIME: 01:00:00 | Note: b");
+        QTest::newRow("stamps written by hand with one digit")
+            << QByteArray("1-3-25 9:00:00 | 1-3-25 10:00:01 | TIME: 01:00:00")
+            << QByteArray("01-03-25 10:00:01")
+            << QByteArray("1-3-25 9:00:00 | 1-3-25 10:00:01 | TIME: 01:00:00 | Note: b");
+        QTest::newRow("a stop changed gives fresh fields")
+            << QByteArray("01-03-25 09:00:00 | 01-03-25 10:00:01 | TIME: 01:00:00 | Note: a")
+            << QByteArray("01-03-25 10:00:00")
+            << QByteArray("01-03-25 09:00:00 | 01-03-25 10:00:00 | TIME: 01:00:00 | Note: b");
+    }
+    void untouched_stamps_keep_the_recorded_duration() {
+        QFETCH(QByteArray, old_line);
+        QFETCH(QByteArray, stop);
+        QFETCH(QByteArray, edited);
+        const EditedSession session{at("01-03-25 09:00:00"), at(stop.constData()),
+                                    QStringLiteral("b")};
+        QCOMPARE(edited_session_line(old_line, session), edited);
+    }
+
     // Everything after the duration stays as it was; only a note given by the edit replaces the
     // line's own.
     void an_edit_keeps_the_fields_after_the_duration_data() {

@@ -137,4 +137,27 @@ void finish_message_window(MessageWindow* window) {
     column(window)->activate();
 }
 
+QLabel* add_question_label(MessageWindow* window, const QString& pattern, const QStringList& names,
+                           const QFont& font, int space_above, int space_below) {
+    const int width = window->width() - 30;
+    const QFontMetrics metrics(font);
+    QString text = pattern;
+    for (const QString& name : names)
+        text = text.arg(metrics.elidedText(name, Qt::ElideMiddle, width));
+    QLabel* label = add_message_label(window, text, font, space_above, space_below);
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
+    return label;
+}
+
+void fit_message_window(App& app, MessageWindow* window) {
+    column(window)->activate();
+    const int needed = column(window)->sizeHint().height();
+    if (needed <= window->height())
+        return;
+    window->setFixedSize(window->width(), needed);
+    center_window_on_main(app, window, window->width(), needed);
+}
+
 } // namespace pellomar

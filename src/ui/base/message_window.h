@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QFont;
@@ -61,5 +62,14 @@ void add_to_row(QHBoxLayout* row, QPushButton* button, int side_space);
 void on_click(App& app, QPushButton* button, const std::function<void()>& action);
 // Everything below the last element stays empty.
 void finish_message_window(MessageWindow* window);
+
+// A question that names logs, as add_message_label: the text wraps at the window's width, and
+// each name, which a log made by hand may make hundreds of characters long, gives up its
+// middle to fit one line. `pattern` holds %1, %2, ... for the names.
+QLabel* add_question_label(MessageWindow* window, const QString& pattern, const QStringList& names,
+                           const QFont& font, int space_above, int space_below);
+// After finish_message_window: the window made as tall as what it holds where its content
+// needs more than it was given, and centred again.
+void fit_message_window(App& app, MessageWindow* window);
 
 } // namespace pellomar

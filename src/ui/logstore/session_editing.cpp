@@ -343,9 +343,9 @@ void edit_selected_session(App& app) {
     if (!start || !stop)
         return;
     selected->note = note_of_row(*selected).value_or(QString());
-    const SessionForm form =
-        open_session_form(app, EDIT_WINDOW_TITLE, QStringLiteral("edit_session_window"),
-                          {selected->row.log_name, *start, *stop, selected->note});
+    const SessionForm form = open_session_form(
+        app, EDIT_WINDOW_TITLE, QStringLiteral("edit_session_window"),
+        {selected->row.log_name, *start, *stop, selected->note, selected->row.duration});
     on_click(app, form.save,
              [&app, form, selected = *selected] { save_edited_session(app, form, selected); });
 }
@@ -508,8 +508,10 @@ void tell_change_finished(App& app, const ChangeFinished& finished) {
         logs.isEmpty()
             ? QStringLiteral("❌ Change cut short last time not finished: %1 unreadable")
                   .arg(QDir::toNativeSeparators(record_path(app)))
-            : QStringLiteral("❌ Change cut short last time not finished: %1 changed since")
-                  .arg(logs.join(QStringLiteral(" and "))),
+            : QStringLiteral("❌ Change cut short last time not finished: %1 changed since "
+                             "(kept in %2)")
+                  .arg(logs.join(QStringLiteral(" and ")),
+                       QDir::toNativeSeparators(record_path(app))),
         REFUSED_COLOUR, idle_or_ready_text(app));
 }
 
@@ -522,8 +524,8 @@ void rename_selected_log(App& app) {
     window->setObjectName(QStringLiteral("rename_log_window"));
     window->setWindowTitle(RENAME_WINDOW_TITLE);
     window->on_close_request = [window] { window->close_window(); };
-    add_message_label(window, QStringLiteral("New name for %1:").arg(old_name), calibri(13, true),
-                      18, 8)
+    add_question_label(window, QStringLiteral("New name for %1:"), {old_name}, calibri(13, true),
+                       18, 8)
         ->setObjectName(QStringLiteral("rename_question_label"));
     auto* name = new QLineEdit(old_name, window);
     name->setObjectName(QStringLiteral("rename_log_name"));
@@ -549,6 +551,7 @@ void rename_selected_log(App& app) {
     add_to_row(row, save, 10);
     add_to_row(row, cancel, 10);
     finish_message_window(window);
+    fit_message_window(app, window);
     name->setFocus(Qt::OtherFocusReason);
     on_click(app, cancel, [window] { window->close_window(); });
     on_click(app, save, [&app, window, name, message, old_name, from = selected->path] {
@@ -590,11 +593,9 @@ void rename_selected_log(App& app) {
             prepare_message_window(app, DELETE_QUESTION_WIDTH, DELETE_QUESTION_HEIGHT - 30);
         question->setObjectName(QStringLiteral("merge_question"));
         question->on_close_request = [question] { question->close_window(); };
-        QLabel* text =
-            add_message_label(question, QStringLiteral("Merge %1 into %2?").arg(old_name, into),
-                              calibri(15, true), 20, 18);
-        text->setWordWrap(true);
-        text->setFixedWidth(DELETE_QUESTION_WIDTH - 30);
+        add_question_label(question, QStringLiteral("Merge %1 into %2?"), {old_name, into},
+                           calibri(15, true), 20, 18)
+            ->setObjectName(QStringLiteral("merge_question_label"));
         QHBoxLayout* buttons = add_button_row(question, 0, 0);
         QPushButton* merge =
             message_button(question, QStringLiteral("merge_button"), QStringLiteral("🔗 MERGE"),
@@ -605,6 +606,7 @@ void rename_selected_log(App& app) {
         add_to_row(buttons, merge, 10);
         add_to_row(buttons, keep, 10);
         finish_message_window(question);
+        fit_message_window(app, question);
         on_click(app, keep, [question] { question->close_window(); });
         on_click(app, merge, [&app, question, old_name, into, from, to] {
             question->close_window();

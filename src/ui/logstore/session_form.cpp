@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "duration_text.h"
+#include "guard.h"
 #include "limit_log_name.h"
 #include "log_name.h"
 #include "look.h"
@@ -15,11 +16,13 @@
 #include <QCompleter>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStringListModel>
+#include <functional>
 
 namespace pellomar {
 
@@ -68,6 +71,36 @@ QLabel* field_label(QWidget* parent, const QString& text, QWidget* buddy) {
     }
     return label;
 }
+
+// QCompleter hands a key pressed in its pop-up to the entry before it takes the chosen name, so
+// Return would first run the entry's own Return (the search) on the typed fragment. A chosen
+// name is taken here and the key goes no further; with none chosen, Return is the entry's.
+class TakeOnReturn : public QObject {
+  public:
+    TakeOnReturn(QCompleter* completer, std::function<void(const QString&)> take)
+        : QObject(completer), completer_(completer), take_(std::move(take)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        QAbstractItemView* popup = completer_->popup();
+        const QModelIndex chosen = popup->currentIndex();
+        if (!popup->isVisible() || !chosen.isValid())
+            return false;
+        const QString name = chosen.data().toString();
+        popup->hide();
+        take_(name);
+        return true;
+    }
+
+  private:
+    QCompleter* completer_;
+    std::function<void(const QString&)> take_;
+};
 
 bool word_start_match(const QString& name, const QString& typed) {
     for (qsizetype from = 0;;) {
@@ -128,13 +161,16 @@ void add_log_completion(App& app, QLineEdit* entry) {
     });
     // Return or a click takes the name as it stands: a log made by hand may have a longer name
     // than the entry lets one type.
-    QObject::connect(completer, qOverload<const QString&>(&QCompleter::activated), entry,
-                     [&app, entry](const QString& name) {
-                         if (entry == app.widgets.category_entry)
-                             app.widgets.category_validator->show_as_it_stands(name);
-                         else
-                             entry->setText(name);
-                     });
+    const auto take = [&app, entry](const QString& name) {
+        run_guarded(app, [&] {
+            if (entry == app.widgets.category_entry)
+                app.widgets.category_validator->show_as_it_stands(name);
+            else
+                entry->setText(name);
+        });
+    };
+    completer->popup()->installEventFilter(new TakeOnReturn(completer, take));
+    QObject::connect(completer, qOverload<const QString&>(&QCompleter::activated), entry, take);
 }
 
 SessionForm open_session_form(App& app, const QString& title, const QString& object_name,
@@ -205,10 +241,16 @@ SessionForm open_session_form(App& app, const QString& title, const QString& obj
     finish_message_window(window);
 
     const auto show_duration = [start = form.start, stop = form.stop, duration = form.duration,
-                                message = form.message] {
+                                message = form.message, opened_start = form.start->text(),
+                                opened_stop = form.stop->text(), recorded = values.duration] {
         const std::optional<QDateTime> from = stamp_time(start->text());
         const std::optional<QDateTime> to = stamp_time(stop->text());
-        duration->setText(from && to ? signed_duration(from->secsTo(*to)) : QStringLiteral("--"));
+        // Untouched stamps keep the line's own duration when saved.
+        if (!recorded.isEmpty() && start->text() == opened_start && stop->text() == opened_stop)
+            duration->setText(recorded);
+        else
+            duration->setText(from && to ? signed_duration(from->secsTo(*to))
+                                         : QStringLiteral("--"));
         message->clear();
     };
     show_duration();

@@ -29,6 +29,8 @@ struct SessionFormValues {
     QDateTime start;
     QDateTime stop;
     QString note;
+    // The duration the line records, shown while the stamps are as opened (EDIT).
+    QString duration = {};
 };
 
 struct SessionForm {

@@ -61,9 +61,8 @@ void open_note_window(App& app) {
     window->setObjectName(QStringLiteral("note_window"));
     window->setWindowTitle(NOTE_WINDOW_TITLE);
     window->on_close_request = [window] { window->close_window(); };
-    add_message_label(
-        window, QStringLiteral("What are you doing in %1?").arg(app.session->current_category),
-        calibri(13, true), 16, 8)
+    add_question_label(window, QStringLiteral("What are you doing in %1?"),
+                       {app.session->current_category}, calibri(13, true), 16, 8)
         ->setObjectName(QStringLiteral("note_question_label"));
     auto* entry = new QLineEdit(app.session->note, window);
     entry->setObjectName(QStringLiteral("note_entry"));
@@ -81,6 +80,7 @@ void open_note_window(App& app) {
     add_to_row(row, save, 10);
     add_to_row(row, cancel, 10);
     finish_message_window(window);
+    fit_message_window(app, window);
     entry->setFocus(Qt::OtherFocusReason);
     entry->selectAll();
     const auto keep = [&app, window, entry] {

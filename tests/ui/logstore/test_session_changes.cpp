@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -283,6 +284,40 @@ class TestSessionChanges : public QObject {
         QCOMPARE(fixture.read_log("Play"), PLAY);
     }
 
+    // A log made by hand may have a name of hundreds of characters, with or without blanks:
+    // the questions that name it stay whole inside their windows.
+    void a_long_name_stays_inside_the_rename_window_and_the_merge_question_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one word of 200 characters") << QString(200, QChar('w'));
+        QTest::newRow("many words") << QString("Client project ").repeated(12).trimmed();
+    }
+    void a_long_name_stays_inside_the_rename_window_and_the_merge_question() {
+        QFETCH(QString, name);
+        AppFixture fixture;
+        fixture.write_log(name + ".txt", PLAY);
+        fixture.write_log("Work.txt", WORK);
+        App& app = fixture.start();
+        right_click_row(app, PLAY_ROW);
+        choose(app, "rename_log_action");
+        QDialog* window = message_window(app, "rename_log_window");
+        QVERIFY(window);
+        const auto inside = [](QDialog* dialog, const char* label_name) {
+            const QLabel* label = dialog->findChild<QLabel*>(label_name);
+            QVERIFY(label);
+            QVERIFY2(label->minimumSizeHint().width() <= label->width(), label_name);
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), label_name);
+            QVERIFY2(dialog->rect().contains(label->geometry()), label_name);
+        };
+        inside(window, "rename_question_label");
+        retype(line(window, "rename_log_name"), "Work");
+        press(window, "rename_save_button");
+        QDialog* question = message_window(app, "merge_question");
+        QVERIFY(question);
+        inside(question, "merge_question_label");
+        QVERIFY(question->findChild<QPushButton*>("merge_button")->geometry().bottom() <
+                question->height());
+    }
+
     // Typed over the field, pasted, or typed after Ctrl+A: the time the text shows.
     void the_edit_window_takes_the_time_as_shown_data() {
         QTest::addColumn<QString>("way");
@@ -377,7 +412,13 @@ class TestSessionChanges : public QObject {
     }
 
     // A move killed after its first log: the next start completes it and says so.
+    void a_start_finishes_a_move_cut_short_data() {
+        QTest::addColumn<bool>("changed_since");
+        QTest::newRow("both logs as the change left them") << false;
+        QTest::newRow("the log not yet written changed since") << true;
+    }
     void a_start_finishes_a_move_cut_short() {
+        QFETCH(bool, changed_since);
         AppFixture fixture;
         fixture.write_log("Work.txt", WORK);
         fixture.write_log("Play.txt", PLAY);
@@ -396,6 +437,18 @@ class TestSessionChanges : public QObject {
         } catch (const std::runtime_error&) {
         }
         QVERIFY(QFile::exists(record));
+        if (changed_since) {
+            // Edited by hand meanwhile: nothing is written, and the status says where the
+            // record is kept.
+            fixture.write_log("Work.txt", PLAY);
+            App& app = fixture.start();
+            QCOMPARE(app.widgets.status_label->text(),
+                     "❌ Change cut short last time not finished: Work changed since (kept in " +
+                         QDir::toNativeSeparators(record) + ")");
+            QVERIFY(QFile::exists(record));
+            QCOMPARE(content(fixture, "Work"), FileContent(PLAY));
+            return;
+        }
         App& app = fixture.start();
         QCOMPARE(app.widgets.status_label->text(),
                  QString("✅ Change of Play and Work cut short last time: completed"));

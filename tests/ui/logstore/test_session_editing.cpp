@@ -175,6 +175,23 @@ class TestSessionEditing : public QObject {
         QCOMPARE(fixture.read_log("Work"), WORK);
     }
 
+    // A line STOP wrote records a second less than its stamps span: a note edited keeps it.
+    void a_note_edit_keeps_the_recorded_duration() {
+        AppFixture fixture;
+        const QByteArray log = "01-03-25 09:00:00 | 01-03-25 10:00:01 | TIME: 01:00:00\n"
+                               "TOTAL: 01:00:00\n";
+        fixture.write_log("Work.txt", log);
+        App& app = fixture.start();
+        QDialog* window = open_edit_window(app, 0);
+        QVERIFY(window);
+        QCOMPARE(label_text(window, "edit_duration_label"), QString("01:00:00"));
+        retype(window, "edit_note", "call");
+        press(window, "edit_save_button");
+        QCOMPARE(fixture.read_log("Work"),
+                 QByteArray("01-03-25 09:00:00 | 01-03-25 10:00:01 | TIME: 01:00:00 | Note: call\n"
+                            "TOTAL: 01:00:00\n"));
+    }
+
     void save_refuses_what_cannot_be_a_session_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("stop");

@@ -85,11 +85,14 @@ class TestLogPicking : public QObject {
         app.widgets.category_entry->setFocus();
         QTest::keyClicks(app.widgets.category_entry, "acm");
         QCOMPARE(offered_in(app), (QStringList{"Acme Corp", "Big Acme"}));
+        const QString status = app.widgets.status_label->text();
         QTest::keyClick(popup(app), Qt::Key_Down);
         QTest::keyClick(popup(app), Qt::Key_Down);
         QTest::keyClick(popup(app), Qt::Key_Return);
         QCOMPARE(app.widgets.category_entry->text(), QString("Big Acme"));
         QVERIFY(!popup(app)->isVisible());
+        // The Return that takes a name is not also the entry's search of the typed "acm".
+        QCOMPARE(app.widgets.status_label->text(), status);
         // START takes it as typed.
         AppFixture::click(app.widgets.start_button);
         QCOMPARE(app.session->current_category, QString("Big Acme"));
