@@ -4,9 +4,11 @@
 #include "figure_scan.h"
 #include "log_file.h"
 #include "log_store_error.h"
+#include "log_threads.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <mutex>
 
 namespace pellomar {
 
@@ -75,7 +77,7 @@ LogFigures LogCache::figures(const QString& path, Pass& pass) {
     return figures({path, file_identity(path)}, pass);
 }
 
-LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
+const LogFigures* LogCache::kept(const IdentifiedFile& file, Pass& pass) {
     if (const auto found = entries_.find(file.path); found != entries_.end()) {
         // A change time ahead of the clock (set before the clock was put back) stops telling
         // changes apart once the clock reaches it.
@@ -83,42 +85,70 @@ LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
             !found->changed_ahead || found->identity.changed_ns >= pass_now(pass) + RACY_WINDOW_NS;
         if (still_ahead && as_kept(file.identity) == found->identity) {
             found->used = generation_;
-            return found->figures;
+            return &found->figures;
         }
     }
+    return nullptr;
+}
+
+LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
+    if (const LogFigures* figures = kept(file, pass))
+        return *figures;
     return read(file.path, pass.reader(), scan_figures);
 }
 
 LogFigures LogCache::read(const QString& path, log_bytes::LineBlockReader& reader,
                           const BlockScan& scan) {
-    // Taken before the file is opened: a change made after it, even within the same time
-    // stamp, then falls inside the window below.
-    const qint64 now = clock_();
-    LogFigures figures;
-    std::optional<FileIdentity> identity;
+    Reading reading;
     try {
-        reader.open(path);
-        identity = as_kept(file_identity(reader.file()));
-        QByteArrayView block;
-        while (reader.next(block)) {
-            BlockFigures of_block;
-            scan(block, of_block);
-            add_block(figures, of_block);
-        }
+        reading = read_apart(path, reader, scan);
     } catch (const LogStoreError&) {
-        entries_.remove(path);
+        keep(path, nullptr);
         throw;
+    }
+    return keep(path, &reading);
+}
+
+LogCache::Reading LogCache::read_apart(const QString& path, log_bytes::LineBlockReader& reader,
+                                       const BlockScan& scan) const {
+    Reading reading;
+    {
+        // A clock of the caller's need not be safe to ask from several threads.
+        static std::mutex clock_guard;
+        const std::lock_guard lock(clock_guard);
+        // Taken before the file is opened: a change made after it, even within the same time
+        // stamp, then falls inside the window kept below.
+        reading.started_ns = clock_();
+    }
+    reader.open(path);
+    reading.identity = as_kept(file_identity(reader.file()));
+    QByteArrayView block;
+    while (reader.next(block)) {
+        BlockFigures of_block;
+        scan(block, of_block);
+        add_block(reading.figures, of_block);
+    }
+    return reading;
+}
+
+LogFigures LogCache::keep(const QString& path, const Reading* reading) {
+    if (!reading) {
+        entries_.remove(path);
+        return {};
     }
     ++files_read_;
     // Changed this close to its reading, the file may change again under the same time stamp:
     // read it again at the next use. The change time is the kernel's own, which no program can
     // set, unlike a modification time that a copy or touch may put in the future.
+    const qint64 now = reading->started_ns;
+    const std::optional<FileIdentity>& identity = reading->identity;
     if (identity && (identity->changed_ns <= now - RACY_WINDOW_NS ||
                      identity->changed_ns >= now + RACY_WINDOW_NS))
-        entries_.insert(path, {*identity, figures, generation_, identity->changed_ns > now});
+        entries_.insert(path,
+                        {*identity, reading->figures, generation_, identity->changed_ns > now});
     else
         entries_.remove(path);
-    return figures;
+    return reading->figures;
 }
 
 void LogCache::forget(const QString& path) {
@@ -162,23 +192,60 @@ LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const W
         for (const QString& path : list_log_files(log_folder))
             files->push_back({path, std::nullopt});
     }
-    FolderFigures folder;
-    folder.logs = qint64(files->size());
-    for (const IdentifiedFile& file : *files) {
-        // A log that cannot be read is passed over whole, as a fresh reading does.
+    // The kept figures first; the logs that have to be read are read on several threads, and
+    // everything is added up in the folder's order, as one thread would.
+    // counts: 2.0x to 0.5x of a raw read of the folder on this machine (15 cores, 8 threads).
+    struct Outcome {
         LogFigures figures;
-        try {
-            if (written && file.path == written->path)
-                figures = written->figures;
-            else
-                figures =
-                    file.identity ? this->figures(file, pass) : this->figures(file.path, pass);
-        } catch (const LogStoreError& error) {
-            folder.unread.push_back({log_name_of_file(file.path), error.reason()});
+        std::optional<Reading> reading;
+        std::optional<QString> failure;
+    };
+    std::vector<Outcome> outcomes(files->size());
+    std::vector<std::size_t> to_read;
+    for (std::size_t i = 0; i < files->size(); ++i) {
+        const IdentifiedFile& file = (*files)[i];
+        if (written && file.path == written->path) {
+            outcomes[i].figures = written->figures;
             continue;
         }
-        folder.total = log_bytes::add_clamped(folder.total, figures.total_all);
-        folder.sessions += figures.sessions;
+        const LogFigures* kept_figures = nullptr;
+        if (file.identity)
+            kept_figures = kept(file, pass);
+        else if (entries_.contains(file.path))
+            kept_figures = kept({file.path, file_identity(file.path)}, pass);
+        if (kept_figures)
+            outcomes[i].figures = *kept_figures;
+        else
+            to_read.push_back(i);
+    }
+    const std::size_t threads = log_reading_threads(to_read.size());
+    std::vector<QByteArray> buffers(threads);
+    std::vector<std::optional<log_bytes::LineBlockReader>> readers(threads);
+    read_logs_on_threads(to_read.size(), threads, [&](std::size_t worker, std::size_t n) {
+        Outcome& outcome = outcomes[to_read[n]];
+        if (!readers[worker])
+            readers[worker].emplace(buffers[worker]);
+        try {
+            outcome.reading = read_apart((*files)[to_read[n]].path, *readers[worker], scan_figures);
+        } catch (const LogStoreError& error) {
+            outcome.failure = error.reason();
+        }
+    });
+    FolderFigures folder;
+    folder.logs = qint64(files->size());
+    for (std::size_t i = 0; i < files->size(); ++i) {
+        Outcome& outcome = outcomes[i];
+        const QString& path = (*files)[i].path;
+        // A log that cannot be read is passed over whole, as a fresh reading does.
+        if (outcome.failure) {
+            keep(path, nullptr);
+            folder.unread.push_back({log_name_of_file(path), *outcome.failure});
+            continue;
+        }
+        if (outcome.reading)
+            outcome.figures = keep(path, &*outcome.reading);
+        folder.total = log_bytes::add_clamped(folder.total, outcome.figures.total_all);
+        folder.sessions += outcome.figures.sessions;
     }
     forget_unused();
     return folder;

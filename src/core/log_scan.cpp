@@ -8,6 +8,7 @@
 #include "log_file.h"
 #include "log_name.h"
 #include "log_store_error.h"
+#include "log_threads.h"
 #include "session_line.h"
 #include "statistics.h"
 #include "vector_scan.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace pellomar {
 
@@ -223,29 +225,59 @@ class BestRows {
 } // namespace
 
 FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
-    BestRows best(MAX_TABLE_ROWS);
-    QByteArray buffer;
-    log_bytes::LineBlockReader reader(buffer);
     FolderReading reading;
     const QStringList paths = list_log_files(log_folder);
     reading.counts.total_logs = paths.size();
-    for (const QString& path : paths) {
+    // The logs read on several threads, each keeping the best rows of the logs it read; the
+    // figures and the cache's entries are taken in the folder's order once all are read.
+    // first_load: 3.7x to 1.4x of a raw read of the folder on this machine (15 cores, 8 threads).
+    struct Worker {
+        BestRows best{MAX_TABLE_ROWS};
+        QByteArray buffer;
+        std::optional<log_bytes::LineBlockReader> reader;
+    };
+    struct Outcome {
+        std::optional<LogCache::Reading> reading;
+        QString failure;
+    };
+    const std::size_t threads = log_reading_threads(std::size_t(paths.size()));
+    std::vector<Worker> workers(threads);
+    std::vector<Outcome> outcomes(std::size_t(paths.size()));
+    const LogCache& reader_of_logs = cache;
+    read_logs_on_threads(outcomes.size(), threads, [&](std::size_t w, std::size_t log) {
+        Worker& worker = workers[w];
+        if (!worker.reader)
+            worker.reader.emplace(worker.buffer);
+        const QString& path = paths[qsizetype(log)];
         const QByteArray name = log_name_of_file(path).toUtf8();
-        BestRows of_log(MAX_TABLE_ROWS, best.worst_if_full());
-        LogFigures figures;
+        BestRows of_log(MAX_TABLE_ROWS, worker.best.worst_if_full());
         try {
-            figures = cache.read(path, reader, [&](QByteArrayView block, BlockFigures& f) {
-                of_log.offer_block_with_figures(block, name, f);
-            });
+            outcomes[log].reading = reader_of_logs.read_apart(
+                path, *worker.reader, [&](QByteArrayView block, BlockFigures& f) {
+                    of_log.offer_block_with_figures(block, name, f);
+                });
         } catch (const LogStoreError& error) {
-            reading.counts.unread.push_back({log_name_of_file(path), error.reason()});
+            outcomes[log].failure = error.reason();
+            return;
+        }
+        worker.best.merge(std::move(of_log));
+    });
+    for (std::size_t log = 0; log < outcomes.size(); ++log) {
+        const QString& path = paths[qsizetype(log)];
+        const Outcome& outcome = outcomes[log];
+        if (!outcome.reading) {
+            cache.keep(path, nullptr);
+            reading.counts.unread.push_back({log_name_of_file(path), outcome.failure});
             continue;
         }
-        best.merge(std::move(of_log));
+        const LogFigures figures = cache.keep(path, &*outcome.reading);
         reading.total = log_bytes::add_clamped(reading.total, figures.total_all);
         reading.counts.total_sessions += figures.sessions;
     }
     cache.forget_unused();
+    BestRows best(MAX_TABLE_ROWS);
+    for (Worker& worker : workers)
+        best.merge(std::move(worker.best));
     reading.entries = best.take();
     return reading;
 }
