@@ -221,10 +221,11 @@ LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const W
     const std::size_t threads = log_reading_threads(to_read.size());
     std::vector<QByteArray> buffers(threads);
     std::vector<std::optional<log_bytes::LineBlockReader>> readers(threads);
+    // Made before any thread starts, so the peak of memory does not depend on their timing.
+    for (std::size_t worker = 0; worker < threads; ++worker)
+        readers[worker].emplace(buffers[worker]);
     read_logs_on_threads(to_read.size(), threads, [&](std::size_t worker, std::size_t n) {
         Outcome& outcome = outcomes[to_read[n]];
-        if (!readers[worker])
-            readers[worker].emplace(buffers[worker]);
         try {
             outcome.reading = read_apart((*files)[to_read[n]].path, *readers[worker], scan_figures);
         } catch (const LogStoreError& error) {

@@ -242,12 +242,14 @@ FolderReading read_log_folder(const QString& log_folder, LogCache& cache) {
     };
     const std::size_t threads = log_reading_threads(std::size_t(paths.size()));
     std::vector<Worker> workers(threads);
+    // Every buffer made before any thread starts, so the peak of memory does not depend on
+    // how many threads took a log.
+    for (Worker& worker : workers)
+        worker.reader.emplace(worker.buffer);
     std::vector<Outcome> outcomes(std::size_t(paths.size()));
     const LogCache& reader_of_logs = cache;
     read_logs_on_threads(outcomes.size(), threads, [&](std::size_t w, std::size_t log) {
         Worker& worker = workers[w];
-        if (!worker.reader)
-            worker.reader.emplace(worker.buffer);
         const QString& path = paths[qsizetype(log)];
         const QByteArray name = log_name_of_file(path).toUtf8();
         BestRows of_log(MAX_TABLE_ROWS, worker.best.worst_if_full());
