@@ -4,10 +4,12 @@
 #include "figure_scan.h"
 #include "log_file.h"
 #include "log_store_error.h"
+#include "log_threads.h"
 #include "statistics.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <mutex>
 
 namespace pellomar {
 
@@ -76,7 +78,7 @@ LogFigures LogCache::figures(const QString& path, Pass& pass) {
     return figures({path, file_identity(path)}, pass);
 }
 
-LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
+const LogFigures* LogCache::kept(const IdentifiedFile& file, Pass& pass) {
     if (const auto found = entries_.find(file.path); found != entries_.end()) {
         // A change time ahead of the clock (set before the clock was put back) stops telling
         // changes apart once the clock reaches it.
@@ -84,42 +86,70 @@ LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
             !found->changed_ahead || found->identity.changed_ns >= pass_now(pass) + RACY_WINDOW_NS;
         if (still_ahead && as_kept(file.identity) == found->identity) {
             found->used = generation_;
-            return found->figures;
+            return &found->figures;
         }
     }
+    return nullptr;
+}
+
+LogFigures LogCache::figures(const IdentifiedFile& file, Pass& pass) {
+    if (const LogFigures* figures = kept(file, pass))
+        return *figures;
     return read(file.path, pass.reader(), scan_figures);
 }
 
 LogFigures LogCache::read(const QString& path, log_bytes::LineBlockReader& reader,
                           const BlockScan& scan) {
-    // Taken before the file is opened: a change made after it, even within the same time
-    // stamp, then falls inside the window below.
-    const qint64 now = clock_();
-    LogFigures figures;
-    std::optional<FileIdentity> identity;
+    Reading reading;
     try {
-        reader.open(path);
-        identity = as_kept(file_identity(reader.file()));
-        QByteArrayView block;
-        while (reader.next(block)) {
-            BlockFigures of_block;
-            scan(block, of_block);
-            add_block(figures, of_block);
-        }
+        reading = read_apart(path, reader, scan);
     } catch (const LogStoreError&) {
-        entries_.remove(path);
+        keep(path, nullptr);
         throw;
+    }
+    return keep(path, &reading);
+}
+
+LogCache::Reading LogCache::read_apart(const QString& path, log_bytes::LineBlockReader& reader,
+                                       const BlockScan& scan) const {
+    Reading reading;
+    {
+        // A clock of the caller's need not be safe to ask from several threads.
+        static std::mutex clock_guard;
+        const std::lock_guard lock(clock_guard);
+        // Taken before the file is opened: a change made after it, even within the same time
+        // stamp, then falls inside the window kept below.
+        reading.started_ns = clock_();
+    }
+    reader.open(path);
+    reading.identity = as_kept(file_identity(reader.file()));
+    QByteArrayView block;
+    while (reader.next(block)) {
+        BlockFigures of_block;
+        scan(block, of_block);
+        add_block(reading.figures, of_block);
+    }
+    return reading;
+}
+
+LogFigures LogCache::keep(const QString& path, const Reading* reading) {
+    if (!reading) {
+        entries_.remove(path);
+        return {};
     }
     ++files_read_;
     // Changed this close to its reading, the file may change again under the same time stamp:
     // read it again at the next use. The change time is the kernel's own, which no program can
     // set, unlike a modification time that a copy or touch may put in the future.
+    const qint64 now = reading->started_ns;
+    const std::optional<FileIdentity>& identity = reading->identity;
     if (identity && (identity->changed_ns <= now - RACY_WINDOW_NS ||
                      identity->changed_ns >= now + RACY_WINDOW_NS))
-        entries_.insert(path, {*identity, figures, generation_, identity->changed_ns > now});
+        entries_.insert(path,
+                        {*identity, reading->figures, generation_, identity->changed_ns > now});
     else
         entries_.remove(path);
-    return figures;
+    return reading->figures;
 }
 
 LogFigures LogCache::read(const LogVersions& log, log_bytes::LineBlockReader& reader,
@@ -186,29 +216,78 @@ LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const W
     for (const IdentifiedFile& file : *files)
         paths << file.path;
     const std::vector<LogVersions> logs = group_conflict_copies(paths);
-    FolderFigures folder;
-    folder.logs = qint64(logs.size());
-    std::size_t next_file = 0;
-    for (const LogVersions& log : logs) {
-        while ((*files)[next_file].path != log.path)
-            ++next_file;
-        const IdentifiedFile& file = (*files)[next_file];
-        // A log that cannot be read is passed over whole, as a fresh reading does.
+    // The kept figures first; the logs that have to be read are read on several threads, and
+    // everything is added up in the folder's order, as one thread would.
+    // counts: 2.0x to 0.5x of a raw read of the folder on this machine (15 cores, 8 threads).
+    struct Outcome {
         LogFigures figures;
-        try {
-            if (!log.copies.isEmpty())
-                figures = read(log, pass.reader(), scan_figures);
-            else if (written && file.path == written->path)
-                figures = written->figures;
-            else
-                figures =
-                    file.identity ? this->figures(file, pass) : this->figures(file.path, pass);
-        } catch (const LogStoreError& error) {
-            folder.unread.push_back({log_name_of_file(file.path), error.reason()});
+        std::optional<Reading> reading;
+        std::optional<QString> failure;
+    };
+    std::vector<Outcome> outcomes(logs.size());
+    std::vector<std::size_t> file_of(logs.size());
+    std::vector<std::size_t> to_read;
+    std::size_t next_file = 0;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        while ((*files)[next_file].path != logs[i].path)
+            ++next_file;
+        file_of[i] = next_file;
+        const IdentifiedFile& file = (*files)[next_file];
+        if (!logs[i].copies.isEmpty())
+            continue; // read below, on this thread, with its copies
+        if (written && file.path == written->path) {
+            outcomes[i].figures = written->figures;
             continue;
         }
-        folder.total = log_bytes::add_clamped(folder.total, figures.total_all);
-        folder.sessions += figures.sessions;
+        const LogFigures* kept_figures = nullptr;
+        if (file.identity)
+            kept_figures = kept(file, pass);
+        else if (entries_.contains(file.path))
+            kept_figures = kept({file.path, file_identity(file.path)}, pass);
+        if (kept_figures)
+            outcomes[i].figures = *kept_figures;
+        else
+            to_read.push_back(i);
+    }
+    const std::size_t threads = log_reading_threads(to_read.size());
+    std::vector<QByteArray> buffers(threads);
+    std::vector<std::optional<log_bytes::LineBlockReader>> readers(threads);
+    // Made before any thread starts, so the peak of memory does not depend on their timing.
+    for (std::size_t worker = 0; worker < threads; ++worker)
+        readers[worker].emplace(buffers[worker]);
+    read_logs_on_threads(to_read.size(), threads, [&](std::size_t worker, std::size_t n) {
+        Outcome& outcome = outcomes[to_read[n]];
+        try {
+            outcome.reading =
+                read_apart((*files)[file_of[to_read[n]]].path, *readers[worker], scan_figures);
+        } catch (const LogStoreError& error) {
+            outcome.failure = error.reason();
+        }
+    });
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        if (logs[i].copies.isEmpty())
+            continue;
+        try {
+            outcomes[i].figures = read(logs[i], pass.reader(), scan_figures);
+        } catch (const LogStoreError& error) {
+            outcomes[i].failure = error.reason();
+        }
+    }
+    FolderFigures folder;
+    folder.logs = qint64(logs.size());
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        Outcome& outcome = outcomes[i];
+        const QString& path = (*files)[file_of[i]].path;
+        // A log that cannot be read is passed over whole, as a fresh reading does.
+        if (outcome.failure) {
+            keep(path, nullptr);
+            folder.unread.push_back({log_name_of_file(path), *outcome.failure});
+            continue;
+        }
+        if (outcome.reading)
+            outcome.figures = keep(path, &*outcome.reading);
+        folder.total = log_bytes::add_clamped(folder.total, outcome.figures.total_all);
+        folder.sessions += outcome.figures.sessions;
     }
     forget_unused();
     return folder;

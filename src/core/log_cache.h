@@ -69,6 +69,22 @@ class LogCache {
     LogFigures read(const LogVersions& log, log_bytes::LineBlockReader& reader,
                     const BlockScan& scan);
 
+    // One reading of a log, not yet kept.
+    struct Reading {
+        LogFigures figures;
+        std::optional<FileIdentity> identity;
+        qint64 started_ns = 0;
+    };
+
+    // The same reading, keeping nothing: several threads may read at once, each with a reader
+    // of its own. Throws LogStoreError when the file cannot be read.
+    Reading read_apart(const QString& path, log_bytes::LineBlockReader& reader,
+                       const BlockScan& scan) const;
+
+    // Keeps the figures of a reading made apart, on the thread that owns the cache; none when
+    // the reading failed, so nothing is kept for the file.
+    LogFigures keep(const QString& path, const Reading* reading);
+
     void forget(const QString& path);
 
     // Drops what was not used since the last call, so removed logs cost nothing.
@@ -119,6 +135,8 @@ class LogCache {
     };
 
     std::optional<FileIdentity> as_kept(std::optional<FileIdentity> identity) const;
+    // The kept figures while they hold for the file, else none.
+    const LogFigures* kept(const IdentifiedFile& file, Pass& pass);
     qint64 pass_now(Pass& pass) const;
     // True when the kept figures of folder still hold; else they are dropped and the folder
     // covered anew, so that a pass that follows is watched from its start.

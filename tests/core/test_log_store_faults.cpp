@@ -314,6 +314,41 @@ class TestLogStoreFaults : public QObject {
         QVERIFY(fault_hits() >= 5);
     }
 
+    // Enough logs to be read on several threads: the figures, the table and the logs passed
+    // over are those of the plain reading, log by log in the folder's order.
+    void many_logs_read_at_once_read_as_one_after_another() {
+        QTemporaryDir dir;
+        for (int log = 0; log < 40; ++log) {
+            QByteArray text;
+            for (int line = 0; line < 30; ++line) {
+                const QDateTime start(QDate(2025, 1 + (log * 7 + line) % 12, 1 + line % 28),
+                                      QTime(line % 24, log % 60, (log * line) % 60));
+                const int seconds = 60 + (log * 31 + line * 17) % 5000;
+                text += start.toString("dd-MM-yy HH:mm:ss").toUtf8() + " | " +
+                        start.addSecs(seconds).toString("dd-MM-yy HH:mm:ss").toUtf8() +
+                        " | TIME: " + QTime(0, 0).addSecs(seconds).toString("HH:mm:ss").toUtf8() +
+                        "\n";
+            }
+            write_bytes(dir.filePath(QStringLiteral("log %1.txt").arg(log, 2, 10, QChar('0'))),
+                        text);
+        }
+        const QString bad = dir.filePath("log 17.txt");
+        Faults faults(bad, "open:1+:EACCES");
+        const std::vector<UnreadLog> unread{{"log 17", "Permission denied"}};
+        LogCache cache;
+        const FolderReading reading = read_log_folder(dir.path(), cache);
+        QCOMPARE(reading.total, plain_total_all_logs(dir.path()));
+        QCOMPARE(reading.counts.total_logs, qint64(40));
+        QCOMPARE(reading.counts.total_sessions, qint64(39 * 30));
+        QVERIFY(reading.counts.unread == unread);
+        QCOMPARE(reading.entries, plain_table(dir.path()));
+        QCOMPARE(cache.files_read(), qint64(39));
+        const LogCounts counts = fresh_counts(dir.path());
+        QCOMPARE(counts.total_sessions, qint64(39 * 30));
+        QVERIFY(counts.unread == unread);
+        QCOMPARE(fresh_total_all_logs(dir.path()), reading.total);
+    }
+
     // A report passes over a log whose reading fails halfway, whole: what its first blocks held
     // goes neither into its own row nor into the next log's.
     void a_report_passes_over_whole_a_log_whose_reading_fails_halfway() {
