@@ -20,7 +20,6 @@ constexpr unsigned long FIRST_RETRY_DELAY_MS = 20;
 
 const QString MARKER = QStringLiteral(".pellomar-save-");
 const QString RANDOM_PART = QStringLiteral("XXXXXX");
-const QString BACKUP_SUFFIX = QStringLiteral("-old");
 // A file replaced this often during one save is being written by something that never stops.
 constexpr int MAX_SAVE_ROUNDS = 16;
 // File names are limited to 255 bytes (Linux) or UTF-16 units (Windows); the copy of the
@@ -114,9 +113,7 @@ QString temporary_name_prefix(const QString& file_name) {
 
 bool is_save_leftover(const QString& file_name, const QString& candidate) {
     const QString prefix = temporary_name_prefix(file_name);
-    const QStringView name = candidate.endsWith(BACKUP_SUFFIX)
-                                 ? QStringView(candidate).chopped(BACKUP_SUFFIX.size())
-                                 : QStringView(candidate);
+    const QStringView name(candidate);
     if (name.size() != prefix.size() + RANDOM_PART.size() || !name.startsWith(prefix))
         return false;
     for (const QChar c : name.sliced(prefix.size())) {

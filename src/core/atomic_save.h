@@ -60,11 +60,11 @@ using Redo =
 
 // Reads the file at path (through a link), makes its new content with redo and saves it as
 // save_file_atomically does, but replaces only the version it read: the rename checks that as
-// late as the system allows (a swap of the two files that leaves the replaced one to compare,
-// or the identity right before the rename where there is none), and after the folder's sync
-// the file is asked once more. A version that arrived in between (a sync tool replaced the
-// file) is read and the change redone on it, so no line that arrived is lost. Returns the
-// content last written; nullopt when redo declined the first version. Throws as
+// late as the system allows (a swap of the two files that leaves the replaced one to compare
+// where the system has one that is atomic, otherwise the identity right before the rename), and
+// after the folder's sync the file is asked once more. A version that arrived in between (a sync
+// tool replaced the file) is read and the change redone on it, so no line that arrived is lost.
+// Returns the content last written; nullopt when redo declined the first version. Throws as
 // save_file_atomically does, and LogStoreError when the file keeps changing under every try.
 std::optional<QByteArray> save_over_read_version(const QString& path, const Redo& redo,
                                                  FinalAccess access = FinalAccess::as_before);
@@ -73,8 +73,7 @@ std::optional<QByteArray> save_over_read_version(const QString& path, const Redo
 // would choose, never ending in ".txt". Six random letters or digits follow it.
 QString temporary_name_prefix(const QString& file_name);
 
-// True only for a name that a save of file_name makes: the prefix and the random part, and the
-// backup name the Windows replacement keeps the old file under ("-old" after it).
+// True only for a name that a save of file_name makes: the prefix and the random part.
 bool is_save_leftover(const QString& file_name, const QString& candidate);
 
 // Removes the leftovers of path's earlier interrupted saves; regular files only. A leftover

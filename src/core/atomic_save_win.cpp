@@ -120,14 +120,9 @@ bool rename_over(const QString& from, const QString& to, bool& refused, QString&
 
 namespace {
 
-// A file system without ReplaceFileW (some network shares) answers with one of these.
-bool replace_unsupported(DWORD error) {
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
-           error == ERROR_INVALID_PARAMETER;
-}
-
-// The fallback: the identity checked right before the rename. A version arriving between the
-// two is overwritten; no call closes that gap.
+// The identity checked right before the rename. A version arriving between the two is
+// overwritten; no call closes that gap. ReplaceFileW would compare the version it replaced, but
+// it is two renames, and a save ended between them left no log at its name at all.
 Swap checked_rename(const QString& temporary, const QString& path,
                     const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
     const std::optional<FileIdentity> now = file_identity(path);
@@ -142,9 +137,9 @@ Swap checked_rename(const QString& temporary, const QString& path,
 Swap swap_in(const QString& temporary, const QString& path,
              const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
     refused = false;
-    const std::wstring source = windows_long_path(temporary);
-    const std::wstring target = windows_long_path(path);
     if (!expected) {
+        const std::wstring source = windows_long_path(temporary);
+        const std::wstring target = windows_long_path(path);
         // Without MOVEFILE_REPLACE_EXISTING the rename refuses to replace what arrived since.
         if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
             return Swap::replaced;
@@ -155,37 +150,7 @@ Swap swap_in(const QString& temporary, const QString& path,
         reason = qt_error_string(int(error));
         return Swap::failed;
     }
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return checked_rename(temporary, path, expected, refused, reason);
-    // The replaced file goes to a backup name of the save's own, there to be compared.
-    const QString backup = temporary + QStringLiteral("-old");
-    const std::wstring backup_native = windows_long_path(backup);
-    // ReplaceFileW gives the new file the old one's attributes: the wanted ones are put back.
-    const DWORD wanted = ::GetFileAttributesW(source.c_str());
-    if (!::ReplaceFileW(target.c_str(), source.c_str(), backup_native.c_str(),
-                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                        nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return Swap::changed;
-        if (replace_unsupported(error))
-            return checked_rename(temporary, path, expected, refused, reason);
-        refused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-                  error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
-        reason = qt_error_string(int(error));
-        return Swap::failed;
-    }
-    if (wanted != INVALID_FILE_ATTRIBUTES)
-        set_read_only_attribute(path, (wanted & FILE_ATTRIBUTE_READONLY) != 0);
-    const std::optional<FileIdentity> swapped_out = file_identity(backup);
-    if (swapped_out && same_version(*swapped_out, *expected)) {
-        remove_temporary(backup);
-        return Swap::replaced;
-    }
-    // Under the temporary name, where the caller looks for it.
-    ::MoveFileExW(backup_native.c_str(), source.c_str(), MOVEFILE_WRITE_THROUGH);
-    return Swap::replaced_other;
+    return checked_rename(temporary, path, expected, refused, reason);
 }
 
 void restore_target(const QString& path, const Target& target) {

@@ -5,6 +5,7 @@
 #include "report_output.h"
 #include "support/log_fixture.h"
 
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,6 +195,11 @@ class TestReportCommand : public QObject {
         QStringList arguments{"--folder", folder_, "--from", "2026-12-01", "--format", "csv"};
         if (local)
             arguments << "--local-csv";
+#ifdef Q_OS_WIN
+        // Windows takes the locale from the user's settings, never from LC_ALL or LANG.
+        if (local && csv_form_of(QLocale(locale)) != csv_form_of(QLocale::system()))
+            QSKIP("this locale is not the user's; Windows cannot be given it per process");
+#endif
         const Run result = run(arguments, locale);
         QCOMPARE(result.code, 0);
         QVERIFY2(result.out.endsWith(total + "\r\n"), result.out.constData());
