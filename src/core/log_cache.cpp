@@ -39,6 +39,49 @@ std::optional<QStringList> link_target_folders(const QString& log_folder) {
     return folders;
 }
 
+// What a folder's reading found for one log: figures kept or read, or why it could not be read.
+struct Outcome {
+    LogFigures figures;
+    std::optional<LogCache::Reading> reading;
+    std::optional<QString> failure;
+};
+
+// The logs at `to_read` (indexes into logs and outcomes) read on several threads, each with a
+// reader of its own; nothing is kept yet.
+// counts: 2.0x to 0.5x of a raw read of the folder on this machine (15 cores, 8 threads).
+void read_on_threads(const LogCache& cache, const std::vector<LogVersions>& logs,
+                     const std::vector<std::size_t>& to_read, std::vector<Outcome>& outcomes) {
+    const std::size_t threads = log_reading_threads(to_read.size());
+    std::vector<QByteArray> buffers(threads);
+    std::vector<std::optional<log_bytes::LineBlockReader>> readers(threads);
+    // Made before any thread starts, so the peak of memory does not depend on their timing.
+    for (std::size_t worker = 0; worker < threads; ++worker)
+        readers[worker].emplace(buffers[worker]);
+    read_logs_on_threads(to_read.size(), threads, [&](std::size_t worker, std::size_t n) {
+        Outcome& outcome = outcomes[to_read[n]];
+        try {
+            outcome.reading =
+                cache.read_apart(logs[to_read[n]].path, *readers[worker], scan_figures);
+        } catch (const LogStoreError& error) {
+            outcome.failure = error.reason();
+        }
+    });
+}
+
+// The logs that have conflict copies, each read with them as one, on the cache's thread.
+void read_with_copies(LogCache& cache, const std::vector<LogVersions>& logs,
+                      std::vector<Outcome>& outcomes, log_bytes::LineBlockReader& reader) {
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        if (logs[i].copies.isEmpty())
+            continue;
+        try {
+            outcomes[i].figures = cache.read(logs[i], reader, scan_figures);
+        } catch (const LogStoreError& error) {
+            outcomes[i].failure = error.reason();
+        }
+    }
+}
+
 } // namespace
 
 LogCache::LogCache(qint64 timestamp_resolution_ns, FileClock clock)
@@ -216,31 +259,22 @@ LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const W
     for (const IdentifiedFile& file : *files)
         paths << file.path;
     const std::vector<LogVersions> logs = group_conflict_copies(paths);
-    // The kept figures first; the logs that have to be read are read on several threads, and
-    // everything is added up in the folder's order, as one thread would.
-    // counts: 2.0x to 0.5x of a raw read of the folder on this machine (15 cores, 8 threads).
-    struct Outcome {
-        LogFigures figures;
-        std::optional<Reading> reading;
-        std::optional<QString> failure;
-    };
+    // The kept figures first; the logs that have to be read are read on several threads, a
+    // log with conflict copies on this one, and everything is added up in the folder's order,
+    // as one thread would.
     std::vector<Outcome> outcomes(logs.size());
-    std::vector<std::size_t> file_of(logs.size());
     std::vector<std::size_t> to_read;
     std::size_t next_file = 0;
     for (std::size_t i = 0; i < logs.size(); ++i) {
         while ((*files)[next_file].path != logs[i].path)
             ++next_file;
-        file_of[i] = next_file;
         const IdentifiedFile& file = (*files)[next_file];
-        if (!logs[i].copies.isEmpty())
-            continue; // read below, on this thread, with its copies
-        if (written && file.path == written->path) {
-            outcomes[i].figures = written->figures;
-            continue;
-        }
         const LogFigures* kept_figures = nullptr;
-        if (file.identity)
+        if (!logs[i].copies.isEmpty())
+            continue; // read below, with its copies
+        if (written && file.path == written->path)
+            kept_figures = &written->figures;
+        else if (file.identity)
             kept_figures = kept(file, pass);
         else if (entries_.contains(file.path))
             kept_figures = kept({file.path, file_identity(file.path)}, pass);
@@ -249,43 +283,20 @@ LogCache::FolderFigures LogCache::scan_folder(const QString& log_folder, const W
         else
             to_read.push_back(i);
     }
-    const std::size_t threads = log_reading_threads(to_read.size());
-    std::vector<QByteArray> buffers(threads);
-    std::vector<std::optional<log_bytes::LineBlockReader>> readers(threads);
-    // Made before any thread starts, so the peak of memory does not depend on their timing.
-    for (std::size_t worker = 0; worker < threads; ++worker)
-        readers[worker].emplace(buffers[worker]);
-    read_logs_on_threads(to_read.size(), threads, [&](std::size_t worker, std::size_t n) {
-        Outcome& outcome = outcomes[to_read[n]];
-        try {
-            outcome.reading =
-                read_apart((*files)[file_of[to_read[n]]].path, *readers[worker], scan_figures);
-        } catch (const LogStoreError& error) {
-            outcome.failure = error.reason();
-        }
-    });
-    for (std::size_t i = 0; i < logs.size(); ++i) {
-        if (logs[i].copies.isEmpty())
-            continue;
-        try {
-            outcomes[i].figures = read(logs[i], pass.reader(), scan_figures);
-        } catch (const LogStoreError& error) {
-            outcomes[i].failure = error.reason();
-        }
-    }
+    read_on_threads(*this, logs, to_read, outcomes);
+    read_with_copies(*this, logs, outcomes, pass.reader());
     FolderFigures folder;
     folder.logs = qint64(logs.size());
     for (std::size_t i = 0; i < logs.size(); ++i) {
         Outcome& outcome = outcomes[i];
-        const QString& path = (*files)[file_of[i]].path;
         // A log that cannot be read is passed over whole, as a fresh reading does.
         if (outcome.failure) {
-            keep(path, nullptr);
-            folder.unread.push_back({log_name_of_file(path), *outcome.failure});
+            keep(logs[i].path, nullptr);
+            folder.unread.push_back({log_name_of_file(logs[i].path), *outcome.failure});
             continue;
         }
         if (outcome.reading)
-            outcome.figures = keep(path, &*outcome.reading);
+            outcome.figures = keep(logs[i].path, &*outcome.reading);
         folder.total = log_bytes::add_clamped(folder.total, outcome.figures.total_all);
         folder.sessions += outcome.figures.sessions;
     }
