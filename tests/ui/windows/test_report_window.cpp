@@ -326,6 +326,8 @@ class TestReportWindow : public QObject {
         AppFixture fixture;
         App& app = fixture.start();
         QWidget* window = open_report(app);
+        // Windows refuses to remove a folder that the opening's reading still lists.
+        settle(window);
         QVERIFY(QDir(fixture.log_folder()).removeRecursively());
         AppFixture::click(part<QPushButton>(window, "report_refresh_button"));
         QCOMPARE(note_of(window), QString("❌ Cannot read log folder: No such file or directory"));
