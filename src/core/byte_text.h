@@ -47,6 +47,9 @@ inline const char* find_marker(const char* p, const char* end, QByteArrayView ma
 }
 
 inline const char* find_byte(const char* p, const char* end, char c) {
+    // An empty range may be two null pointers, which memchr must not be given.
+    if (p == end)
+        return nullptr;
     return static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
 }
 
