@@ -59,20 +59,6 @@ QString name_key(const QString& name) {
     return FILE_NAME_CASE == Qt::CaseInsensitive ? name.toCaseFolded() : name;
 }
 
-// Each session line, trimmed, and how often the text holds it.
-QHash<QByteArray, int> session_line_counts(QByteArrayView text) {
-    QHash<QByteArray, int> counts;
-    text = log_bytes::without_bom(text);
-    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
-    QByteArrayView line;
-    while (cursor.next(line)) {
-        line = log_bytes::trimmed(line);
-        if (read_session_line(line))
-            ++counts[line.toByteArray()];
-    }
-    return counts;
-}
-
 std::optional<QByteArray> bytes_of(const QString& path) {
     QByteArray bytes;
     try {

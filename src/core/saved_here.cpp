@@ -62,24 +62,6 @@ void write_entries(const QString& appdata_folder, const std::vector<Entry>& entr
     save_file_atomically(record_path(appdata_folder), bytes);
 }
 
-QString name_of(const QString& path) {
-    return QFileInfo(path).fileName().chopped(4);
-}
-
-// Each session line of the text, trimmed, with how often it is there.
-QHash<QByteArray, int> session_lines(QByteArrayView text) {
-    QHash<QByteArray, int> lines;
-    text = log_bytes::without_bom(text);
-    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
-    QByteArrayView line;
-    while (cursor.next(line)) {
-        line = log_bytes::trimmed(line);
-        if (read_session_line(line))
-            ++lines[line.toByteArray()];
-    }
-    return lines;
-}
-
 } // namespace
 
 void record_saved_here(const QString& appdata_folder, const QString& log_name, QByteArrayView line,
@@ -98,9 +80,9 @@ void record_log_change(const QString& appdata_folder, const LogChange& change, Q
     std::vector<Entry> entries = read_entries(appdata_folder);
     bool changed = false;
     for (const FileChange& file : change.files) {
-        const QString name = name_of(file.path);
-        const QHash<QByteArray, int> had = session_lines(file.before.value_or(QByteArray()));
-        const QHash<QByteArray, int> has = session_lines(file.after.value_or(QByteArray()));
+        const QString name = log_name_of_file(file.path);
+        const QHash<QByteArray, int> had = session_line_counts(file.before.value_or(QByteArray()));
+        const QHash<QByteArray, int> has = session_line_counts(file.after.value_or(QByteArray()));
         const auto gone = std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) {
             return e.log_name == name && had.contains(e.line) && !has.contains(e.line);
         });
@@ -137,11 +119,11 @@ std::optional<QHash<QByteArray, int>> held_lines(const QString& path, const QStr
                                                  const std::vector<LogVersions>& with_copies) {
     LogVersions log{path, {}};
     for (const LogVersions& with : with_copies) {
-        if (name_of(with.path) == log_name)
+        if (log_name_of_file(with.path) == log_name)
             log = with;
     }
     try {
-        return session_lines(QFileInfo::exists(path) ? read_log_versions(log) : QByteArray());
+        return session_line_counts(QFileInfo::exists(path) ? read_log_versions(log) : QByteArray());
     } catch (const LogStoreError&) {
         return std::nullopt;
     }

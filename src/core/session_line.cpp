@@ -216,4 +216,17 @@ std::optional<Stamp> read_stamp(QByteArrayView text) {
     return Stamp{date, QTime(f->hour, f->minute, f->second)};
 }
 
+QHash<QByteArray, int> session_line_counts(QByteArrayView text) {
+    QHash<QByteArray, int> counts;
+    text = log_bytes::without_bom(text);
+    log_bytes::LineCursor cursor(text.data(), text.data() + text.size());
+    QByteArrayView line;
+    while (cursor.next(line)) {
+        line = log_bytes::trimmed(line);
+        if (read_session_line(line))
+            ++counts[line.toByteArray()];
+    }
+    return counts;
+}
+
 } // namespace pellomar

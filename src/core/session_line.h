@@ -4,8 +4,10 @@
 // lines the program writes.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
+#include <QHash>
 #include <QTime>
 #include <optional>
 
@@ -86,5 +88,9 @@ struct Stamp {
     friend bool operator==(const Stamp&, const Stamp&) = default;
 };
 std::optional<Stamp> read_stamp(QByteArrayView text);
+
+// Each session line of a log's text, trimmed, with how often the text holds it: the form in
+// which versions of a log are compared line by line.
+QHash<QByteArray, int> session_line_counts(QByteArrayView text);
 
 } // namespace pellomar
