@@ -298,4 +298,18 @@ std::optional<QByteArray> save_over_read_version(const QString& path, const Redo
         QStringLiteral("The file keeps changing: another program is writing to it"));
 }
 
+namespace save_system {
+
+Swap checked_rename(const QString& temporary, const QString& path,
+                    const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
+    const std::optional<FileIdentity> now = file_identity(path);
+    // A dangling link is nothing read, and is replaced.
+    const bool present = now || QFileInfo::exists(path);
+    if (expected ? !now || !same_version(*now, *expected) : present)
+        return Swap::changed;
+    return rename_over(temporary, path, refused, reason) ? Swap::replaced : Swap::failed;
+}
+
+} // namespace save_system
+
 } // namespace pellomar

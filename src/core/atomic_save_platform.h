@@ -64,6 +64,11 @@ enum class Swap {
 Swap swap_in(const QString& temporary, const QString& path,
              const std::optional<FileIdentity>& expected, bool& refused, QString& reason);
 
+// The fallback of swap_in on both systems: the identity checked right before a plain rename. A
+// version arriving between the two is overwritten; no call closes that gap.
+Swap checked_rename(const QString& temporary, const QString& path,
+                    const std::optional<FileIdentity>& expected, bool& refused, QString& reason);
+
 // The same file in the same state: what a sync's replacement or an edit in place changes.
 // The change time is left out: a rename alone moves it.
 inline bool same_version(const FileIdentity& a, const FileIdentity& b) {

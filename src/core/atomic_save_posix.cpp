@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileDevice>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -101,18 +100,6 @@ bool swap_unsupported(int error) {
 bool is_link(const QByteArray& path) {
     struct stat st {};
     return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// The fallback: the identity checked right before a plain rename. A version arriving between
-// the two is overwritten; no system call here closes that gap.
-Swap checked_rename(const QString& temporary, const QString& path,
-                    const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
-    const std::optional<FileIdentity> now = file_identity(path);
-    // A dangling link is nothing read, and is replaced.
-    const bool present = now || QFileInfo::exists(path);
-    if (expected ? !now || !same_version(*now, *expected) : present)
-        return Swap::changed;
-    return rename_over(temporary, path, refused, reason) ? Swap::replaced : Swap::failed;
 }
 
 } // namespace

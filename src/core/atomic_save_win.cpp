@@ -118,22 +118,6 @@ bool rename_over(const QString& from, const QString& to, bool& refused, QString&
     return false;
 }
 
-namespace {
-
-// The identity checked right before the rename. A version arriving between the two is
-// overwritten; no call closes that gap. ReplaceFileW would compare the version it replaced, but
-// it is two renames, and a save ended between them left no log at its name at all.
-Swap checked_rename(const QString& temporary, const QString& path,
-                    const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
-    const std::optional<FileIdentity> now = file_identity(path);
-    const bool present = now || QFileInfo::exists(path);
-    if (expected ? !now || !same_version(*now, *expected) : present)
-        return Swap::changed;
-    return rename_over(temporary, path, refused, reason) ? Swap::replaced : Swap::failed;
-}
-
-} // namespace
-
 Swap swap_in(const QString& temporary, const QString& path,
              const std::optional<FileIdentity>& expected, bool& refused, QString& reason) {
     refused = false;
@@ -150,6 +134,8 @@ Swap swap_in(const QString& temporary, const QString& path,
         reason = qt_error_string(int(error));
         return Swap::failed;
     }
+    // ReplaceFileW would compare the version it replaced, but it is two renames, and a save
+    // ended between them left no log at its name at all.
     return checked_rename(temporary, path, expected, refused, reason);
 }
 
