@@ -20,6 +20,8 @@ inline const QString SAVED_COLOUR = QStringLiteral("#1E7912");
 inline const QString GO_GREEN = QStringLiteral("#40DC35");
 // The buttons that end or drop something.
 inline const QString DROP_RED = QStringLiteral("#EB4444");
+// CANCEL in a window that saves.
+inline const QString CANCEL_GREY = QStringLiteral("#D3D3D3");
 // STOP while a session runs; START while it runs and STOP while idle are greyed.
 inline const QString STOP_RED = QStringLiteral("red");
 inline const QString QUIET_GREY = QStringLiteral("lightgray");

@@ -151,6 +151,29 @@ QLabel* add_question_label(MessageWindow* window, const QString& pattern, const 
     return label;
 }
 
+QLabel* add_refusal_label(MessageWindow* window, const QString& object_name) {
+    QLabel* label = add_message_label(window, QString(), calibri(11, true), 0, 4);
+    label->setObjectName(object_name);
+    label->setWordWrap(true);
+    label->setFixedWidth(window->width() - 30);
+    label->setMinimumHeight(label->fontMetrics().height());
+    set_text_color(label, REFUSED_COLOUR);
+    return label;
+}
+
+SaveCancelButtons add_save_cancel_row(MessageWindow* window, const QString& prefix,
+                                      int space_above) {
+    QHBoxLayout* row = add_button_row(window, space_above, 10);
+    const QFont font = calibri(13, true);
+    SaveCancelButtons buttons{message_button(window, prefix + QLatin1String("_save_button"),
+                                             QStringLiteral("💾 SAVE"), font, 10, GO_GREEN),
+                              message_button(window, prefix + QLatin1String("_cancel_button"),
+                                             QStringLiteral("CANCEL"), font, 10, CANCEL_GREY)};
+    add_to_row(row, buttons.save, 10);
+    add_to_row(row, buttons.cancel, 10);
+    return buttons;
+}
+
 void fit_message_window(App& app, MessageWindow* window) {
     column(window)->activate();
     const int needed = column(window)->sizeHint().height();

@@ -68,6 +68,18 @@ void finish_message_window(MessageWindow* window);
 // middle to fit one line. `pattern` holds %1, %2, ... for the names.
 QLabel* add_question_label(MessageWindow* window, const QString& pattern, const QStringList& names,
                            const QFont& font, int space_above, int space_below);
+// Under a window's fields: why its SAVE refused, red, wrapping at the window's width.
+QLabel* add_refusal_label(MessageWindow* window, const QString& object_name);
+
+// The row of a window that saves: "💾 SAVE" and "CANCEL", named {prefix}_save_button and
+// {prefix}_cancel_button.
+struct SaveCancelButtons {
+    QPushButton* save;
+    QPushButton* cancel;
+};
+SaveCancelButtons add_save_cancel_row(MessageWindow* window, const QString& prefix,
+                                      int space_above);
+
 // After finish_message_window: the window made as tall as what it holds where its content
 // needs more than it was given, and centred again.
 void fit_message_window(App& app, MessageWindow* window);

@@ -535,21 +535,8 @@ void rename_selected_log(App& app) {
     name->selectAll();
     add_centered(window, name, 0, 4);
     add_log_completion(app, name);
-    QLabel* message = add_message_label(window, QString(), calibri(11, true), 0, 4);
-    message->setObjectName(QStringLiteral("rename_message_label"));
-    message->setWordWrap(true);
-    message->setFixedWidth(RENAME_WINDOW_WIDTH - 30);
-    message->setAlignment(Qt::AlignCenter);
-    message->setMinimumHeight(message->fontMetrics().height());
-    set_text_color(message, REFUSED_COLOUR);
-    QHBoxLayout* row = add_button_row(window, 4, 10);
-    QPushButton* save = message_button(window, QStringLiteral("rename_save_button"),
-                                       QStringLiteral("💾 SAVE"), calibri(13, true), 10, GO_GREEN);
-    QPushButton* cancel =
-        message_button(window, QStringLiteral("rename_cancel_button"), QStringLiteral("CANCEL"),
-                       calibri(13, true), 10, QStringLiteral("#D3D3D3"));
-    add_to_row(row, save, 10);
-    add_to_row(row, cancel, 10);
+    QLabel* message = add_refusal_label(window, QStringLiteral("rename_message_label"));
+    const auto [save, cancel] = add_save_cancel_row(window, QStringLiteral("rename"), 4);
     finish_message_window(window);
     fit_message_window(app, window);
     name->setFocus(Qt::OtherFocusReason);

@@ -29,7 +29,6 @@ namespace pellomar {
 namespace {
 
 const QString STAMP_FORMAT = QStringLiteral("dd-MM-yy HH:mm:ss");
-const QString CANCEL_GREY = QStringLiteral("#D3D3D3");
 
 // The shown form, or any beginning of it while it is typed: a paste of the whole form or a
 // retyping after Select All reads as what it says.
@@ -222,22 +221,10 @@ SessionForm open_session_form(App& app, const QString& title, const QString& obj
     grid->addWidget(form.note, 4, 1);
     add_centered(window, fields, 20, 8);
 
-    form.message = add_message_label(window, QString(), calibri(11, true), 0, 4);
-    form.message->setObjectName(QStringLiteral("edit_message_label"));
-    form.message->setWordWrap(true);
-    form.message->setFixedWidth(SESSION_FORM_WIDTH - 30);
-    form.message->setAlignment(Qt::AlignCenter);
-    set_text_color(form.message, REFUSED_COLOUR);
-    form.message->setMinimumHeight(form.message->fontMetrics().height());
-
-    QHBoxLayout* row = add_button_row(window, 4, 10);
-    form.save = message_button(window, QStringLiteral("edit_save_button"), QStringLiteral("💾 SAVE"),
-                               calibri(13, true), 10, GO_GREEN);
-    QPushButton* cancel =
-        message_button(window, QStringLiteral("edit_cancel_button"), QStringLiteral("CANCEL"),
-                       calibri(13, true), 10, CANCEL_GREY);
-    add_to_row(row, form.save, 10);
-    add_to_row(row, cancel, 10);
+    form.message = add_refusal_label(window, QStringLiteral("edit_message_label"));
+    const SaveCancelButtons buttons = add_save_cancel_row(window, QStringLiteral("edit"), 4);
+    form.save = buttons.save;
+    QPushButton* cancel = buttons.cancel;
     finish_message_window(window);
 
     const auto show_duration = [start = form.start, stop = form.stop, duration = form.duration,

@@ -71,14 +71,7 @@ void open_note_window(App& app) {
     entry->setFont(calibri(12));
     entry->setFixedWidth(NOTE_WINDOW_WIDTH - 40);
     add_centered(window, entry, 0, 12);
-    QHBoxLayout* row = add_button_row(window, 0, 10);
-    QPushButton* save = message_button(window, QStringLiteral("note_save_button"),
-                                       QStringLiteral("💾 SAVE"), calibri(13, true), 10, GO_GREEN);
-    QPushButton* cancel =
-        message_button(window, QStringLiteral("note_cancel_button"), QStringLiteral("CANCEL"),
-                       calibri(13, true), 10, QStringLiteral("#D3D3D3"));
-    add_to_row(row, save, 10);
-    add_to_row(row, cancel, 10);
+    const auto [save, cancel] = add_save_cancel_row(window, QStringLiteral("note"), 0);
     finish_message_window(window);
     fit_message_window(app, window);
     entry->setFocus(Qt::OtherFocusReason);
